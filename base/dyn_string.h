@@ -1,0 +1,59 @@
+// Growable byte string used throughout the PDF engine for names, numbers,
+// string literals and file names.
+#pragma once
+
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+class DynString {
+ public:
+  DynString() = default;
+  explicit DynString(const char* text);
+  DynString(const char* bytes, int n);
+  explicit DynString(std::string_view text) : DynString(text.data(), static_cast<int>(text.size())) {}
+  DynString(const DynString& other);
+  DynString(DynString&& other) noexcept;
+  DynString& operator=(const DynString& other);
+  DynString& operator=(DynString&& other) noexcept;
+  ~DynString() = default;
+
+  // Always NUL-terminated; the shared empty string when nothing is allocated.
+  const char* data() const { return m_buffer ? m_buffer.get() : kEmpty; }
+  char* data() { return m_buffer ? m_buffer.get() : const_cast<char*>(kEmpty); }
+  int length() const { return m_length; }
+  int capacity() const { return m_capacity; }
+  bool empty() const { return m_length == 0; }
+  std::string_view view() const { return {data(), static_cast<size_t>(m_length)}; }
+  char operator[](int i) const { return data()[i]; }
+  bool IsSharedEmpty() const { return !m_buffer; }
+
+  void Clear();
+  void AppendChar(char ch);
+  void Append(const char* text);
+  void Append(const DynString& other);
+  void Append(const char* bytes, int n);
+  void Append(std::string_view text) { Append(text.data(), static_cast<int>(text.size())); }
+  void Concat(const DynString& a, const DynString& b);
+  DynString Substring(int pos) const;
+  DynString Substring(int pos, int n) const;
+  // Sets the length to n, keeping at least n + 1 bytes; null when memory ran out.
+  char* Resize(int n);
+  void ToUpper();
+  int Compare(const char* text) const;
+  bool operator==(std::string_view text) const { return view() == text; }
+
+  static DynString FromInt(int value);
+  static DynString FromReal(double value);
+
+ private:
+  struct Free {
+    void operator()(char* p) const { std::free(p); }
+  };
+  static const char kEmpty[1];
+  bool Reserve(int capacity);
+
+  std::unique_ptr<char, Free> m_buffer;
+  int m_length = 0;
+  int m_capacity = 0;
+};
