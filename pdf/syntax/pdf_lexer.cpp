@@ -1,0 +1,301 @@
+#include "pdf/syntax/pdf_lexer.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/diag.h"
+#include "pdf/syntax/char_source.h"
+
+namespace {
+
+bool IsDelimiter(unsigned char c) {
+  switch (c) {
+    case 0:
+    case '\t':
+    case '\n':
+    case '\r':
+    case ' ':
+    case '(':
+    case '<':
+    case '>':
+    case '[':
+    case ']':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A "/" ends a keyword or name too: it begins the next name.
+bool EndsPlain(unsigned char c) {
+  return IsDelimiter(c) || c == '/';
+}
+bool IsDigit(unsigned char c) {
+  return c >= '0' && c <= '9';
+}
+bool IsLetter(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsLineSpace(unsigned char c) {
+  return c == ' ' || c == '\n' || c == '\r';
+}
+
+}  // namespace
+
+int KeywordIndex(const char* text) {
+  if (!text) return 4;
+  static const char* const kKeywords[] = {"obj", "endobj", "stream", "endstream"};
+  for (int i = 0; i < 4; ++i)
+    if (std::strcmp(text, kKeywords[i]) == 0) return i;
+  return 4;
+}
+
+PdfLexer::PdfLexer(CharSource* source, bool resolveRefs, char firstChar)
+    : source(source), ch(static_cast<unsigned char>(firstChar)), resolveRefs(resolveRefs) {
+  trace = std::getenv("CHECKPDF") != nullptr;
+  text.Resize(kReservedText);
+  text.Clear();
+}
+
+const char* PdfLexer::GenerationText() const {
+  if ((type != TokReference && type != TokObjectHeader) || text.length() <= kGenerationOffset)
+    return "";
+  return text.data() + kGenerationOffset;
+}
+
+void PdfLexer::Append(unsigned char c) {
+  // Grow geometrically: long strings and hostile runs of characters would
+  // otherwise be copied again every few dozen bytes.
+  int n = text.length();
+  if (n + 2 > text.capacity() && n < INT_MAX / 2 - 64) {
+    if (text.Resize(2 * n + 64)) text.Resize(n);
+  }
+  text.AppendChar(static_cast<char>(c));
+}
+
+void PdfLexer::ScanPlain(bool digitsOnly) {
+  for (;;) {
+    ch = source->Next();
+    if (digitsOnly ? !IsDigit(ch) : EndsPlain(ch)) return;
+    Append(ch);
+  }
+}
+
+void PdfLexer::GetToken() {
+  ScanToken();
+  if (trace) DiagPrintf("GetToken: %d %s\n", type, text.data());
+}
+
+void PdfLexer::ScanToken() {
+  if (!source) {
+    text.Clear();
+    type = TokEnd;
+    return;
+  }
+  for (;;) {
+    if (ch == '%') {
+      while (ch != '\r' && ch != '\n') {
+        int c = source->GetChar();
+        if (c < 0) return EndOfInput();
+        ch = static_cast<unsigned char>(c);
+      }
+      continue;
+    }
+    if (ch > ' ') break;
+    int c = source->GetChar();
+    if (c < 0) return EndOfInput();
+    ch = static_cast<unsigned char>(c);
+  }
+
+  text.Clear();
+  Append(ch);
+  unsigned char first = ch;
+  if (first == '\'' || first == '"') {
+    type = TokKeyword;
+    ch = source->Next();
+  } else if (IsLetter(first) || first == '-' || first == '.') {
+    type = TokKeyword;
+    ch = source->Next();
+    if (EndsPlain(ch)) return;
+    Append(ch);
+    bool numeric = !IsLetter(first) && (IsDigit(ch) || ch == '.');
+    ScanPlain(false);
+    if (numeric && !std::strchr(text.data(), '.')) type = TokInteger;
+  } else if (first == '/') {
+    type = TokName;
+    ScanPlain(false);
+  } else if (first == '(') {
+    ScanLiteralString();
+  } else if (first == '<') {
+    ScanHexString();
+  } else if (first == '>') {
+    int c = source->GetChar();
+    if (c == '>') {
+      Append('>');
+      type = TokDictEnd;
+      ch = source->Next();
+    } else {
+      type = TokEnd;
+      ch = c < 0 ? 0 : static_cast<unsigned char>(c);
+    }
+  } else if (first == '[' || first == ']' || first == '\\') {
+    type = first == '[' ? TokArrayBegin : first == ']' ? TokArrayEnd : TokBackslash;
+    ch = source->Next();
+  } else if (IsDigit(first)) {
+    ScanNumber();
+  } else {
+    // A stray character ends the parse; it stays in ch.
+    type = TokEnd;
+  }
+}
+
+void PdfLexer::EndOfInput() {
+  text.Clear();
+  type = TokEnd;
+}
+
+void PdfLexer::ScanNumber() {
+  ScanPlain(true);
+  switch (ch) {
+    case ']':
+    case '>':
+    case '(':
+    case '/':
+    case '[':
+    case '<':
+    case '%':
+      type = TokInteger;
+      return;
+    case ' ':
+    case '\n':
+    case '\r':
+      type = TokInteger;
+      if (resolveRefs) LookAhead();
+      return;
+    default:
+      break;
+  }
+  // Digits that end with the input are a complete integer, not a keyword.
+  if (ch == 0 && source->AtEnd()) {
+    type = TokInteger;
+    return;
+  }
+  type = TokKeyword;
+  if (EndsPlain(ch)) return;
+  Append(ch);
+  ScanPlain(false);
+}
+
+void PdfLexer::LookAhead() {
+  int firstLength = text.length();
+  // The generation goes at a fixed offset; a longer first number leaves no
+  // room for it (and is no object number anyway).
+  if (firstLength >= kGenerationOffset) return;
+  source->SetMark();
+  unsigned char c = ch;
+  while (IsLineSpace(c)) c = source->Next();
+  if (IsDigit(c)) {
+    text.Resize(kGenerationOffset);
+    std::memset(text.data() + firstLength, 0, kGenerationOffset - firstLength);
+    Append(c);
+    for (c = source->Next(); IsDigit(c); c = source->Next()) Append(c);
+    while (IsLineSpace(c)) c = source->Next();
+    if (c == 'R') {
+      c = source->Next();
+      if (!IsLetter(c)) {
+        type = TokReference;
+        source->ClearMark();
+        ch = c;
+        return;
+      }
+    } else if (c == 'o' && source->Next() == 'b' && source->Next() == 'j') {
+      c = source->Next();
+      if (EndsPlain(c)) {
+        type = TokObjectHeader;
+        source->ClearMark();
+        ch = c;
+        return;
+      }
+    }
+    text.Resize(firstLength);
+  }
+  // Not a reference or header: the characters after the number are read
+  // again by the next call.
+  source->RestoreMark();
+  ch = ' ';
+}
+
+void PdfLexer::ScanLiteralString() {
+  int depth = 1;
+  int nested = -1;  // where the latest nested "(" is in the text
+  int c = source->GetChar();
+  for (;;) {
+    if (c < 0) {
+      type = TokEnd;
+      return;
+    }
+    if (c == '\\') {
+      Append('\\');
+      int escaped = source->GetChar();
+      if (escaped < 0) {
+        type = TokEnd;
+        return;
+      }
+      if (escaped == '\r') {
+        // Line continuation: backslash, CR and an optional LF vanish; the
+        // next character is ordinary text (a backslash escapes again).
+        text.Resize(text.length() - 1);
+        c = source->GetChar();
+        if (c == '\n') c = source->GetChar();
+        continue;
+      }
+      Append(static_cast<unsigned char>(escaped));
+    } else {
+      Append(static_cast<unsigned char>(c));
+      if (c == '(') {
+        ++depth;
+        nested = text.length() - 1;
+      } else if (c == ')' && --depth == 0) {
+        break;
+      }
+    }
+    // An unbalanced string must not swallow the objects that follow it.
+    int n = text.length();
+    if (nested >= 0 && n - 6 >= nested && std::memcmp(text.data() + n - 6, "endobj", 6) == 0) {
+      type = TokEnd;
+      ch = ' ';
+      return;
+    }
+    c = source->GetChar();
+  }
+  type = TokString;
+  ch = ' ';
+}
+
+void PdfLexer::ScanHexString() {
+  int c = source->GetChar();
+  if (c == '<') {
+    Append('<');
+    type = TokDictBegin;
+    ch = source->Next();
+    return;
+  }
+  for (;;) {
+    if (c < 0) {
+      type = TokEnd;
+      ch = 0;
+      return;
+    }
+    Append(static_cast<unsigned char>(c));
+    if (c == '>') break;
+    if (c == ']') {
+      type = TokEnd;
+      ch = source->Next();
+      return;
+    }
+    c = source->GetChar();
+  }
+  type = TokString;
+  ch = source->Next();
+}

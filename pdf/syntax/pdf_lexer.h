@@ -1,0 +1,63 @@
+// Cuts PDF source text into tokens. After an integer it looks ahead for a
+// second integer and R or obj, delivering "N G R" and "N G obj" as single
+// tokens; the look-ahead can be switched off (content streams).
+#pragma once
+
+#include "base/dyn_string.h"
+
+class CharSource;
+
+enum PdfTokenType : int {
+  TokInteger = 0,
+  TokReference = 1,
+  TokObjectHeader = 2,
+  TokKeyword = 3,
+  TokName = 4,
+  TokArrayBegin = 5,
+  TokArrayEnd = 6,
+  TokString = 7,
+  TokDictBegin = 9,
+  TokDictEnd = 10,
+  TokBackslash = 11,
+  TokEnd = 13,
+};
+
+// 0 "obj", 1 "endobj", 2 "stream", 3 "endstream", 4 anything else.
+int KeywordIndex(const char* text);
+
+class PdfLexer {
+ public:
+  // Where the generation number of a reference or object header starts in
+  // the token text; the object number is the NUL-terminated text at 0.
+  static constexpr int kGenerationOffset = 20;
+  static constexpr int kReservedText = 1000;
+
+  PdfLexer(CharSource* source, bool resolveRefs, char firstChar);
+  PdfLexer(const PdfLexer&) = delete;
+  PdfLexer& operator=(const PdfLexer&) = delete;
+
+  void GetToken();
+
+  // For TokReference and TokObjectHeader: the object number's text.
+  const char* NumberText() const { return text.data(); }
+  // For TokReference and TokObjectHeader: the generation's text; empty for
+  // any other token.
+  const char* GenerationText() const;
+
+  int type = TokEnd;
+  DynString text;
+  CharSource* source;
+  unsigned char ch;
+  bool trace = false;
+  bool resolveRefs;
+
+ private:
+  void ScanToken();
+  void EndOfInput();
+  void Append(unsigned char c);
+  void ScanPlain(bool digitsOnly);
+  void ScanNumber();
+  void LookAhead();
+  void ScanLiteralString();
+  void ScanHexString();
+};
