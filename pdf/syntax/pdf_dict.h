@@ -85,9 +85,9 @@ class PdfDict {
   int orderCapacity() const { return m_orderCapacity; }
   int keyCount() const { return m_keyCount; }
 
-  // Moves every value out (the entries are emptied, the key slots stay);
-  // lets value trees be destroyed without recursion.
-  void ReleaseValues(std::vector<std::unique_ptr<PdfValue>>& out);
+  // Detaches the value of the last entry (null when there is none); lets
+  // value trees be taken apart without recursion.
+  std::unique_ptr<PdfValue> TakeLastEntry();
 
   static const char* PredefinedName(int slot);
 

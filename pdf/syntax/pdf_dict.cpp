@@ -1,0 +1,182 @@
+#include "pdf/syntax/pdf_dict.h"
+
+#include <cstring>
+
+#include "base/diag.h"
+#include "base/dyn_string.h"
+#include "pdf/syntax/pdf_codec.h"
+#include "pdf/syntax/pdf_value.h"
+
+namespace {
+
+const char* const kPredefinedNames[kPredefinedSlots] = {
+    "/Length",    "/Pages", "/Outlines", "/Kids",   "/Parent", "/Type",     "/Count",
+    "/Resources", "/Dest",  "/Contents", "/Annots", "/Font",   "/MediaBox", "/XObject",
+    "/Filter",    "/Name",  "/ProcSet",  "/First",  "/Next",   "/Prev"};
+
+// Slot numbers are 16 bits wide and capacities grow in steps of 10 from 30,
+// so 65530 is the last capacity that fits.
+constexpr int kMaxSlotCapacity = 65530;
+
+}  // namespace
+
+PdfDict::PdfDict()
+    : m_values(kInitialCapacity),
+      m_order(kInitialCapacity),
+      m_slotCapacity(kInitialCapacity),
+      m_orderCapacity(kInitialCapacity),
+      m_keyCount(kPredefinedSlots) {}
+
+PdfDict::~PdfDict() = default;
+
+const char* PdfDict::PredefinedName(int slot) {
+  return slot >= 0 && slot < kPredefinedSlots ? kPredefinedNames[slot] : nullptr;
+}
+
+const char* PdfDict::KeyName(int slot) const {
+  if (slot < 0 || slot >= m_keyCount) return nullptr;
+  if (slot < kPredefinedSlots) return kPredefinedNames[slot];
+  return m_extraNames[static_cast<size_t>(slot - kPredefinedSlots)].get();
+}
+
+int PdfDict::FindSlot(const char* name) const {
+  if (!name) return -1;
+  for (int slot = 0; slot < m_keyCount; ++slot)
+    if (std::strcmp(KeyName(slot), name) == 0) return slot;
+  return -1;
+}
+
+int PdfDict::KeySlot(const char* name) {
+  int slot = FindSlot(name);
+  if (slot >= 0 || !name) return slot;
+  if (m_keyCount >= m_slotCapacity) {
+    if (m_slotCapacity + kCapacityStep > kMaxSlotCapacity) {
+      DiagPrintf("KeySlot: too many keys\n");
+      return -1;
+    }
+    m_slotCapacity = static_cast<uint16_t>(m_slotCapacity + kCapacityStep);
+    m_values.resize(m_slotCapacity);
+  }
+  size_t n = std::strlen(name);
+  auto copy = std::make_unique<char[]>(n + 1);
+  std::memcpy(copy.get(), name, n + 1);
+  m_extraNames.push_back(std::move(copy));
+  return m_keyCount++;
+}
+
+int PdfDict::OrderIndex(int slot) const {
+  for (int i = 0; i < m_entryCount; ++i)
+    if (m_order[static_cast<size_t>(i)] == slot) return i;
+  return -1;
+}
+
+bool PdfDict::SaveAttrVal(int slot, std::unique_ptr<PdfValue> value) {
+  // A slot without a name would make an entry that cannot be written.
+  if (slot < 0 || slot >= m_slotCapacity || slot >= m_keyCount) {
+    DiagPrintf("SaveAttrVal: program error \n");
+    return false;
+  }
+  if (!value) return false;
+  auto& held = m_values[static_cast<size_t>(slot)];
+  if (held) {
+    held = std::move(value);
+    return true;
+  }
+  if (m_entryCount == m_orderCapacity) {
+    if (m_orderCapacity > kOrderGrowthLimit) {
+      DiagPrintf("SaveAttrVal: too many entries\n");
+      return false;
+    }
+    m_orderCapacity = static_cast<uint16_t>(m_orderCapacity + kCapacityStep);
+    m_order.resize(m_orderCapacity);
+  }
+  m_order[m_entryCount++] = static_cast<uint16_t>(slot);
+  held = std::move(value);
+  return true;
+}
+
+bool PdfDict::SaveAttrVal(const char* name, std::unique_ptr<PdfValue> value) {
+  int slot = KeySlot(name);
+  if (slot < 0) return false;
+  return SaveAttrVal(slot, std::move(value));
+}
+
+PdfValue* PdfDict::Get(int slot) const {
+  if (slot < 0 || slot >= m_slotCapacity) return nullptr;
+  return m_values[static_cast<size_t>(slot)].get();
+}
+
+PdfValue* PdfDict::Lookup(const char* name) const {
+  if (!name) return nullptr;
+  if (name[0] == '/') {
+    int slot = FindSlot(name);
+    return slot >= 0 ? Get(slot) : nullptr;
+  }
+  DynString decoded;
+  for (int slot = 0; slot < m_keyCount; ++slot) {
+    DecodeName(KeyName(slot), decoded);
+    if (decoded == name) return Get(slot);
+  }
+  return nullptr;
+}
+
+PdfValue* PdfDict::EntryAt(int i, const char** keyName, int* slot) const {
+  if (i < 0 || i >= m_entryCount) {
+    if (keyName) *keyName = nullptr;
+    if (slot) *slot = -1;
+    return nullptr;
+  }
+  int s = m_order[static_cast<size_t>(i)];
+  if (keyName) *keyName = KeyName(s);
+  if (slot) *slot = s;
+  return m_values[static_cast<size_t>(s)].get();
+}
+
+std::unique_ptr<PdfValue> PdfDict::TakeEntry(int slot) {
+  int index = slot >= 0 && slot < m_slotCapacity && m_values[static_cast<size_t>(slot)]
+                  ? OrderIndex(slot)
+                  : -1;
+  if (index < 0) return nullptr;
+  for (int i = index; i + 1 < m_entryCount; ++i)
+    m_order[static_cast<size_t>(i)] = m_order[static_cast<size_t>(i) + 1];
+  --m_entryCount;
+  return std::move(m_values[static_cast<size_t>(slot)]);
+}
+
+void PdfDict::RemoveEntry(int slot) {
+  TakeEntry(slot);
+}
+
+void PdfDict::RemoveByName(const char* name) {
+  int slot = FindSlot(name);
+  if (slot >= 0) RemoveEntry(slot);
+}
+
+void PdfDict::RemoveAll() {
+  for (auto& value : m_values) value.reset();
+  m_entryCount = 0;
+}
+
+bool PdfDict::RenameEntry(int i, const char* newName) {
+  if (i < 0 || i >= m_entryCount || !newName) return false;
+  int oldSlot = m_order[static_cast<size_t>(i)];
+  if (std::strcmp(KeyName(oldSlot), newName) == 0) return true;
+  int newSlot = KeySlot(newName);
+  if (newSlot < 0) return false;
+  // An entry already stored under the new name gives way, place and all, so
+  // that the key does not appear twice.
+  int other = m_values[static_cast<size_t>(newSlot)] ? OrderIndex(newSlot) : -1;
+  if (other >= 0) {
+    RemoveEntry(newSlot);
+    if (other < i) --i;
+  }
+  m_order[static_cast<size_t>(i)] = static_cast<uint16_t>(newSlot);
+  m_values[static_cast<size_t>(newSlot)] = std::move(m_values[static_cast<size_t>(oldSlot)]);
+  return true;
+}
+
+std::unique_ptr<PdfValue> PdfDict::TakeLastEntry() {
+  if (m_entryCount == 0) return nullptr;
+  int slot = m_order[--m_entryCount];
+  return std::move(m_values[static_cast<size_t>(slot)]);
+}
