@@ -15,7 +15,9 @@ DiagLog* InstallDiagLog(DiagLog* log) {
   return previous;
 }
 
-DiagLog* InstalledDiagLog() { return g_log; }
+DiagLog* InstalledDiagLog() {
+  return g_log;
+}
 
 int FormatDiag(char* out, int size, const char* format, va_list args) {
   if (!out || size <= 0) return 0;
@@ -62,8 +64,11 @@ int FormatDiag(char* out, int size, const char* format, va_list args) {
         break;
       case 'd':
       case 'i': {
-        int64_t v = longs >= 2 ? va_arg(args, long long) : longs ? va_arg(args, long) : va_arg(args, int);
-        int field = width ? (width > 79 ? 79 : width) : 11;
+        int64_t v = longs >= 2 ? va_arg(args, long long)
+                    : longs    ? va_arg(args, long)
+                               : va_arg(args, int);
+        // A long value gets room for all its digits rather than its lowest 11.
+        int field = width ? (width > 79 ? 79 : width) : (longs ? 20 : 11);
         puts(FormatInt64(v, buffer + 79 - field, field + 1, zero));
         break;
       }
@@ -71,7 +76,8 @@ int FormatDiag(char* out, int size, const char* format, va_list args) {
         uint64_t v = longs >= 2 ? va_arg(args, unsigned long long)
                      : longs    ? va_arg(args, unsigned long)
                                 : va_arg(args, unsigned);
-        int field = width ? (width > 79 ? 79 : width) : 11;
+        // A long value gets room for all its digits rather than its lowest 11.
+        int field = width ? (width > 79 ? 79 : width) : (longs ? 20 : 11);
         puts(FormatInt64(static_cast<int64_t>(v), buffer + 79 - field, field + 1, zero));
         break;
       }
@@ -116,4 +122,6 @@ int DiagPrintf(const char* format, ...) {
   return n;
 }
 
-void DiagPair(const char* message, const char* detail) { DiagPrintf("%s %s\n", message, detail); }
+void DiagPair(const char* message, const char* detail) {
+  DiagPrintf("%s %s\n", message, detail);
+}

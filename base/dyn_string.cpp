@@ -1,6 +1,7 @@
 #include "base/dyn_string.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "base/number_format.h"
@@ -8,11 +9,15 @@
 const char DynString::kEmpty[1] = {0};
 
 DynString::DynString(const char* text) {
-  if (text && *text) Append(text);
+  // Exactly length + 1 bytes: a string built from text is rarely appended to.
+  if (text && *text) {
+    size_t n = std::strlen(text);
+    if (n < static_cast<size_t>(INT_MAX)) *this = DynString(text, static_cast<int>(n));
+  }
 }
 
 DynString::DynString(const char* bytes, int n) {
-  if (bytes && n > 0) {
+  if (bytes && n > 0 && n < INT_MAX) {
     if (!Reserve(n + 1)) return;
     std::memcpy(m_buffer.get(), bytes, static_cast<size_t>(n));
     m_buffer.get()[n] = 0;
@@ -91,7 +96,14 @@ void DynString::Append(const char* bytes, int n) {
   if (!bytes || n <= 0) return;
   if (m_length + static_cast<long long>(n) >= m_capacity) {
     if (static_cast<long long>(m_length) + n > INT_MAX - 65) return;
+    // Growing moves the buffer; bytes taken from this very string must be
+    // found again at their new place.
+    uintptr_t base = reinterpret_cast<uintptr_t>(m_buffer.get());
+    uintptr_t at = reinterpret_cast<uintptr_t>(bytes);
+    bool inside = base && at >= base && at < base + static_cast<uintptr_t>(m_capacity);
+    uintptr_t offset = inside ? at - base : 0;
     if (!Reserve(m_length + n + 64)) return;
+    if (inside) bytes = m_buffer.get() + offset;
   }
   std::memmove(m_buffer.get() + m_length, bytes, static_cast<size_t>(n));
   m_length += n;

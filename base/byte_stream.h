@@ -1,0 +1,29 @@
+// The file interface every document reads and writes through. Failures are
+// operating-system error codes or zero counts, never exceptions.
+#pragma once
+
+#include <cstdint>
+
+class ByteStream {
+ public:
+  virtual ~ByteStream() = default;
+
+  // Creates or truncates path for writing; 0 or the system error code.
+  virtual int OpenWrite(const char* path) = 0;
+  // Opens an existing file for reading; 0 or the system error code.
+  virtual int OpenRead(const char* path) = 0;
+  // Writes out what is pending and closes; 0 or the system error code.
+  virtual int Close() = 0;
+  // Bytes read; 0 at the end of the file or on error.
+  virtual int32_t Read(void* buffer, int32_t n) = 0;
+  // Bytes accepted; 0 on error (the error number is left set).
+  virtual int32_t Write(const void* data, int32_t n) = 0;
+  virtual bool AtEnd() = 0;
+  virtual int64_t Tell() = 0;
+  // One byte as 0..255, or -1 when nothing could be read.
+  virtual int ReadByte() = 0;
+  // origin 2 counts from the end of the file, every other origin from the
+  // start. Yields the new position.
+  virtual int64_t Seek(int64_t offset, int origin) = 0;
+  virtual void OpenStdout() = 0;
+};

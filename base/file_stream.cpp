@@ -1,0 +1,150 @@
+#include "base/file_stream.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+FileStream::~FileStream() {
+  ReleaseHandle();
+}
+
+void FileStream::ReleaseHandle() {
+  if (m_handle >= 0 && m_ownsHandle) ::close(m_handle);
+  m_handle = -1;
+  m_ownsHandle = false;
+}
+
+int FileStream::WriteAll(int handle, const char* data, uint32_t n, uint32_t* written) {
+  uint32_t done = 0;
+  int error = 0;
+  while (done < n) {
+    ssize_t r = ::write(handle, data + done, n - done);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    if (r == 0) {
+      // A regular file that accepts nothing is full; say so rather than spin.
+      error = ENOSPC;
+      break;
+    }
+    done += static_cast<uint32_t>(r);
+  }
+  if (written) *written = done;
+  if (error) errno = error;
+  return error;
+}
+
+int FileStream::FlushPending() {
+  if (m_pending == 0) return 0;
+  uint32_t written = 0;
+  int error = WriteAll(m_handle, m_buffer, m_pending, &written);
+  if (error) {
+    // Keep what did not reach the file at the front of the block, so that a
+    // later flush does not write bytes twice.
+    std::memmove(m_buffer, m_buffer + written, m_pending - written);
+    m_pending -= written;
+    return error;
+  }
+  m_pending = 0;
+  return 0;
+}
+
+int FileStream::OpenWrite(const char* path) {
+  ReleaseHandle();
+  m_pending = 0;
+  m_handle = path ? ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666) : -1;
+  int error = m_handle < 0 ? (path ? errno : EINVAL) : 0;
+  m_ownsHandle = m_handle >= 0;
+  m_endFlag = m_handle < 0;
+  return error;
+}
+
+int FileStream::OpenRead(const char* path) {
+  ReleaseHandle();
+  m_pending = 0;
+  m_endFlag = false;
+  m_handle = path ? ::open(path, O_RDONLY | O_CLOEXEC) : -1;
+  if (m_handle < 0) return path ? errno : EINVAL;
+  m_ownsHandle = true;
+  // Documents jump between the cross-reference table and the objects.
+  (void)::posix_fadvise(m_handle, 0, 0, POSIX_FADV_RANDOM);
+  return 0;
+}
+
+int FileStream::Close() {
+  if (m_handle < 0) {
+    m_pending = 0;
+    return 0;
+  }
+  int writeError = FlushPending();
+  int closeError = 0;
+  if (m_ownsHandle && ::close(m_handle) != 0) closeError = errno;
+  m_handle = -1;
+  m_ownsHandle = false;
+  m_pending = 0;
+  return writeError ? writeError : closeError;
+}
+
+int32_t FileStream::Read(void* buffer, int32_t n) {
+  if (!buffer || n <= 0) return 0;
+  ssize_t r;
+  do {
+    r = ::read(m_handle, buffer, static_cast<size_t>(n));
+  } while (r < 0 && errno == EINTR);
+  if (r <= 0) {
+    m_endFlag = true;
+    return 0;
+  }
+  m_endFlag = false;
+  return static_cast<int32_t>(r);
+}
+
+int32_t FileStream::Write(const void* data, int32_t n) {
+  if (!data || n < 0) return 0;
+  const char* bytes = static_cast<const char*>(data);
+  uint32_t count = static_cast<uint32_t>(n);
+  if (static_cast<uint64_t>(m_pending) + count <= kBufferSize) {
+    std::memcpy(m_buffer + m_pending, bytes, count);
+    m_pending += count;
+    return n;
+  }
+  if (FlushPending() != 0) return 0;
+  if (count >= kBufferSize) {
+    uint32_t written = 0;
+    WriteAll(m_handle, bytes, count, &written);
+    return static_cast<int32_t>(written);
+  }
+  std::memcpy(m_buffer, bytes, count);
+  m_pending = count;
+  return n;
+}
+
+int64_t FileStream::Tell() {
+  off_t position = ::lseek(m_handle, 0, SEEK_CUR);
+  if (position < 0) return -1;
+  return static_cast<int64_t>(position) + m_pending;
+}
+
+int FileStream::ReadByte() {
+  unsigned char byte = 0;
+  return Read(&byte, 1) == 1 ? byte : -1;
+}
+
+int64_t FileStream::Seek(int64_t offset, int origin) {
+  if (FlushPending() != 0) return -1;
+  m_endFlag = false;
+  off_t position = ::lseek(m_handle, static_cast<off_t>(offset), origin == 2 ? SEEK_END : SEEK_SET);
+  return position < 0 ? -1 : static_cast<int64_t>(position);
+}
+
+void FileStream::OpenStdout() {
+  ReleaseHandle();
+  m_pending = 0;
+  m_handle = STDOUT_FILENO;
+  m_ownsHandle = false;  // the process keeps its standard output
+  m_endFlag = false;
+}

@@ -1,0 +1,47 @@
+// ByteStream over POSIX files. Writes are gathered in a 4096-byte block so
+// that the serializer's many small tokens become few system writes; reads
+// are unbuffered because the lexer buffers for itself.
+#pragma once
+
+#include <cstdint>
+
+#include "base/byte_stream.h"
+
+class FileStream : public ByteStream {
+ public:
+  static constexpr uint32_t kBufferSize = 4096;
+
+  FileStream() = default;
+  // The owning document closes the stream first; this only gives the
+  // handle back to the system if that did not happen, and drops pending
+  // bytes (an unfinished file stays as far as it was written).
+  ~FileStream() override;
+  FileStream(const FileStream&) = delete;
+  FileStream& operator=(const FileStream&) = delete;
+
+  int OpenWrite(const char* path) override;
+  int OpenRead(const char* path) override;
+  int Close() override;
+  int32_t Read(void* buffer, int32_t n) override;
+  int32_t Write(const void* data, int32_t n) override;
+  bool AtEnd() override { return m_endFlag; }
+  int64_t Tell() override;
+  int ReadByte() override;
+  int64_t Seek(int64_t offset, int origin) override;
+  void OpenStdout() override;
+
+  uint32_t pending() const { return m_pending; }
+  bool IsOpen() const { return m_handle >= 0; }
+
+ private:
+  // Writes all of data (retrying partial writes); 0 or the error code.
+  static int WriteAll(int handle, const char* data, uint32_t n, uint32_t* written);
+  int FlushPending();
+  void ReleaseHandle();
+
+  int m_handle = -1;
+  bool m_ownsHandle = false;
+  char m_buffer[kBufferSize];
+  uint32_t m_pending = 0;
+  bool m_endFlag = false;
+};

@@ -1,0 +1,197 @@
+#include "base/file_stream.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+class FileStreamTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/filestream-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_dir = pattern;
+    m_path = m_dir + "/out.bin";
+  }
+  void TearDown() override {
+    unlink(m_path.c_str());
+    rmdir(m_dir.c_str());
+  }
+  // Bytes that have reached the file: the size seen by the system.
+  long long OnDisk() const {
+    struct stat st;
+    return stat(m_path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+  }
+  std::string Contents() const {
+    std::ifstream in(m_path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void MakeFile(const std::string& bytes) const {
+    std::ofstream(m_path, std::ios::binary) << bytes;
+  }
+
+  std::string m_dir;
+  std::string m_path;
+};
+
+TEST_F(FileStreamTest, SmallWritesStayInTheBlockUntilItOverflows) {
+  FileStream s;
+  ASSERT_EQ(s.OpenWrite(m_path.c_str()), 0);
+  EXPECT_FALSE(s.AtEnd());
+  for (int i = 0; i < 4096; ++i) ASSERT_EQ(s.Write("x", 1), 1);
+  EXPECT_EQ(OnDisk(), 0);
+  EXPECT_EQ(s.pending(), 4096u);
+  EXPECT_EQ(s.Tell(), 4096);
+  ASSERT_EQ(s.Write("y", 1), 1);  // the 4097th byte flushes the first 4096
+  EXPECT_EQ(OnDisk(), 4096);
+  EXPECT_EQ(s.pending(), 1u);
+  EXPECT_EQ(s.Tell(), 4097);
+  EXPECT_EQ(s.Close(), 0);
+  EXPECT_EQ(OnDisk(), 4097);
+  EXPECT_EQ(Contents(), std::string(4096, 'x') + "y");
+}
+
+TEST_F(FileStreamTest, LargeBlocksBypassTheBufferAfterFlushingIt) {
+  FileStream s;
+  ASSERT_EQ(s.OpenWrite(m_path.c_str()), 0);
+  std::string small(100, 'a');
+  std::string big(10000, 'b');
+  ASSERT_EQ(s.Write(small.data(), 100), 100);
+  EXPECT_EQ(OnDisk(), 0);
+  EXPECT_EQ(s.Write(big.data(), 10000), 10000);
+  EXPECT_EQ(OnDisk(), 10100);
+  EXPECT_EQ(s.pending(), 0u);
+
+  std::string exact(4096, 'c');  // fits the empty block exactly: no system write
+  EXPECT_EQ(s.Write(exact.data(), 4096), 4096);
+  EXPECT_EQ(OnDisk(), 10100);
+  std::string spill(4000, 'd');  // does not fit: flush, then buffered again
+  EXPECT_EQ(s.Write(spill.data(), 4000), 4000);
+  EXPECT_EQ(OnDisk(), 10100 + 4096);
+  EXPECT_EQ(s.pending(), 4000u);
+  EXPECT_EQ(s.Close(), 0);
+  EXPECT_EQ(Contents(), small + big + exact + spill);
+}
+
+TEST_F(FileStreamTest, TellCountsPendingBytes) {
+  FileStream s;
+  ASSERT_EQ(s.OpenWrite(m_path.c_str()), 0);
+  s.Write("0123456789", 10);
+  EXPECT_EQ(s.Tell(), 10);
+  EXPECT_EQ(OnDisk(), 0);
+  EXPECT_EQ(s.Close(), 0);
+}
+
+TEST_F(FileStreamTest, OpenWriteTruncatesAnExistingFile) {
+  MakeFile("old contents");
+  FileStream s;
+  ASSERT_EQ(s.OpenWrite(m_path.c_str()), 0);
+  EXPECT_EQ(OnDisk(), 0);
+  s.Write("new", 3);
+  EXPECT_EQ(s.Close(), 0);
+  EXPECT_EQ(Contents(), "new");
+}
+
+TEST_F(FileStreamTest, SeekWritesOutPendingBytesFirst) {
+  FileStream s;
+  ASSERT_EQ(s.OpenWrite(m_path.c_str()), 0);
+  s.Write("abcdef", 6);
+  EXPECT_EQ(s.Seek(2, 0), 2);
+  EXPECT_EQ(OnDisk(), 6);
+  EXPECT_EQ(s.pending(), 0u);
+  s.Write("XY", 2);
+  EXPECT_EQ(s.Tell(), 4);
+  EXPECT_EQ(s.Close(), 0);
+  EXPECT_EQ(Contents(), "abXYef");
+}
+
+TEST_F(FileStreamTest, SeekOriginTwoCountsFromTheEndAndAnyOtherFromTheStart) {
+  MakeFile("0123456789");
+  FileStream s;
+  ASSERT_EQ(s.OpenRead(m_path.c_str()), 0);
+  EXPECT_EQ(s.Seek(-3, 2), 7);
+  EXPECT_EQ(s.ReadByte(), '7');
+  EXPECT_EQ(s.Seek(4, 1), 4);  // origin 1 is not "from the current position"
+  EXPECT_EQ(s.ReadByte(), '4');
+  EXPECT_EQ(s.Seek(4, 1), 4);
+  EXPECT_EQ(s.Seek(1, 0), 1);
+  EXPECT_EQ(s.ReadByte(), '1');
+  EXPECT_EQ(s.Seek(0, 2), 10);
+  EXPECT_EQ(s.Tell(), 10);
+  EXPECT_EQ(s.Close(), 0);
+}
+
+TEST_F(FileStreamTest, ReadingTheEndSetsTheFlagAndSeekClearsIt) {
+  MakeFile("abc");
+  FileStream s;
+  ASSERT_EQ(s.OpenRead(m_path.c_str()), 0);
+  EXPECT_FALSE(s.AtEnd());
+  char buffer[10];
+  EXPECT_EQ(s.Read(buffer, 10), 3);
+  EXPECT_FALSE(s.AtEnd());  // a short read is not the end yet
+  EXPECT_EQ(s.Read(buffer, 10), 0);
+  EXPECT_TRUE(s.AtEnd());
+  EXPECT_EQ(s.ReadByte(), -1);
+  EXPECT_EQ(s.Seek(0, 0), 0);
+  EXPECT_FALSE(s.AtEnd());
+  EXPECT_EQ(s.Read(buffer, 2), 2);
+  EXPECT_EQ(std::string(buffer, 2), "ab");
+  EXPECT_EQ(s.Close(), 0);
+}
+
+TEST_F(FileStreamTest, ReadByteYieldsEveryByteValue) {
+  std::string all;
+  for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));
+  MakeFile(all);
+  FileStream s;
+  ASSERT_EQ(s.OpenRead(m_path.c_str()), 0);
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(s.ReadByte(), i);
+  EXPECT_EQ(s.ReadByte(), -1);
+  EXPECT_TRUE(s.AtEnd());
+  EXPECT_EQ(s.Close(), 0);
+}
+
+TEST_F(FileStreamTest, OpenFailuresYieldTheSystemErrorCode) {
+  FileStream s;
+  EXPECT_EQ(s.OpenRead((m_dir + "/missing.pdf").c_str()), ENOENT);
+  EXPECT_FALSE(s.IsOpen());
+  EXPECT_EQ(s.OpenWrite((m_dir + "/no/such/dir.pdf").c_str()), ENOENT);
+  EXPECT_TRUE(s.AtEnd());  // how the document notices that creating failed
+  EXPECT_EQ(s.Close(), 0);
+  ASSERT_EQ(s.OpenWrite(m_path.c_str()), 0);
+  EXPECT_FALSE(s.AtEnd());
+  EXPECT_EQ(s.Close(), 0);
+  EXPECT_EQ(s.Close(), 0);  // closing twice is harmless
+}
+
+TEST_F(FileStreamTest, WriteFailuresYieldZeroAndTheErrorNumber) {
+  FileStream s;
+  if (s.OpenWrite("/dev/full") != 0) GTEST_SKIP() << "/dev/full is not available";
+  std::string big(5000, 'z');
+  errno = 0;
+  EXPECT_EQ(s.Write(big.data(), 5000), 0);
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_EQ(s.Write("abc", 3), 3);  // buffered; fails only when written out
+  EXPECT_EQ(s.Close(), ENOSPC);
+}
+
+TEST_F(FileStreamTest, PendingBytesThatFailToFlushAreNotLostOrDuplicated) {
+  FileStream s;
+  if (s.OpenWrite("/dev/full") != 0) GTEST_SKIP() << "/dev/full is not available";
+  std::string block(4000, 'q');
+  EXPECT_EQ(s.Write(block.data(), 4000), 4000);
+  EXPECT_EQ(s.Write(block.data(), 4000), 0);
+  EXPECT_EQ(s.pending(), 4000u);
+  EXPECT_EQ(s.Seek(0, 0), -1);
+  EXPECT_EQ(s.Close(), ENOSPC);
+}
+
+}  // namespace
