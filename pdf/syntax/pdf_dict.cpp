@@ -14,9 +14,10 @@ const char* const kPredefinedNames[kPredefinedSlots] = {
     "/Resources", "/Dest",  "/Contents", "/Annots", "/Font",   "/MediaBox", "/XObject",
     "/Filter",    "/Name",  "/ProcSet",  "/First",  "/Next",   "/Prev"};
 
-// Slot numbers are 16 bits wide and capacities grow in steps of 10 from 30,
-// so 65530 is the last capacity that fits.
-constexpr int kMaxSlotCapacity = 65530;
+// Slot numbers are 16 bits wide; the last growth stops at the widest count.
+constexpr int kMaxSlotCapacity = 65535;
+// Below this many keys a linear search is the cheapest.
+constexpr int kIndexThreshold = 64;
 
 }  // namespace
 
@@ -41,6 +42,10 @@ const char* PdfDict::KeyName(int slot) const {
 
 int PdfDict::FindSlot(const char* name) const {
   if (!name) return -1;
+  if (!m_index.empty()) {
+    auto found = m_index.find(name);
+    return found == m_index.end() ? -1 : found->second;
+  }
   for (int slot = 0; slot < m_keyCount; ++slot)
     if (std::strcmp(KeyName(slot), name) == 0) return slot;
   return -1;
@@ -50,18 +55,25 @@ int PdfDict::KeySlot(const char* name) {
   int slot = FindSlot(name);
   if (slot >= 0 || !name) return slot;
   if (m_keyCount >= m_slotCapacity) {
-    if (m_slotCapacity + kCapacityStep > kMaxSlotCapacity) {
+    if (m_slotCapacity >= kMaxSlotCapacity) {
       DiagPrintf("KeySlot: too many keys\n");
       return -1;
     }
-    m_slotCapacity = static_cast<uint16_t>(m_slotCapacity + kCapacityStep);
+    int grown = m_slotCapacity + kCapacityStep;
+    m_slotCapacity = static_cast<uint16_t>(grown < kMaxSlotCapacity ? grown : kMaxSlotCapacity);
     m_values.resize(m_slotCapacity);
   }
   size_t n = std::strlen(name);
   auto copy = std::make_unique<char[]>(n + 1);
   std::memcpy(copy.get(), name, n + 1);
   m_extraNames.push_back(std::move(copy));
-  return m_keyCount++;
+  slot = m_keyCount++;
+  if (!m_index.empty()) {
+    m_index.emplace(KeyName(slot), static_cast<uint16_t>(slot));
+  } else if (m_keyCount > kIndexThreshold) {
+    for (int s = 0; s < m_keyCount; ++s) m_index.emplace(KeyName(s), static_cast<uint16_t>(s));
+  }
+  return slot;
 }
 
 int PdfDict::OrderIndex(int slot) const {

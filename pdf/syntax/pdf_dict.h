@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class PdfValue;
@@ -97,6 +99,9 @@ class PdfDict {
   std::vector<std::unique_ptr<PdfValue>> m_values;    // by slot, m_slotCapacity long
   std::vector<std::unique_ptr<char[]>> m_extraNames;  // slots from kPredefinedSlots on
   std::vector<uint16_t> m_order;                      // m_orderCapacity long
+  // Built only once a dictionary has many keys, so that a hostile file with
+  // tens of thousands of keys does not make key search quadratic.
+  std::unordered_map<std::string_view, uint16_t> m_index;
   uint16_t m_entryCount = 0;
   uint16_t m_slotCapacity = 0;
   uint16_t m_orderCapacity = 0;
