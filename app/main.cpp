@@ -1,7 +1,12 @@
-#include <cstdio>
+#include <cstdint>
+#include <memory>
+
+#include "app/merge_app.h"
 
 int main(int argc, char** argv) {
-  (void)argv;
-  if (argc < 3) std::fputs("Merge PDF Pages - A helper-program for Quelmoriz.\n\n", stdout);
-  return 0;
+  std::unique_ptr<Application> app = std::make_unique<MergeApp>();
+  for (int i = 1; i < argc; ++i) app->AddArgument(argv[i]);
+  int32_t result = app->Run();
+  app.reset();
+  return result;
 }

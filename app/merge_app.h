@@ -1,0 +1,52 @@
+// The application object of the merge program: it stores every argument in
+// order (reading control files named with "-@" in place) and runs the job.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/application.h"
+#include "app/switches.h"
+
+class MergeApp : public Application {
+ public:
+  // Longest useful text of a control-file line.
+  static constexpr int kMaxControlLine = 5011;
+  // Control files may include control files; a chain deeper than this is
+  // taken to be a runaway and is not followed.
+  static constexpr int kMaxControlDepth = 64;
+
+  // Progress goes to out, failure messages to err.
+  explicit MergeApp(std::FILE* out = stdout, std::FILE* err = stderr);
+  ~MergeApp() override = default;
+  MergeApp(const MergeApp&) = delete;
+  MergeApp& operator=(const MergeApp&) = delete;
+
+  // An argument beginning with "-@" names a control file whose lines are
+  // added in its place; any other argument is stored. Every argument is
+  // kept, so the last one is always the real output name.
+  void AddArgument(const char* text) override;
+  int32_t Run() override;
+
+  const std::vector<std::string>& Arguments() const { return m_arguments; }
+  const RunSettings& Settings() const { return m_settings; }
+  int32_t ResultCode() const { return m_resultCode; }
+
+ private:
+  void ReadControlFile(const char* path);
+  void AddControlLine(const std::string& text);
+
+  std::FILE* m_out;
+  std::FILE* m_err;
+  std::vector<std::string> m_arguments;
+  RunSettings m_settings;
+  int32_t m_resultCode = 0;
+  // Identity (device, inode) of each control file being read, outermost
+  // first, so that a file that includes itself is noticed.
+  std::vector<std::pair<dev_t, ino_t>> m_openControlFiles;
+};

@@ -1,0 +1,57 @@
+// The run settings and the two scans over the argument list: the global
+// switches at its front, and the options in front of each input file name.
+// The list is: global switches, then per input its options and its name,
+// and last the output file name, whatever it looks like.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct RunSettings {
+  bool OverwriteOutput = false;
+  bool AbortOnError = false;
+  // 0: no outline; 1: one item per input and "page %d" items below it;
+  // 2: the per-input items only.
+  int OutlineMode = 1;
+  bool ExcludeAnnotations = false;
+  // Cleared by the run after each input that was found.
+  bool SkipInputOutlines = false;
+  // Its first character selects the output's /PageMode.
+  std::optional<std::string> PageMode;
+  // Cleared by the run after each input whose pages were copied (or failed).
+  std::optional<std::string> PageRange;
+  bool KeepFormFonts = false;
+  // Stays set from the input it precedes to the end of the run.
+  bool TwoUp = false;
+  // Both held already encoded as PDF string literals, every backslash
+  // escaped, so that they compare directly with link strings as read.
+  std::optional<std::string> LinkReplaceFrom;
+  std::optional<std::string> LinkReplaceTo;
+  std::optional<std::string> InfoText;
+  std::optional<std::string> InfoSubject;
+  // "=" keeps each input's own title.
+  std::optional<std::string> InfoTitle;
+  // Reset at the start of each input; may be set and empty (a lone "-").
+  std::optional<std::string> InputLabel;
+};
+
+// Reads the global switches from the front of args and yields the index of
+// the first argument that is not one (where the options of the first input
+// begin). The last argument names the output and is never taken as a
+// switch, so the result is at most the index of the last argument. With
+// fewer than two arguments nothing is read and the result is 0.
+int ScanGlobalSwitches(const std::vector<std::string>& args, RunSettings& settings);
+
+// Result of ScanInputOptions when the options ran up to the output name (or
+// past it, through a consumed value): there is no further input.
+inline constexpr int kNoMoreInputs = -1;
+
+// Resets InputLabel, then reads the options of one input from index pos on
+// and yields the index of the input file name, or kNoMoreInputs. Messages
+// about illegal options go to err. Option values are taken whatever they
+// look like, the output name included, but nothing beyond the last
+// argument is ever read.
+int ScanInputOptions(const std::vector<std::string>& args, int pos, RunSettings& settings,
+                     std::FILE* err);
