@@ -1,0 +1,483 @@
+#include "pdf/syntax/pdf_parser.h"
+
+#include <climits>
+#include <cstring>
+
+#include "base/diag.h"
+#include "base/dyn_string.h"
+#include "base/number_format.h"
+#include "pdf/syntax/char_source.h"
+#include "pdf/syntax/object_resolver.h"
+#include "pdf/syntax/pdf_dict.h"
+#include "pdf/syntax/pdf_value.h"
+
+namespace {
+
+// Objects read on behalf of a parser (an indirect /Length, the target of an
+// "N 0 R 0 R" run) are parsed without resolving anything themselves: only
+// their own value matters, and chains of such objects could otherwise
+// recurse without end or multiply the work.
+thread_local int t_resolving = 0;
+
+struct ResolveScope {
+  ResolveScope() { ++t_resolving; }
+  ~ResolveScope() { --t_resolving; }
+  ResolveScope(const ResolveScope&) = delete;
+  ResolveScope& operator=(const ResolveScope&) = delete;
+};
+
+constexpr char kEndstream[] = "endstream";
+constexpr int kEndstreamLength = 9;
+constexpr int64_t kMaxStreamBytes = INT_MAX - 1024;
+// First allocation for a declared length; more follows as data arrives, so
+// that a huge /Length in a small file costs nothing.
+constexpr int64_t kInitialChunk = 64 * 1024;
+
+bool IsLineEnd(char c) {
+  return c == '\r' || c == '\n';
+}
+
+bool MatchAt(const char* data, int64_t size, int64_t at, const char* text, int n) {
+  return at >= 0 && at + n <= size && std::memcmp(data + at, text, static_cast<size_t>(n)) == 0;
+}
+
+// First position of text at or after `from`; -1 if none.
+int64_t FindForward(const char* data, int64_t size, int64_t from, const char* text, int n) {
+  if (from < 0) from = 0;
+  for (int64_t at = from; at + n <= size; ++at)
+    if (data[at] == text[0] && std::memcmp(data + at, text, static_cast<size_t>(n)) == 0) return at;
+  return -1;
+}
+
+// Last position of text that starts at or before `from`; -1 if none.
+int64_t FindBackward(const char* data, int64_t size, int64_t from, const char* text, int n) {
+  if (from > size - n) from = size - n;
+  for (int64_t at = from; at >= 0; --at)
+    if (data[at] == text[0] && std::memcmp(data + at, text, static_cast<size_t>(n)) == 0) return at;
+  return -1;
+}
+
+// The data end before "endstream" at `at`: back over the line end before it,
+// but not below `floor`.
+int64_t EndBefore(const char* data, int64_t at, int64_t floor) {
+  int64_t end = at;
+  while (end > floor && end > 0 && IsLineEnd(data[end - 1])) --end;
+  return end;
+}
+
+}  // namespace
+
+// Stream bytes collected so far, grown geometrically as they arrive. The
+// string's length is the allocated room; `used` counts the bytes in it.
+class PdfParser::DataBuffer {
+ public:
+  explicit DataBuffer(int64_t initial) { Reserve(initial, initial); }
+
+  // Room for n bytes, growing towards at most `hint` unless n needs more.
+  bool Reserve(int64_t n, int64_t hint = kMaxStreamBytes) {
+    if (n <= m_room) return true;
+    if (n > kMaxStreamBytes) return false;
+    int64_t room = 2 * m_room;
+    if (room > hint) room = hint;
+    if (room < n) room = n;
+    if (room > kMaxStreamBytes) room = kMaxStreamBytes;
+    if (!m_bytes.Resize(static_cast<int>(room))) {
+      m_room = 0;
+      used = 0;
+      return false;
+    }
+    m_room = room;
+    return true;
+  }
+  bool Push(int c) {
+    if (used >= m_room && !Reserve(used + 1)) return false;
+    m_bytes.data()[used++] = static_cast<char>(c);
+    return true;
+  }
+  char* data() { return m_bytes.data(); }
+  // The first `length` bytes as the stream buffer, without much spare room.
+  std::unique_ptr<DynString> Finish(int length) {
+    if (length < 0) length = 0;
+    if (length > used) length = static_cast<int>(used);
+    if (m_room > length + length / 2 + 4096) return std::make_unique<DynString>(data(), length);
+    m_bytes.Resize(length);
+    return std::make_unique<DynString>(std::move(m_bytes));
+  }
+
+  int64_t used = 0;
+
+ private:
+  DynString m_bytes;
+  int64_t m_room = 0;
+};
+
+PdfParser::PdfParser(CharSource* source, char firstChar, ObjectResolver* resolver)
+    : lexer(source, true, firstChar),
+      root(std::make_unique<PdfValue>()),
+      m_source(source),
+      m_resolver(resolver) {}
+
+PdfParser::~PdfParser() = default;
+
+bool PdfParser::CanResolve() const {
+  return m_resolver && t_resolving == 0;
+}
+
+void PdfParser::NextToken() {
+  lexer.GetToken();
+}
+
+void PdfParser::ParseValue(PdfValue* node) {
+  switch (lexer.type) {
+    case TokInteger:
+    case TokReference:
+      node->kind = lexer.type == TokInteger ? ValueKind::Integer : ValueKind::Reference;
+      node->SetIntegerText(lexer.text.data());
+      NextToken();
+      return;
+    case TokKeyword:
+    case TokName:
+      ParseAtom(node);
+      return;
+    case TokString:
+      ParseString(node);
+      return;
+    case TokArrayBegin:
+    case TokDictBegin:
+      if (m_depth >= kMaxDepth) {
+        // Hostile nesting must not exhaust the stack: the parse ends here.
+        DiagPrintf("ParseValue: nesting deeper than %d\n", kMaxDepth);
+        node->kind = ValueKind::None;
+        lexer.type = TokEnd;
+        lexer.text.Clear();
+        return;
+      }
+      ++m_depth;
+      if (lexer.type == TokArrayBegin) {
+        NextToken();
+        ParseArray(node);
+      } else {
+        ParseDictionary(node);
+      }
+      --m_depth;
+      return;
+    default:
+      DiagPrintf("unexpected value %d %s\n", lexer.type, lexer.text.data());
+      node->kind = ValueKind::None;
+      if (lexer.type != TokEnd) NextToken();
+      return;
+  }
+}
+
+void PdfParser::ParseAtom(PdfValue* node) {
+  node->kind = ValueKind::Atom;
+  node->text = lexer.text;
+  NextToken();
+}
+
+void PdfParser::ParseString(PdfValue* node) {
+  node->kind = ValueKind::String;
+  node->text = lexer.text;
+  NextToken();
+}
+
+void PdfParser::ParseArray(PdfValue* node) {
+  node->kind = ValueKind::Array;
+  node->number = 0;
+  node->first.reset();
+  // Appending through the tail link keeps long arrays linear to build.
+  std::unique_ptr<PdfValue>* tail = &node->first;
+  while (lexer.type != TokArrayEnd) {
+    *tail = std::make_unique<PdfValue>();
+    PdfValue* element = tail->get();
+    if (element->m_nextEl) DiagPrintf("assertion failed, newEl->m_nextEl != NULL after new\n");
+    ++node->number;
+    ParseValue(element);
+    if (lexer.type == TokEnd) return;
+    tail = &element->m_nextEl;
+  }
+  NextToken();
+}
+
+void PdfParser::ParseDictionary(PdfValue* node) {
+  node->kind = ValueKind::Dictionary;
+  node->dict = std::make_unique<PdfDict>();
+  NextToken();
+  while (lexer.type != TokDictEnd) {
+    switch (lexer.type) {
+      case TokName:
+        OnName(node->dict.get());
+        break;
+      case TokInteger:
+      case TokReference:
+      case TokKeyword:
+      case TokArrayBegin:
+      case TokString:
+        DiagPrintf("error parsing dictionary, key expected (%s)\n", lexer.text.data());
+        lexer.type = TokEnd;
+        return;
+      case TokEnd:
+        return;
+      default:
+        NextToken();
+        break;
+    }
+  }
+  NextToken();
+}
+
+void PdfParser::OnName(PdfDict* dict) {
+  if (!dict) {
+    NextToken();
+    return;
+  }
+  int slot = dict->KeySlot(lexer.text.data());
+  keySlot = slot;
+  // The value is stored before it is parsed; one the dictionary refuses is
+  // parsed all the same (to stay in step with the tokens) and dropped.
+  PdfValue* value = nullptr;
+  std::unique_ptr<PdfValue> refused;
+  if (slot >= 0 && dict->SaveAttrVal(slot, std::make_unique<PdfValue>())) value = dict->Get(slot);
+  if (!value) {
+    refused = std::make_unique<PdfValue>();
+    value = refused.get();
+  }
+  NextToken();
+
+  if (slot != kLength) {
+    if (lexer.type != TokEnd) ParseValue(value);
+  } else {
+    if (lexer.type != TokInteger && lexer.type != TokReference)
+      DiagPrintf("/Length: number or reference expected\n");
+    if (m_lengthVal) DiagPrintf("OnName: /Length encountered more than once\n");
+    if (!refused) m_lengthVal = value;
+    ParseValue(value);
+  }
+
+  // "12 0 R 0 R": object 12 holds the real object number.
+  if (value->kind == ValueKind::Reference && lexer.type == TokInteger && CanResolve()) {
+    DynString integer = lexer.text;
+    NextToken();
+    if (lexer.type != TokKeyword || !(lexer.text == "R")) {
+      // The integer stood where the next key belongs.
+      DiagPrintf("error parsing dictionary, key expected (%s)\n", integer.data());
+      lexer.type = TokEnd;
+      return;
+    }
+    int found = 0;
+    std::unique_ptr<PdfValue> target;
+    {
+      ResolveScope scope;
+      target = m_resolver->ResolveObject(value->number, &found);
+    }
+    if (target && found == value->number && target->kind == ValueKind::Integer)
+      value->number = target->number;
+    NextToken();
+  }
+}
+
+void PdfParser::RecordTypeName(const PdfValue* value) {
+  if (!value || !value->IsDictionary()) return;
+  const PdfValue* type = value->Get(kType);
+  if (!type) return;
+  std::strncpy(typeName, type->text.data(), kTypeNameSize);
+  typeName[kTypeNameSize] = 0;
+}
+
+int PdfParser::ZRParseInputThisNumber() {
+  const char* text = lexer.text.data();
+  if (text[0] == '-' || (text[0] >= '0' && text[0] <= '9')) return ParseInt(text);
+  DiagPrintf("ZRParseInputThisNumber: cannot convert %s\n", text);
+  return -1;
+}
+
+int PdfParser::ParseObject() {
+  m_lengthVal = nullptr;
+  generation = 0;
+  m_depth = 0;
+  root = std::make_unique<PdfValue>();
+  NextToken();
+  int objNum = 0;
+  if (lexer.type == TokObjectHeader || lexer.type == TokReference || lexer.type == TokInteger) {
+    objNum = ZRParseInputThisNumber();
+    generation = static_cast<uint16_t>(ParseInt(lexer.GenerationText()));
+    NextToken();
+  }
+  ParseValue(root.get());
+  RecordTypeName(root.get());
+  // Only the object's own dictionary declares its length; a /Length seen in
+  // a nested dictionary may even have been destroyed by a repeated key.
+  m_lengthVal = root->IsDictionary() ? root->Get(kLength) : nullptr;
+  if (KeywordIndex(lexer.text.data()) == 2 && !ReadStreamData()) return 0;
+  return objNum;
+}
+
+std::unique_ptr<PdfValue> PdfParser::ParseNext() {
+  m_lengthVal = nullptr;
+  m_depth = 0;
+  NextToken();
+  auto value = std::make_unique<PdfValue>();
+  ParseValue(value.get());
+  RecordTypeName(value.get());
+  // The tree belongs to the caller now.
+  m_lengthVal = nullptr;
+  return value;
+}
+
+void PdfParser::SetLength(int length) {
+  m_lengthVal->kind = ValueKind::Integer;
+  m_lengthVal->number = length;
+  m_lengthVal->text.Clear();
+}
+
+int PdfParser::DeclaredLength() {
+  if (m_lengthVal->kind != ValueKind::Reference) return m_lengthVal->number;
+  if (!CanResolve()) return -1;
+  int objNum = m_lengthVal->number;
+  int found = 0;
+  std::unique_ptr<PdfValue> target;
+  {
+    ResolveScope scope;
+    target = m_resolver->ResolveObject(objNum, &found);
+  }
+  if (!target || found != objNum) {
+    DiagPrintf("error reading Length object\n");
+    return -1;
+  }
+  if (target->kind != ValueKind::Integer) {
+    DiagPrintf("Length object does not contain number\n");
+    target->text.Clear();
+    SetLength(0);
+    return -1;
+  }
+  // The dictionary now holds the length directly.
+  SetLength(target->number);
+  return target->number;
+}
+
+bool PdfParser::ReadStreamData() {
+  if (!m_lengthVal) {
+    DiagPair("assertion m_lengthVal != NULL failed", "");
+    return false;
+  }
+  int length = DeclaredLength();
+  // A negative declared length other than "unknown" is treated as empty and
+  // corrected from the endstream position.
+  if (length < -1) length = 0;
+
+  DataBuffer buffer(length < 1 ? kScanLimit
+                               : (length + 40 < kInitialChunk ? length + 40 : kInitialChunk));
+  // CR LF, LF and a lone CR all end the "stream" line.
+  int c = lexer.ch;
+  while (c == ' ' || c == '\t') c = m_source->GetChar();
+  if (c != '\n') {
+    c = m_source->GetChar();
+    if (c >= 0 && c != '\n' && !buffer.Push(c)) return false;
+  }
+
+  int dataLength = 0;
+  bool scanning = length == -1 || (length >= 1 && length <= 4);
+  bool ok = scanning ? ScanStreamData(buffer, length, dataLength)
+                     : CopyStreamData(buffer, length, dataLength);
+  if (!ok) return false;
+  root->streamData = buffer.Finish(dataLength);
+  root->streamLength = root->streamData->length();
+  return true;
+}
+
+// Byte by byte up to "endstream" and the character after it.
+bool PdfParser::ScanStreamData(DataBuffer& buffer, int length, int& dataLength) {
+  int64_t found = -1;
+  for (;;) {
+    if (length == -1 && buffer.used > kScanLimit) {
+      DiagPrintf("stream buffer too small (indirect length)\n");
+      return false;
+    }
+    int c = m_source->GetChar();
+    int64_t n = buffer.used;
+    if (c < 0) {
+      if (length == -1) {
+        DiagPrintf("stream data ends without endstream\n");
+        return false;
+      }
+      found = MatchAt(buffer.data(), n, n - kEndstreamLength, kEndstream, kEndstreamLength)
+                  ? n - kEndstreamLength
+                  : n;
+      break;
+    }
+    if (!buffer.Push(c)) return false;
+    ++n;
+    if (c <= ' ' && n >= 10 && MatchAt(buffer.data(), n, n - 10, kEndstream, kEndstreamLength)) {
+      found = n - 10;
+      break;
+    }
+  }
+  int declared = length > 0 ? length : 0;
+  int64_t size = found;
+  if (size < declared + 5) size = declared;
+  if (size > buffer.used) size = buffer.used;
+  dataLength = static_cast<int>(size);
+  return true;
+}
+
+// The declared length and a dozen bytes in blocks, then the "endstream"
+// check that corrects a wrong length.
+bool PdfParser::CopyStreamData(DataBuffer& buffer, int length, int& dataLength) {
+  const int64_t declared = length;
+  int64_t target = declared + 12;
+  if (target > kMaxStreamBytes) target = kMaxStreamBytes;
+  while (buffer.used < target) {
+    if (m_source->pos >= m_source->fill && !m_source->FillBuffer()) break;
+    int64_t chunk = m_source->fill - m_source->pos;
+    if (chunk > target - buffer.used) chunk = target - buffer.used;
+    if (!buffer.Reserve(buffer.used + chunk, declared + 40)) return false;
+    std::memcpy(buffer.data() + buffer.used, m_source->data + m_source->pos,
+                static_cast<size_t>(chunk));
+    buffer.used += chunk;
+    m_source->pos += static_cast<int32_t>(chunk);
+  }
+
+  int64_t size = declared;
+  if (buffer.used > 13) {
+    int64_t n = buffer.used;
+    int64_t at = -1;
+    for (int back = 12; back <= 14 && at < 0; ++back) {
+      at = FindForward(buffer.data(), n, n - back, kEndstream, kEndstreamLength);
+    }
+    while (at < 0) {
+      int c = m_source->GetChar();
+      if (c < 0 || !buffer.Push(c)) break;
+      n = buffer.used;
+      at = FindForward(buffer.data(), n, n - 11, kEndstream, kEndstreamLength);
+    }
+    if (at >= 0) {
+      const char* data = buffer.data();
+      int64_t t = EndBefore(data, at, declared - 2);
+      if (t > declared + 100) {
+        // Far too long: the data most likely ends at the "endstream" that
+        // precedes the next object header within the declared range.
+        int64_t header = FindBackward(data, n, declared, " 0 obj", 6);
+        if (header >= 0) {
+          int64_t before =
+              FindBackward(data, n, header - kEndstreamLength, kEndstream, kEndstreamLength);
+          if (before > 0) t = before - 1;
+        }
+        size = t;
+        SetLength(static_cast<int>(t));
+      } else if (t < declared - 8 || t > declared) {
+        size = t;
+        SetLength(static_cast<int>(t));
+      }
+    }
+  }
+  if (size > buffer.used) {
+    // The declared length reaches past the end of the input: the data ends
+    // at the first "endstream", or with the input.
+    const char* data = buffer.data();
+    int64_t at = FindForward(data, buffer.used, 0, kEndstream, kEndstreamLength);
+    size = at >= 0 ? EndBefore(data, at, 0) : buffer.used;
+    SetLength(static_cast<int>(size));
+  }
+  dataLength = static_cast<int>(size);
+  return true;
+}
