@@ -1,0 +1,657 @@
+#include "pdf/read/pdf_file.h"
+
+#include <cerrno>
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+
+#include "base/diag.h"
+#include "base/file_stream.h"
+#include "base/number_format.h"
+#include "pdf/read/object_stream.h"
+#include "pdf/read/xref_stream.h"
+#include "pdf/syntax/char_source.h"
+#include "pdf/syntax/pdf_codec.h"
+#include "pdf/syntax/pdf_parser.h"
+
+namespace {
+
+int g_documentCounter = 0;
+
+// Nested object reads (an indirect /Length, collapsed "N 0 R 0 R" runs) are
+// bounded so that a file whose objects refer to each other cannot recurse
+// without end.
+constexpr int kMaxNestedReads = 16;
+
+bool IsBlankOrControl(int c) { return c <= 32 || c >= 128; }
+
+class DepthGuard {
+ public:
+  explicit DepthGuard(int& depth) : m_depth(depth) { ++m_depth; }
+  ~DepthGuard() { --m_depth; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+
+ private:
+  int& m_depth;
+};
+
+thread_local int t_nestedReads = 0;
+
+}  // namespace
+
+int PdfFile::NextSerial() { return ++g_documentCounter; }
+
+PdfFile::PdfFile() = default;
+
+PdfFile::~PdfFile() = default;
+
+bool PdfFile::WriteBytes(const char* data, int length) {
+  if (!data || length < 0) {
+    lastError = kErrNullArgument;
+    return false;
+  }
+  if (!stream) {
+    lastError = kErrNullArgument;
+    return false;
+  }
+  if (length == 0) return true;
+  int written = stream->Write(data, length);
+  if (written < length) {
+    StoreErrno();
+    if (lastError == 0) lastError = EIO;
+    return false;
+  }
+  return true;
+}
+
+int PdfFile::PageObjectNumber(int index) {
+  if (index < 0 || index >= pages.count()) {
+    lastError = kErrBadIndex;
+    return 0;
+  }
+  return pages[index];
+}
+
+std::unique_ptr<ByteStream> PdfFile::CreateStream() { return std::make_unique<FileStream>(); }
+
+std::unique_ptr<PdfObject> PdfFile::NewObject(int typeCode, std::unique_ptr<PdfValue> value,
+                                              int objNum, int generation) {
+  std::unique_ptr<PdfObject> holder;
+  if (objectFactory) {
+    holder = objectFactory->NewHolder(std::move(value));
+    holder->typeCode = static_cast<uint8_t>(typeCode);
+  } else {
+    holder = std::make_unique<PdfObject>(typeCode, std::move(value), this);
+  }
+  holder->objNum = objNum;
+  holder->generation = generation;
+  if (mode == 1 && encryptNum != 0 && holder->value) DecryptHolder(*holder);
+  return holder;
+}
+
+void PdfFile::DecryptHolder(PdfObject& holder) {
+  if (decryptor) decryptor->DecryptObject(holder);
+}
+
+void PdfFile::ResetForOpen() {
+  objectCount = rootNum = infoNum = encryptNum = outlinesNum = threadsNum = 0;
+  pagesRootNum = namesDestsNum = destsNum = 0;
+  acroForm = nullptr;
+  std::vector<int64_t>().swap(m_index);
+  xrefStream.reset();
+  pages.Release();
+  pageCursor = 0;
+  decryptor.reset();
+  fileId[0].Clear();
+  fileId[1].Clear();
+  version.Clear();
+}
+
+bool PdfFile::FailOpen(int code) {
+  if (stream) {
+    stream->Close();
+    stream.reset();
+  }
+  mode = 0;
+  lastError = code;
+  return false;
+}
+
+bool PdfFile::Open(const char* path) {
+  if (mode != 0) Close();
+  if (stream) {
+    stream->Close();
+    stream.reset();
+  }
+  if (!path || !*path) {
+    lastError = kErrBadIndex;
+    return false;
+  }
+  stream = CreateStream();
+  lastError = stream->OpenRead(path);
+  if (lastError != 0 || stream->AtEnd()) {
+    stream.reset();
+    if (lastError == 0) lastError = ENOENT;
+    return false;
+  }
+  fileName = DynString(path);
+  ResetForOpen();
+  mode = 1;
+  return ReadDocument();
+}
+
+bool PdfFile::ReadDocument() {
+  lastError = 0;
+  std::vector<int64_t>().swap(m_index);
+  xrefStream.reset();
+  headerOffset = 0;
+
+  // Header: "%PDF-" anywhere in the first 1001 positions.
+  char head[1012 + 1] = {};
+  stream->Seek(0, 0);
+  int got = stream->Read(head, 1012);
+  int at = -1;
+  for (int i = 0; i <= 1000 && i + 5 <= got; ++i) {
+    if (std::memcmp(head + i, "%PDF-", 5) == 0) {
+      at = i;
+      break;
+    }
+  }
+  if (at < 0) return FailOpen(kErrNoHeader);
+  headerOffset = at;
+  version = DynString(head + at + 5, got - at - 5 >= 3 ? 3 : (got - at - 5 > 0 ? got - at - 5 : 0));
+
+  // "startxref": search windows of 2048 bytes backwards from the end,
+  // overlapping by 16 bytes.
+  int64_t size = stream->Seek(0, 2);
+  if (size < 0) return FailOpen(kErrFileSize);
+  int64_t windowEnd = size;
+  int64_t found = -1;
+  bool firstWindow = true;
+  std::string window;
+  while (found < 0) {
+    int64_t start = windowEnd > 2048 ? windowEnd - 2048 : 0;
+    int n = static_cast<int>(windowEnd - start);
+    window.assign(static_cast<size_t>(n), '\0');
+    stream->Seek(start, 0);
+    int read = n > 0 ? stream->Read(window.data(), n) : 0;
+    if (firstWindow && read < n) {
+      DiagPrintf("error reading trailer (%s)\n", fileName.data());
+      lastError = kErrXrefUnreadable;
+      return false;
+    }
+    firstWindow = false;
+    for (int i = read - 9; i >= 0; --i) {
+      if (std::memcmp(window.data() + i, "startxref", 9) == 0) {
+        found = start + i;
+        break;
+      }
+    }
+    if (found >= 0) break;
+    if (start == 0) {
+      DiagPrintf("error scanning xref position (%s)\n", fileName.data());
+      lastError = kErrNoStartxref;
+      return false;
+    }
+    windowEnd -= 2032;
+  }
+  char tail[64] = {};
+  stream->Seek(found + 9, 0);
+  int tailLength = stream->Read(tail, sizeof tail - 1);
+  tail[tailLength > 0 ? tailLength : 0] = 0;
+  const char* p = tail;
+  if (*p) ++p;
+  while (*p && static_cast<unsigned char>(*p) < 32) ++p;
+  int64_t offset = ParseInt64(p);
+  if (offset == 0) {
+    DiagPrintf("error scanning xref position (%s)\n", fileName.data());
+    lastError = kErrNoStartxref;
+    return false;
+  }
+
+  std::unique_ptr<PdfValue> trailer = ReadXref(offset);
+  if (!trailer) {
+    lastError = kErrXrefUnreadable;
+    return false;
+  }
+  if (PdfValue* v = trailer->Get("/Size")) {
+    int n = v->AsInt();
+    if (n > kMaxObjects) n = kMaxObjects;
+    if (n > objectCount) objectCount = n;
+  }
+  if (PdfValue* v = trailer->Get("/Root")) rootNum = v->number;
+  if (PdfValue* v = trailer->Get("/Info")) infoNum = v->number;
+  if (PdfValue* v = trailer->Get("/Encrypt")) encryptNum = v->number;
+  if (PdfValue* id = trailer->Get("/ID"); id && id->IsArray()) {
+    for (int i = 0; i < 2; ++i) {
+      PdfValue* e = id->ElementAt(i);
+      if (e) DecodeString(e->text.data(), e->text.length(), fileId[i]);
+    }
+  }
+  OnTrailer(*trailer);
+  trailer.reset();
+  if (objectCount <= 0 || rootNum <= 0) {
+    DiagPrintf("could not scan trailer information (%s)\n", fileName.data());
+    lastError = kErrXrefUnreadable;
+    return false;
+  }
+  serial = NextSerial();
+
+  PdfObject root(this);
+  if (root.Read(this, rootNum) == 0 || !root.value) {
+    DiagPrintf("cannot read catalog (%s)\n", fileName.data());
+    lastError = kErrCatalog;
+    return false;
+  }
+  catalog = root.value->Clone();
+  if (PdfValue* v = catalog->Get(kPages); v && v->kind == ValueKind::Reference) {
+    pagesRootNum = v->number;
+  } else {
+    DiagPrintf("pages root not found\n");
+  }
+  if (PdfValue* v = catalog->Get(kOutlines); v && v->kind == ValueKind::Reference)
+    outlinesNum = v->number;
+  acroForm = catalog->Get("/AcroForm");
+  if (PdfValue* v = catalog->Get("/Threads"); v && v->kind == ValueKind::Reference)
+    threadsNum = v->number;
+  if (PdfValue* v = catalog->Get("/Dests"); v && v->kind == ValueKind::Reference)
+    destsNum = v->number;
+  if (PdfValue* names = catalog->Get("/Names")) {
+    std::unique_ptr<PdfObject> held;
+    PdfValue* dict = names;
+    if (names->kind == ValueKind::Reference) {
+      held = std::make_unique<PdfObject>(this);
+      dict = held->Read(this, names->number) ? held->value.get() : nullptr;
+    }
+    if (dict && dict->IsDictionary()) {
+      PdfValue* dests = dict->Get("/Dests");
+      namesDestsNum = dests && dests->kind == ValueKind::Reference ? dests->number : -1;
+    }
+  }
+  OnCatalog(*catalog);
+  mode = 1;
+  return true;
+}
+
+namespace {
+
+// Reads one blank-delimited word (at most 4096 characters) from the source.
+std::string ReadWord(CharSource& src) {
+  std::string word;
+  int c = src.GetChar();
+  while (c >= 0 && c <= 32) c = src.GetChar();
+  while (c > 32 && word.size() < 4096) {
+    word.push_back(static_cast<char>(c));
+    c = src.GetChar();
+  }
+  return word;
+}
+
+// Reads one cross-reference entry line: up to CR, LF or '<'.
+std::string ReadEntryLine(CharSource& src) {
+  std::string line;
+  int c = src.GetChar();
+  while (c == '\r' || c == '\n' || c == ' ') c = src.GetChar();
+  while (c >= 0 && c != '\r' && c != '\n' && c != '<' && line.size() < 4096) {
+    line.push_back(static_cast<char>(c));
+    c = src.GetChar();
+  }
+  return line;
+}
+
+}  // namespace
+
+std::unique_ptr<PdfValue> PdfFile::ReadXref(int64_t offset) {
+  std::unique_ptr<PdfValue> newest;
+  std::unordered_set<int64_t> visited;
+  bool first = true;
+  while (offset != 0) {
+    if (!visited.insert(offset).second) break;  // a /Prev chain that loops
+    int64_t next = 0;
+    Seek(offset - 1);
+    DocumentSource src(this, offset - 1);
+    int firstChar = -1;
+    bool sawX = false;
+    std::string seen;
+    for (int i = 0; i < 10; ++i) {
+      int c = src.GetChar();
+      if (c < 0) break;
+      if (i == 0) firstChar = c;
+      seen.push_back(static_cast<char>(c));
+      if (c == 'x') {
+        sawX = true;
+        break;
+      }
+    }
+    bool table = false;
+    if (sawX) {
+      char rest[4] = {'x', 0, 0, 0};
+      for (int i = 1; i < 4; ++i) rest[i] = static_cast<char>(src.Next());
+      if (std::memcmp(rest, "xref", 4) != 0) {
+        DiagPrintf("expect 'xref'\n");
+        DiagPrintf("found %s\n", seen.c_str());
+        return first ? nullptr : std::move(newest);
+      }
+      table = true;
+    } else {
+      if (version.Compare("1.") < 0) {
+        DiagPrintf("expect 'xref'\n");
+        return first ? nullptr : std::move(newest);
+      }
+      bool blank = firstChar >= 0 && IsBlankOrControl(firstChar);
+      int64_t at = blank ? offset : offset + 1;
+      Seek(at);
+      DocumentSource objSrc(this, at);
+      PdfParser parser(&objSrc, ' ', this);
+      parser.ParseObject();
+      std::unique_ptr<PdfValue> value = parser.TakeRoot();
+      if (value && value->IsDictionary()) {
+        std::unique_ptr<PdfValue> dict = value->Clone();
+        dict->streamData.reset();
+        if (!xrefStream) {
+          xrefStream = std::make_unique<XrefStream>(std::move(value), this);
+        } else {
+          value.reset();
+          xrefStream->AddXrefStream(at);
+        }
+        if (first) newest = std::move(dict);
+        // The stream follows its own /Prev chain, lazily.
+        break;
+      }
+      if (!blank) {
+        DiagPrintf("expect 'xref'\n");
+        return first ? nullptr : std::move(newest);
+      }
+      Seek(offset - 1);
+      table = true;
+    }
+    if (!table) break;
+
+    // Subsections until "trailer".
+    bool failed = false;
+    while (lastError == 0) {
+      std::string word = ReadWord(src);
+      if (word.empty() || word == "\xff") {
+        failed = true;
+        break;
+      }
+      if (word[0] == '%') continue;
+      if (word == "trailer") break;
+      int start = ParseInt(word.c_str());
+      std::string countWord = ReadWord(src);
+      int count = ParseInt(countWord.c_str());
+      if (count == 0) {
+        std::string line = ReadEntryLine(src);
+        if (line.compare(0, 7, "trailer") == 0) break;
+        count = ParseInt(line.c_str());
+      }
+      if (start < 0 || count < 0 || static_cast<int64_t>(start) + count > kMaxObjects) {
+        failed = true;
+        break;
+      }
+      if (start + count > objectCount) objectCount = start + count;
+      for (int i = 0; i < count; ++i) {
+        std::string line = ReadEntryLine(src);
+        if (line.empty()) {
+          failed = true;
+          break;
+        }
+        const char* q = line.c_str();
+        while (*q == ' ' || *q == '\t') ++q;
+        int64_t entryOffset = 0;
+        while (*q >= '0' && *q <= '9') entryOffset = entryOffset * 10 + (*q++ - '0');
+        while (*q == ' ' || *q == '\t') ++q;
+        while (*q >= '0' && *q <= '9') ++q;
+        while (*q == ' ' || *q == '\t') ++q;
+        char type = *q;
+        if (type != 'n' && type != 'f') {
+          lastError = kErrXrefUnreadable;
+          break;
+        }
+        size_t slot = static_cast<size_t>(start + i);
+        if (type == 'n' && entryOffset > 0) {
+          if (slot >= m_index.size()) {
+            // Grow with the entries actually present, not with what the
+            // subsection header claims.
+            size_t grown = std::min(m_index.size() * 2, static_cast<size_t>(start) + count);
+            m_index.resize(std::max(grown, slot + 1), 0);
+          }
+          if (m_index[slot] == 0) m_index[slot] = entryOffset;
+        }
+      }
+      if (failed) break;
+    }
+    if (failed) return first ? nullptr : std::move(newest);
+
+    // The trailer dictionary of this section.
+    PdfParser parser(&src, ' ', this);
+    std::unique_ptr<PdfValue> trailer = parser.ParseNext();
+    if (!trailer || !trailer->IsDictionary()) {
+      if (first) return nullptr;
+      break;
+    }
+    if (PdfValue* prev = trailer->Get(kPrev)) next = prev->AsInt64();
+    if (PdfValue* stm = trailer->Get("/XRefStm")) {
+      int64_t at = stm->AsInt64();
+      if (at > 0 && !visited.count(-at)) {
+        visited.insert(-at);
+        if (!xrefStream) {
+          Seek(at);
+          DocumentSource objSrc(this, at);
+          PdfParser stmParser(&objSrc, ' ', this);
+          stmParser.ParseObject();
+          std::unique_ptr<PdfValue> value = stmParser.TakeRoot();
+          if (value && value->IsDictionary())
+            xrefStream = std::make_unique<XrefStream>(std::move(value), this);
+        } else {
+          xrefStream->AddXrefStream(at);
+        }
+      }
+    }
+    if (first) newest = std::move(trailer);
+    first = false;
+    offset = next;
+  }
+  return newest;
+}
+
+bool PdfFile::Close() {
+  if (stream) {
+    if (mode != 0) BeforeClose();
+    if (mode == 2) FinishOutput();
+    catalog.reset();
+    acroForm = nullptr;
+    std::vector<int64_t>().swap(m_index);
+    pages.Release();
+    int error = stream->Close();
+    stream.reset();
+    if (error != 0) {
+      errno = error;
+      StoreErrno();
+      return false;
+    }
+    xrefStream.reset();
+    mode = 0;
+  }
+  fileName.Clear();
+  AfterClose();
+  return true;
+}
+
+int64_t PdfFile::Tell() {
+  if (!stream) return 0;
+  int64_t position = stream->Tell();
+  return mode == 1 ? position - headerOffset : position;
+}
+
+void PdfFile::Seek(int64_t position) {
+  if (!stream) return;
+  stream->Seek(mode == 1 ? position + headerOffset : position, 0);
+}
+
+int64_t PdfFile::IndexOffset(int objNum) const {
+  if (objNum <= 0 || static_cast<size_t>(objNum) >= m_index.size()) return 0;
+  return m_index[static_cast<size_t>(objNum)];
+}
+
+bool PdfFile::SeekObject(int objNum) {
+  int64_t offset = IndexOffset(objNum);
+  if (offset == 0 && xrefStream) offset = xrefStream->OffsetOf(objNum);
+  if (offset <= 0) return false;
+  Seek(offset);
+  return true;
+}
+
+int PdfFile::ReadRaw(unsigned char* buffer, int n) { return stream ? stream->Read(buffer, n) : 0; }
+
+bool PdfFile::InputAtEnd() { return !stream || stream->AtEnd(); }
+
+bool PdfFile::ObjectExists(int objNum, int mapIndex) {
+  int number = objNum >= kTagged ? objNum : RefNum(objNum, mapIndex);
+  return IndexOffset(number % kTagged) != 0;
+}
+
+std::unique_ptr<PdfObject> PdfFile::ReadObject(int objNum) {
+  if (!SeekObject(objNum)) {
+    std::unique_ptr<PdfObject> holder = NewObject(kKindOther, nullptr, 0, 0);
+    if (!ReadFromObjectStream(objNum, *holder)) return nullptr;
+    return holder;
+  }
+  DocumentSource input(this, Tell());
+  PdfParser parser(&input, ' ', this);
+  int found = parser.ParseObject();
+  if (found != objNum || objNum == 0) {
+    DiagPrintf("Read failed for id %ld\n", static_cast<long>(objNum));
+    DiagPrintf("found %ld\n", static_cast<long>(found));
+    return nullptr;
+  }
+  int typeCode = PdfValue::TypeCode(parser.typeName);
+  int generation = parser.generation;
+  std::unique_ptr<PdfObject> holder =
+      NewObject(typeCode, parser.TakeRoot(), objNum, generation);
+  holder->offset = IndexOffset(objNum);
+  holder->endPosition = input.Position();
+  return holder;
+}
+
+bool PdfFile::ReadFromObjectStream(int objNum, PdfObject& holder) {
+  if (!xrefStream) return false;
+  ObjectStream* objStm = xrefStream->ObjectStreamFor(objNum);
+  if (!objStm) return false;
+  return objStm->ReadObjectAt(xrefStream->IndexInStream(objNum), holder);
+}
+
+bool PdfFile::CollapseIndirectNumbers(PdfValue* value, int depth) {
+  if (!value) return true;
+  if (depth > 32 || t_nestedReads > kMaxNestedReads) return true;
+  if (value->IsArray()) {
+    PdfValue* prev = nullptr;
+    PdfValue* a = value->first.get();
+    while (a) {
+      PdfValue* b = a->m_nextEl.get();
+      PdfValue* c = b ? b->m_nextEl.get() : nullptr;
+      if (a->kind == ValueKind::Reference && b && b->kind == ValueKind::Integer && c &&
+          c->kind == ValueKind::Atom && c->text == "R") {
+        DepthGuard guard(t_nestedReads);
+        PdfObject target(this);
+        if (target.Read(this, a->number) && target.value &&
+            target.value->kind == ValueKind::Integer) {
+          a->number = target.value->number;
+          // Unlink B and C, keeping what follows them.
+          std::unique_ptr<PdfValue> rest = std::move(c->m_nextEl);
+          a->m_nextEl = std::move(rest);
+          value->number -= 2;
+          prev = a;
+          a = a->m_nextEl.get();
+          continue;
+        }
+      }
+      prev = a;
+      a = b;
+    }
+    (void)prev;
+  } else if (value->IsDictionary()) {
+    for (int i = 0; i < value->dict->entryCount(); ++i) {
+      PdfValue* v = value->dict->EntryAt(i);
+      if (v && (v->IsArray() || v->IsDictionary()) && !CollapseIndirectNumbers(v, depth + 1))
+        return false;
+    }
+  }
+  return true;
+}
+
+std::unique_ptr<PdfValue> PdfFile::ResolveObject(int objNum, int* foundNum) {
+  if (foundNum) *foundNum = 0;
+  if (!stream || t_nestedReads > kMaxNestedReads) return nullptr;
+  DepthGuard guard(t_nestedReads);
+  int64_t saved = stream->Tell();
+  std::unique_ptr<PdfValue> result;
+  if (SeekObject(objNum)) {
+    DocumentSource input(this, Tell());
+    PdfParser parser(&input, ' ', this);
+    int found = parser.ParseObject();
+    if (foundNum) *foundNum = found;
+    result = parser.TakeRoot();
+  } else {
+    PdfObject holder(this);
+    if (ReadFromObjectStream(objNum, holder)) {
+      if (foundNum) *foundNum = holder.objNum;
+      result = std::move(holder.value);
+    }
+  }
+  stream->Seek(saved, 0);
+  return result;
+}
+
+int PdfFile::PageIndexOf(int objNum) {
+  for (int i = 0; i < pages.count(); ++i)
+    if (pages[i] == objNum) return i;
+  if (mode == 2) return -1;
+  int sum = 0;
+  int node = objNum;
+  int child = 0;
+  std::unordered_set<int> seen;
+  while (true) {
+    if (!seen.insert(node).second) return -1;  // a /Parent chain that loops
+    PdfObject holder(this);
+    if (!holder.Read(this, node) || !holder.value) {
+      DiagPrintf("cannot read obj %ld\n", static_cast<long>(node));
+      return -1;
+    }
+    if (child == 0 && holder.typeCode != kKindPage) return -1;
+    if (child != 0) {
+      PdfValue* kids = holder.value->Get(kKids);
+      std::unique_ptr<PdfObject> kidsHolder;
+      if (kids && kids->kind == ValueKind::Reference) {
+        kidsHolder = std::make_unique<PdfObject>(this);
+        kids = kidsHolder->Read(this, kids->number) ? kidsHolder->value.get() : nullptr;
+      }
+      if (kids && kids->IsArray()) {
+        for (PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling()) {
+          if (kid->number == child) break;
+          PdfObject sibling(this);
+          PdfValue* count = nullptr;
+          if (sibling.Read(this, kid->number) && sibling.value)
+            count = sibling.value->Get(kCount);
+          sum += count ? count->number : 1;
+        }
+      }
+    }
+    PdfValue* parent = holder.value->Get(kParent);
+    if (!parent || parent->kind != ValueKind::Reference) return sum;
+    child = node;
+    node = parent->number;
+  }
+}
+
+void PdfFile::AddPageNumber(int number, int row) {
+  int translated = (number >= kTagged ? number : RefNum(number, row)) % kTagged;
+  if (pageCursor < pages.count()) {
+    if (pages[pageCursor] != translated) DiagPrintf("ZRFilePageCount  - assertion failed.\n");
+  } else {
+    pages.Append(translated);
+  }
+  ++pageCursor;
+}

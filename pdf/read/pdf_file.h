@@ -1,0 +1,120 @@
+// Base of every document: the input file and its cross-reference index, the
+// trailer facts, a clone of the catalog, the page list and the last error.
+// The output document (writing mode) and the inputs that are copied from
+// derive from it in the writing layer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/byte_stream.h"
+#include "base/dyn_string.h"
+#include "base/zr_array.h"
+#include "pdf/read/object_decryptor.h"
+#include "pdf/read/pdf_object.h"
+#include "pdf/syntax/object_resolver.h"
+#include "pdf/syntax/raw_input.h"
+#include "pdf/syntax/token_writer.h"
+
+class XrefStream;
+
+// Codes kept in lastError besides operating-system error numbers.
+enum PdfError : int {
+  kErrNoHeader = 1001,
+  kErrXrefUnreadable = 1002,
+  kErrNoStartxref = 1003,
+  kErrBadIndex = 1005,
+  kErrCatalog = 1006,
+  kErrWrittenTwice = 1007,
+  kErrNotReadable = 1008,
+  kErrNullArgument = 1009,
+  kErrNoPageCount = 1010,
+  kErrFileSize = 1011,
+};
+
+class PdfFile : public TokenWriter, public RawInput, public ObjectResolver {
+ public:
+  // Object numbers must stay below the tag of output numbers.
+  static constexpr int kMaxObjects = kTagged;
+
+  PdfFile();
+  ~PdfFile() override;
+  PdfFile(const PdfFile&) = delete;
+  PdfFile& operator=(const PdfFile&) = delete;
+
+  // --- operations the document classes override ---
+  bool WriteBytes(const char* data, int length) override;
+  virtual int PageObjectNumber(int index);
+  virtual int ObjectCount() const { return objectCount; }
+  virtual int FileType() const { return 1; }
+  virtual std::unique_ptr<ByteStream> CreateStream();
+  virtual std::unique_ptr<PdfObject> NewObject(int typeCode, std::unique_ptr<PdfValue> value,
+                                               int objNum, int generation);
+  virtual void OnTrailer(PdfValue& /*trailer*/) {}
+  virtual void OnCatalog(PdfValue& /*catalog*/) {}
+  virtual void BeforeClose() {}
+  virtual void AfterClose() {}
+  // Writing mode (the output document): the base writes nothing.
+  virtual bool BeginObject(int /*number*/, int /*row*/) { return false; }
+  virtual int NewObjectNumber() { return 0; }
+  virtual void FinishOutput() {}
+
+  // --- opening and reading ---
+  bool Open(const char* path);
+  bool ReadDocument();
+  std::unique_ptr<PdfValue> ReadXref(int64_t offset);
+  bool Close();
+  int64_t Tell();
+  void Seek(int64_t position);
+  bool SeekObject(int objNum);
+  int ReadRaw(unsigned char* buffer, int n) override;
+  bool InputAtEnd() override;
+  bool ObjectExists(int objNum, int mapIndex);
+  // Offset of objNum in the classic index, 0 when none.
+  int64_t IndexOffset(int objNum) const;
+  std::unique_ptr<PdfObject> ReadObject(int objNum);
+  bool ReadFromObjectStream(int objNum, PdfObject& holder);
+  bool CollapseIndirectNumbers(PdfValue* value, int depth = 0);
+  std::unique_ptr<PdfValue> ResolveObject(int objNum, int* foundNum) override;
+  void DecryptHolder(PdfObject& holder);
+  bool Encrypted() const { return encryptNum != 0; }
+
+  // --- page list ---
+  int PageIndexOf(int objNum);
+  // Registers the page `number` at the page cursor (appends, or checks the
+  // entry when the list was filled before) and advances the cursor.
+  void AddPageNumber(int number, int row);
+
+  // --- fields ---
+  DynString fileName;
+  DynString version;
+  DynString fileId[2];
+  int mode = 0;  // 0 closed, 1 reading, 2 writing
+  int rootNum = 0;
+  int infoNum = 0;
+  int encryptNum = 0;
+  std::unique_ptr<ByteStream> stream;
+  int headerOffset = 0;  // bytes before "%PDF-" in reading mode
+  int objectCount = 0;
+  std::vector<int64_t> m_index;
+  std::unique_ptr<XrefStream> xrefStream;
+  ZRArray<int> pages{200};
+  int pageCursor = 0;
+  std::unique_ptr<PdfValue> catalog;
+  int pagesRootNum = 0;
+  int outlinesNum = 0;
+  int threadsNum = 0;
+  int namesDestsNum = 0;
+  int destsNum = 0;
+  PdfValue* acroForm = nullptr;  // inside catalog, not owned
+  std::unique_ptr<PdfObject> objectFactory;
+  std::unique_ptr<ObjectDecryptor> decryptor;
+  int serial = 0;
+
+  static int NextSerial();
+
+ protected:
+  void ResetForOpen();
+  bool FailOpen(int code);
+};

@@ -1,0 +1,97 @@
+#include "pdf/write/object_copier.h"
+
+#include <memory>
+
+#include "pdf/read/pdf_file.h"
+#include "pdf/syntax/pdf_dict.h"
+#include "pdf/syntax/pdf_value.h"
+#include "pdf/write/pdf_input.h"
+
+ObjectCopier::ObjectCopier(PDFInput* source, PdfFile* output, bool fetchMode)
+    : m_source(source), m_output(output), m_fetchMode(fetchMode) {}
+
+void ObjectCopier::CopyFrom(PdfObject* holder) {
+  if (!holder) return;
+  if (!m_current) {
+    m_current = holder;
+    m_currentKind = holder->typeCode;
+  }
+  Visit(holder->value.get(), -1);
+}
+
+bool ObjectCopier::VisitReference(int key, PdfValue* value) { return Follow(key, value->number); }
+
+bool ObjectCopier::Follow(int key, int n) {
+  if (key == kDest) return true;
+  if (key == kNext && m_deferredNext == 0 && m_depth > 1) {
+    if (m_source->CanCopy(n)) m_deferredNext = n;
+    return true;
+  }
+  if (key == kParent && (!m_current || m_currentKind == kKindPage || m_currentKind == kKindOutlineRoot))
+    return true;
+  if (m_depth > kMaxDepth || !m_source->CanCopy(n)) return true;
+  if (n < m_source->ObjectCount() && m_source->OnHold(n)) return true;
+
+  std::unique_ptr<PdfObject> temporary;
+  PdfObject* holder = nullptr;
+  if (m_fetchMode) {
+    holder = m_source->Fetch(n);
+    if (!holder) return false;
+  } else {
+    holder = m_source->Cached(n);
+    if (!holder) {
+      temporary = m_source->ReadObject(n);
+      if (!temporary) return false;
+      holder = temporary.get();
+    }
+  }
+  if (holder->typeCode == kKindPages || holder->typeCode == kKindPage) return true;
+  if (!AcceptObject(*holder)) return false;
+  m_source->MarkCopied(n, 1);
+  if (key != kAnnots && !m_source->WriteCopied(*holder)) return true;
+
+  PdfObject* previous = m_current;
+  int previousKind = m_currentKind;
+  m_current = holder;
+  int own = holder->typeCode;
+  m_currentKind = (previousKind == kKindOutlineRoot || (own == kKindOther && previousKind != kKindPage))
+                      ? previousKind
+                      : own;
+  int remembered = m_deferredNext;
+  m_deferredNext = 0;
+  ++m_depth;
+  VisitValue(key, holder->value.get());
+  if (remembered) Follow(-1, remembered);
+  while (m_deferredNext) {
+    int next = m_deferredNext;
+    m_deferredNext = 0;
+    Follow(-1, next);
+  }
+  m_current = previous;
+  m_currentKind = previousKind;
+  --m_depth;
+
+  if (key == kAnnots) m_source->WriteCopied(*holder);
+  return true;
+}
+
+bool ObjectCopier::VisitDict(PdfDict* dict) {
+  bool removed = false;
+  if (PdfValue* first = dict->Get(kFirst)) {
+    if (!VisitValue(kFirst, first)) {
+      dict->RemoveEntry(kFirst);
+      removed = true;
+    }
+  }
+  for (int i = 0; i < dict->entryCount();) {
+    int slot = 0;
+    PdfValue* value = dict->EntryAt(i, nullptr, &slot);
+    if (slot == kFirst || VisitValue(slot, value)) {
+      ++i;
+    } else {
+      dict->RemoveEntry(slot);
+      removed = true;
+    }
+  }
+  return !removed || dict->entryCount() > 0;
+}

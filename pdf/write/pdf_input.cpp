@@ -1,0 +1,659 @@
+#include "pdf/write/pdf_input.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+#include "base/diag.h"
+#include "pdf/syntax/pdf_codec.h"
+#include "pdf/syntax/pdf_dict.h"
+#include "pdf/write/form_diverter.h"
+#include "pdf/write/named_dest_register.h"
+#include "pdf/write/object_copier.h"
+#include "pdf/write/page_boxes.h"
+#include "pdf/write/pdf_output.h"
+
+namespace {
+
+// Page trees nest a few levels in practice; this bound keeps a hostile
+// tree from recursing without end.
+constexpr int kMaxTreeDepth = 256;
+
+std::unique_ptr<PdfValue> TaggedReference(int tagged) { return PdfValue::MakeReference(tagged); }
+
+}  // namespace
+
+PDFInput::PDFInput() = default;
+
+PDFInput::~PDFInput() = default;
+
+std::unique_ptr<PdfObject> PDFInput::NewObject(int typeCode, std::unique_ptr<PdfValue> value,
+                                               int objNum, int generation) {
+  return PdfFile::NewObject(typeCode, std::move(value), objNum, generation);
+}
+
+void PDFInput::BeforeClose() {
+  DetachOutput();
+  ResetCopyState();
+  PdfFile::BeforeClose();
+}
+
+void PDFInput::ResetCopyState() {
+  std::vector<uint8_t>().swap(m_copied);
+  std::vector<uint8_t>().swap(m_onHold);
+  std::vector<std::unique_ptr<PdfObject>>().swap(m_cache);
+  std::vector<std::unique_ptr<PdfObject>>().swap(m_programObjects);
+  m_highestFetched = 0;
+  m_hasFlags = false;
+  m_lookupPage = nullptr;
+  m_lookupIndex = -1;
+  m_destTreeRoot = 0;
+  head = nullptr;
+  resourcesOwner = nullptr;
+  copiedList.Release();
+  outputPageIndices.Release();
+}
+
+void PDFInput::DetachOutput() {
+  if (output) output->ReleaseOutputMap(this);
+  output = nullptr;
+}
+
+void PDFInput::Attach(PdfOutput* target) {
+  if (m_hasFlags && target && target->serial != m_outputSerial) {
+    std::vector<uint8_t>().swap(m_copied);
+    std::vector<uint8_t>().swap(m_onHold);
+    m_hasFlags = false;
+  }
+  output = target;
+  m_outputSerial = target ? target->serial : 0;
+  head = nullptr;
+  m_lookupPage = nullptr;
+  m_lookupIndex = -1;
+}
+
+// --- copy bookkeeping -------------------------------------------------------
+
+bool PDFInput::CanCopy(int number) const {
+  if (number <= 0) return false;
+  int total = TotalObjects();
+  if (number < total) return !IsCopied(number);
+  return number < total + static_cast<int>(m_programObjects.size());
+}
+
+bool PDFInput::IsCopied(int number) const {
+  return number > 0 && static_cast<size_t>(number) < m_copied.size() &&
+         m_copied[static_cast<size_t>(number)] != 0;
+}
+
+void PDFInput::MarkCopied(int number, int value) {
+  if (number < 1 || number >= TotalObjects()) return;
+  size_t n = static_cast<size_t>(number);
+  if (n >= m_copied.size()) {
+    if (value == 0) return;
+    m_copied.resize(std::max(n + 1, m_copied.size() * 2), 0);
+  }
+  m_copied[n] = static_cast<uint8_t>(value);
+}
+
+bool PDFInput::OnHold(int number) const {
+  return number > 0 && static_cast<size_t>(number) < m_onHold.size() &&
+         m_onHold[static_cast<size_t>(number)] != 0;
+}
+
+void PDFInput::SetOnHold(int number, bool hold) {
+  if (number < 1 || number >= TotalObjects()) return;
+  size_t n = static_cast<size_t>(number);
+  if (n >= m_onHold.size()) {
+    if (!hold) return;
+    m_onHold.resize(std::max(n + 1, m_onHold.size() * 2), 0);
+  }
+  m_onHold[n] = hold ? 1 : 0;
+}
+
+PdfObject* PDFInput::Cached(int number) const {
+  if (number <= 0) return nullptr;
+  if (number >= ObjectCount()) {
+    size_t i = static_cast<size_t>(number - ObjectCount());
+    return i < m_programObjects.size() ? m_programObjects[i].get() : nullptr;
+  }
+  size_t n = static_cast<size_t>(number);
+  return n < m_cache.size() ? m_cache[n].get() : nullptr;
+}
+
+PdfObject* PDFInput::Fetch(int number) {
+  if (PdfObject* held = Cached(number)) return held;
+  if (number <= 0 || number >= ObjectCount() || mode != 1) return nullptr;
+  std::unique_ptr<PdfObject> holder = ReadObject(number);
+  if (!holder) return nullptr;
+  size_t n = static_cast<size_t>(number);
+  if (n >= m_cache.size()) m_cache.resize(std::max(n + 1, m_cache.size() * 2));
+  m_cache[n] = std::move(holder);
+  m_highestFetched = std::max(m_highestFetched, number);
+  return m_cache[n].get();
+}
+
+PdfObject* PDFInput::NewProgramObject(std::unique_ptr<PdfValue> value) {
+  auto holder = std::make_unique<PdfObject>(kKindOther, std::move(value), this);
+  holder->objNum = TotalObjects();
+  m_programObjects.push_back(std::move(holder));
+  return m_programObjects.back().get();
+}
+
+bool PDFInput::WriteCopied(PdfObject& holder) {
+  if (!output) return false;
+  if (formDiverter && formDiverter->Divert(holder, *this, row)) return true;
+  return holder.Write(output, row);
+}
+
+void PDFInput::ForgetIfCopied(int number) {
+  if (!output || copiedList.IndexOf(number) < 0) return;
+  output->ForgetNumber(number, row);
+}
+
+void PDFInput::CopyHeldObjects() {
+  std::vector<int> remembered;
+  int limit = std::min(m_highestFetched, ObjectCount() - 1);
+  for (int i = 1; i <= limit; ++i) {
+    size_t n = static_cast<size_t>(i);
+    if (n >= m_cache.size() || !m_cache[n] || !OnHold(i)) continue;
+    PdfObject* holder = m_cache[n].get();
+    if (IsCopied(i)) {
+      DiagPrintf("should not have copied obj on hold\n");
+    } else if (WriteCopied(*holder)) {
+      copiedList.Append(i);
+      if (formDiverter && formDiverter->Inspect(*holder, *this, row) && holder->value &&
+          holder->value->dict)
+        holder->value->dict->RemoveEntry(kKids);
+      // Marked while its own graph is walked, so that references back to it
+      // do not write it a second time.
+      MarkCopied(i, 1);
+      ObjectCopier copier(this, output, false);
+      copier.CopyFrom(holder);
+      remembered.push_back(i);
+    }
+    m_cache[n].reset();
+    SetOnHold(i, false);
+  }
+  for (auto it = remembered.rbegin(); it != remembered.rend(); ++it) {
+    output->ForgetNumber(*it, row);
+    MarkCopied(*it, 0);
+  }
+}
+
+void PDFInput::AddRef(PdfObject& page, int key, int number, int mode) {
+  PdfValue* dict = page.value.get();
+  if (!dict || !dict->IsDictionary()) return;
+  PdfValue* entry = dict->Get(key);
+  if (!entry) {
+    std::unique_ptr<PdfValue> array = PdfValue::MakeArray();
+    array->AppendElement(PdfValue::MakeReference(number));
+    dict->SetEntry(key, std::move(array));
+    return;
+  }
+  if (entry->kind == ValueKind::Reference) {
+    PdfObject* held = Fetch(entry->number);
+    if (held && held->value && held->value->IsArray()) {
+      entry = held->value.get();
+    } else {
+      int old = entry->number;
+      std::unique_ptr<PdfValue> array = PdfValue::MakeArray();
+      if (mode == 1) {
+        array->AppendElement(PdfValue::MakeReference(old));
+        array->AppendElement(PdfValue::MakeReference(number));
+      } else {
+        array->AppendElement(PdfValue::MakeReference(number));
+        array->AppendElement(PdfValue::MakeReference(old));
+      }
+      dict->SetEntry(key, std::move(array));
+      return;
+    }
+  }
+  if (entry->IsArray()) {
+    if (mode == 1) {
+      entry->AppendElement(PdfValue::MakeReference(number));
+    } else {
+      std::unique_ptr<PdfValue> added = PdfValue::MakeReference(number);
+      added->m_nextEl = std::move(entry->first);
+      entry->first = std::move(added);
+      ++entry->number;
+    }
+    return;
+  }
+  DiagPrintf("Unexpected type encountered during AddEntry\n");
+}
+
+int PDFInput::AddContentRef(PdfObject& page, int mode, int number) {
+  if (number == 0 && output) number = output->NewObjectNumber();
+  AddRef(page, kContents, number, mode);
+  return number;
+}
+
+// --- page-tree walk ---------------------------------------------------------
+
+bool PDFInput::BeginCopy(PdfOutput* target, int first, int last) {
+  if (!target) return false;
+  Attach(target);
+  if (!m_hasFlags) {
+    m_hasFlags = true;
+    if (row == 0) output->ClearRow(ObjectCount());
+  }
+  pageCursor = 0;
+  firstPage = first;
+  lastPage = last;
+  m_walkNesting = 0;
+  ForgetIfCopied(pagesRootNum);
+  bool ok = ReadPageNode(pagesRootNum);
+  return ok && lastError == 0;
+}
+
+bool PDFInput::ReadPageNode(int number) {
+  if (m_walkNesting >= kMaxTreeDepth) {
+    DiagPrintf("page or pages expected\n");
+    return false;
+  }
+  ++m_walkNesting;
+  bool ok = ReadPageNodeAt(number, m_walkNesting);
+  --m_walkNesting;
+  return ok;
+}
+
+bool PDFInput::ReadPageNodeAt(int number, int /*nesting*/) {
+  std::unique_ptr<PdfObject> temporary;
+  PdfObject* node = Cached(number);
+  if (!node || node->typeCode != kKindPage) {
+    temporary = ReadObject(number);
+    if (!temporary || !temporary->value || !temporary->value->IsDictionary()) return false;
+    node = temporary.get();
+  }
+  PdfValue* dict = node->value.get();
+  bool isRoot = number == pagesRootNum;
+  if (isRoot) {
+    pageCursor = 0;
+    PdfValue* count = dict->Get(kCount);
+    if (!count || count->kind != ValueKind::Integer) {
+      DiagPrintf("number expected for page count\n");
+      return false;
+    }
+    if (count->number < firstPage) return false;
+  }
+  if (PdfValue* kids = dict->Get(kKids); kids && kids->kind == ValueKind::Reference) {
+    PdfObject array(this);
+    if (array.Read(this, kids->number) && array.value && array.value->IsArray())
+      dict->SetEntry(kKids, array.value->Clone());
+  }
+  PdfValue* kids = dict->Get(kKids);
+  if (isRoot && dict->dict->entryCount() == 3 && kids && kids->IsArray() &&
+      kids->ElementCount() == 1 && kids->FirstElement()->kind == ValueKind::Reference &&
+      kids->FirstElement()->number != number) {
+    ReadPageNode(kids->FirstElement()->number);
+    CopyHeldObjects();
+    return true;
+  }
+  if (node->typeCode == kKindPages || (node->typeCode != kKindPage && kids)) {
+    if (lastPage == -1 || lastPage >= pageCursor) {
+      ForgetIfCopied(number);
+      ReadPagesKids(*node);
+    } else {
+      PdfValue* count = dict->Get(kCount);
+      if (!count) {
+        DiagPrintf("/Count key missing in /Pages object\n");
+        return false;
+      }
+      RemoveFromCount(head, number, count->AsInt());
+    }
+    return true;
+  }
+  if (node->typeCode != kKindPage) {
+    DiagPrintf("page or pages expected\n");
+    return false;
+  }
+  AddPageNumber(number, 0);
+  if (lastPage == -1 || (pageCursor >= firstPage && pageCursor <= lastPage)) {
+    if (output) outputPageIndices.Append(output->pages.count());
+    node->parent = head;
+    // A page always hangs under the node whose /Kids led here, whatever its
+    // own /Parent says, so that the written tree is consistent.
+    if (head) dict->SetEntry(kParent, PdfValue::MakeReference(head->objNum));
+    ForgetIfCopied(number);
+    m_currentLeaf = temporary ? &temporary : nullptr;
+    OnPageLeaf(*node);
+    m_currentLeaf = nullptr;
+    copiedList.Append(number);
+  } else {
+    RemoveFromCount(head, number, 1);
+  }
+  return true;
+}
+
+PdfObject* PDFInput::KeepCurrentLeaf() {
+  if (!m_currentLeaf || !*m_currentLeaf) return nullptr;
+  PdfObject* page = m_currentLeaf->get();
+  int number = page->objNum;
+  if (number <= 0 || number >= ObjectCount()) return page;
+  size_t n = static_cast<size_t>(number);
+  if (n >= m_cache.size()) m_cache.resize(std::max(n + 1, m_cache.size() * 2));
+  m_cache[n] = std::move(*m_currentLeaf);
+  m_highestFetched = std::max(m_highestFetched, number);
+  return page;
+}
+
+void PDFInput::ReadPagesKids(PdfObject& node) {
+  PdfValue* dict = node.value.get();
+  int n = node.objNum;
+  PdfValue* countValue = dict->Get(kCount);
+  int d = countValue ? countValue->AsInt() : 1;
+  PdfValue* kids = dict->Get(kKids);
+  if (!kids) {
+    DiagPrintf("pages object without kids\n");
+    return;
+  }
+  if (!kids->IsArray()) DiagPrintf("/Kids entry: array of references expected\n");
+  MarkCopied(n, 1);
+  if (lastPage != -1 && static_cast<int64_t>(pageCursor) + d < firstPage) {
+    RemoveFromCount(head, n, d);
+    pageCursor += d;
+    return;
+  }
+  PdfObject* previousHead = head;
+  bool top = previousHead == nullptr;
+  node.parent = head;
+  if (previousHead) dict->SetEntry(kParent, PdfValue::MakeReference(previousHead->objNum));
+  bool partial = subtreeMode || pageCursor <= lastPage || copiedList.count() > 0;
+  head = &node;
+  PdfObject* previousResources = resourcesOwner;
+  if (PdfValue* resources = dict->Get(kResources)) {
+    if (resources->kind == ValueKind::Reference) {
+      if (PdfObject* held = Fetch(resources->number)) {
+        resourcesOwner = held;
+        SetOnHold(resources->number, true);
+      }
+    } else if (resources->IsDictionary()) {
+      partial = true;
+      resourcesOwner = &node;
+    }
+  }
+  if (!partial) {
+    if (top && output)
+      dict->SetEntry(kParent, TaggedReference(output->AddPageLeaf(output->RefNum(n, row), d)));
+    if (!WriteCopied(node)) {
+      head = previousHead;
+      resourcesOwner = previousResources;
+      return;
+    }
+    copiedList.Append(n);
+  }
+  std::vector<int> kidNumbers;
+  if (kids->IsArray()) {
+    for (PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling())
+      if (kid->kind == ValueKind::Reference) kidNumbers.push_back(kid->number);
+  } else if (kids->kind == ValueKind::Reference) {
+    kidNumbers.push_back(kids->number);
+  }
+  std::unordered_set<int> seen;
+  for (int kid : kidNumbers) {
+    if (kid == n || !seen.insert(kid).second) continue;
+    ReadPageNode(kid);
+  }
+  countValue = dict->Get(kCount);
+  if (top && partial && output) {
+    d = countValue ? countValue->AsInt() : 1;
+    dict->SetEntry(kParent, TaggedReference(output->AddPageLeaf(output->RefNum(n, row), d)));
+  }
+  if (partial && (lastPage == -1 || !countValue || countValue->AsInt() != 0)) {
+    if (!WriteCopied(node)) {
+      head = previousHead;
+      resourcesOwner = previousResources;
+      return;
+    }
+    copiedList.Append(n);
+  }
+  resourcesOwner = previousResources;
+  if (top) CopyHeldObjects();
+  ObjectCopier copier(this, output, false);
+  copier.CopyFrom(&node);
+  head = previousHead;
+}
+
+void PDFInput::OnPageLeaf(PdfObject& page) {
+  if (pageCursor >= firstPage && (lastPage == -1 || pageCursor <= lastPage)) {
+    if (!head && output && page.value)
+      page.value->SetEntry(kParent,
+                           TaggedReference(output->AddPageLeaf(output->RefNum(page.objNum, row), 1)));
+    MarkCopied(page.objNum, 1);
+    WriteCopied(page);
+    if (output) output->AddPageNumber(output->RefNum(page.objNum, row), 0);
+    ObjectCopier copier(this, output, false);
+    copier.CopyFrom(&page);
+  } else if (head) {
+    RemoveFromCount(head, page.objNum, 1);
+  }
+}
+
+bool PDFInput::CopyPages(PdfOutput* target, int from, int to) {
+  if (!target) return false;
+  bool hadOther = m_hasFlags && target->serial != m_outputSerial;
+  Attach(target);
+  if (!m_hasFlags) {
+    m_hasFlags = true;
+    if (hadOther) row = output->NewRow();
+    if (row == 0) output->ClearRow(ObjectCount());
+  }
+  int copied = 0;
+  for (int p = from; to == -1 || p <= to; ++p) {
+    if (p < 1) continue;
+    PdfObject* page = PageByIndex(p - 1);
+    if (!page || !page->value || !page->value->IsDictionary()) break;
+    ForgetIfCopied(page->objNum);
+    // Inherited attributes become the page's own.
+    PdfObject* ancestor = ParentOf(*this, *page);
+    for (int depth = 0; ancestor && depth < kMaxTreeDepth; ++depth) {
+      PdfValue* a = ancestor->value.get();
+      if (a && a->IsDictionary()) {
+        for (int i = 0; i < a->dict->entryCount(); ++i) {
+          const char* key = nullptr;
+          int slot = 0;
+          PdfValue* v = a->dict->EntryAt(i, &key, &slot);
+          if (slot == kParent || slot == kKids || slot == kCount || !v) continue;
+          if (!page->value->Get(key)) page->value->SetEntry(key, v->Clone());
+        }
+      }
+      ancestor = ParentOf(*this, *ancestor);
+    }
+    if (!AcceptPage(*page)) continue;
+    copiedList.Append(page->objNum);
+    page->value->SetEntry(kParent, TaggedReference(output->AddPage(output->RefNum(page->objNum, row))));
+    WriteCopied(*page);
+    ObjectCopier copier(this, output, true);
+    copier.CopyFrom(page);
+    if (forgetPages) output->ForgetNumber(page->objNum, row);
+    outputPageIndices.Append(output->pages.count());
+    ++copied;
+  }
+  return copied > 0;
+}
+
+int PDFInput::PageObjectNumber(int index) {
+  if (index >= 0 && index < pages.count()) return pages[index];
+  PdfObject* page = PageByIndex(index);
+  if (!page) {
+    lastError = kErrBadIndex;
+    return 0;
+  }
+  return page->objNum;
+}
+
+PdfObject* PDFInput::PageByIndex(int index) {
+  if (mode != 1 || pagesRootNum <= 0) {
+    lastError = kErrNotReadable;
+    return nullptr;
+  }
+  if (m_lookupPage && m_lookupIndex == index) return m_lookupPage;
+  PdfObject* node = Fetch(pagesRootNum);
+  if (!node || !node->value) {
+    lastError = kErrCatalog;
+    return nullptr;
+  }
+  PdfValue* count = node->value->Get(kCount);
+  if (!count || count->kind != ValueKind::Integer) {
+    lastError = kErrNoPageCount;
+    return nullptr;
+  }
+  if (index < 0 || index >= count->number) return nullptr;
+  int remaining = index;
+  for (int depth = 0; depth < kMaxTreeDepth; ++depth) {
+    if (node->typeCode == kKindPage) {
+      if (remaining != 0) return nullptr;
+      m_lookupPage = node;
+      m_lookupIndex = index;
+      return node;
+    }
+    PdfValue* kids = FetchValue(node->value->Get(kKids));
+    if (!kids || !kids->IsArray()) return nullptr;
+    PdfObject* next = nullptr;
+    for (PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling()) {
+      if (kid->kind != ValueKind::Reference) continue;
+      PdfObject* child = Fetch(kid->number);
+      if (!child || !child->value || child == node) continue;
+      int span = 1;
+      if (child->typeCode != kKindPage) {
+        PdfValue* c = child->value->Get(kCount);
+        span = c ? c->AsInt() : 1;
+      }
+      if (remaining < span) {
+        child->parent = node;
+        next = child;
+        break;
+      }
+      remaining -= span;
+    }
+    if (!next) return nullptr;
+    node = next;
+  }
+  return nullptr;
+}
+
+PdfValue* PDFInput::FetchValue(PdfValue* value) {
+  if (value && value->kind == ValueKind::Reference) {
+    PdfObject* held = Fetch(value->number);
+    return held ? held->value.get() : nullptr;
+  }
+  return value;
+}
+
+// --- named destinations -----------------------------------------------------
+
+int PDFInput::DestTreeRoot() {
+  if (m_destTreeRoot > 0) return m_destTreeRoot;
+  if (namesDestsNum > 0) return m_destTreeRoot = namesDestsNum;
+  if (!catalog) return 0;
+  PdfValue* names = FetchValue(catalog->Get("/Names"));
+  if (!names || !names->IsDictionary()) return 0;
+  PdfValue* dests = names->Get("/Dests");
+  if (!dests) return 0;
+  if (dests->kind == ValueKind::Reference) return m_destTreeRoot = dests->number;
+  if (!dests->IsDictionary()) return 0;
+  PdfObject* tree = NewProgramObject(dests->Clone());
+  names->SetEntry("/Dests", PdfValue::MakeReference(tree->objNum));
+  namesDestsNum = tree->objNum;
+  return m_destTreeRoot = tree->objNum;
+}
+
+std::unique_ptr<PdfValue> PDFInput::LookupNamedDest(const char* name) {
+  if (!name) return nullptr;
+  if (destsNum > 0) {
+    PdfObject* held = Fetch(destsNum);
+    if (!held || !held->value || !held->value->IsDictionary()) return nullptr;
+    PdfValue* hit = held->value->dict->Lookup(name);
+    return hit ? hit->Clone() : nullptr;
+  }
+  int root = DestTreeRoot();
+  if (root <= 0) return nullptr;
+  DynString wanted(name);
+  std::unique_ptr<PdfValue> found = SearchTree(root, wanted, 0);
+  if (found && found->kind == ValueKind::Reference) {
+    PdfObject* held = Fetch(found->number);
+    return held && held->value ? held->value->Clone() : nullptr;
+  }
+  return found;
+}
+
+std::unique_ptr<PdfValue> PDFInput::SearchTree(int node, const DynString& name, int nesting) {
+  if (nesting > 64) return nullptr;
+  PdfObject* held = Fetch(node);
+  if (!held || !held->value || !held->value->IsDictionary()) return nullptr;
+  PdfValue* dict = held->value.get();
+  if (PdfValue* limits = FetchValue(dict->Get("/Limits")); limits && limits->IsArray() &&
+                                                           limits->ElementCount() >= 2) {
+    PdfValue* high = limits->ElementAt(1);
+    if (high && high->kind == ValueKind::String) {
+      DynString low, top;
+      if (PdfValue* l = limits->ElementAt(0)) DecodeString(l->text.data(), l->text.length(), low);
+      DecodeString(high->text.data(), high->text.length(), top);
+      auto less = [](std::string_view a, std::string_view b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                            [](char x, char y) {
+                                              return static_cast<unsigned char>(x) <
+                                                     static_cast<unsigned char>(y);
+                                            });
+      };
+      if (less(name.view(), low.view()) || less(top.view(), name.view())) return nullptr;
+    }
+  }
+  if (PdfValue* names = FetchValue(dict->Get("/Names")); names && names->IsArray()) {
+    DynString key;
+    for (PdfValue* k = names->FirstElement(); k; k = k->NextSibling() ? k->NextSibling()->NextSibling() : nullptr) {
+      PdfValue* v = k->NextSibling();
+      if (!v) break;
+      if (k->kind != ValueKind::String) continue;
+      DecodeString(k->text.data(), k->text.length(), key);
+      if (key.view() == name.view()) return v->Clone();
+    }
+  }
+  if (PdfValue* kids = FetchValue(dict->Get(kKids)); kids && kids->IsArray()) {
+    for (PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling()) {
+      if (kid->kind != ValueKind::Reference || kid->number == node) continue;
+      if (std::unique_ptr<PdfValue> hit = SearchTree(kid->number, name, nesting + 1)) return hit;
+    }
+  }
+  return nullptr;
+}
+
+void PDFInput::CopyNamedDests(NamedDestRegister* target, int node) {
+  if (!target) return;
+  if (node <= 0) node = DestTreeRoot();
+  if (node > 0) CopyDestsFrom(target, node, 0);
+}
+
+void PDFInput::CopyDestsFrom(NamedDestRegister* target, int node, int nesting) {
+  if (nesting > 64) return;
+  PdfObject* held = Fetch(node);
+  if (!held || !held->value || !held->value->IsDictionary()) return;
+  PdfValue* dict = held->value.get();
+  if (PdfValue* names = FetchValue(dict->Get("/Names")); names && names->IsArray()) {
+    DynString key;
+    for (PdfValue* k = names->FirstElement(); k && k->NextSibling();
+         k = k->NextSibling()->NextSibling()) {
+      PdfValue* v = k->NextSibling();
+      if (v->kind == ValueKind::String) continue;
+      if (v->kind == ValueKind::Reference) {
+        PdfObject* target_obj = Fetch(v->number);
+        if (!target_obj || !target_obj->value) return;
+        v = target_obj->value.get();
+      }
+      if (v->IsDictionary()) v = FetchValue(v->Get("/D"));
+      if (!v || !v->IsArray() || !v->FirstElement()) continue;
+      PdfValue* page = v->FirstElement();
+      if (page->kind != ValueKind::Reference) continue;
+      int index = pages.IndexOf(page->number);
+      if (index < 0 || index >= outputPageIndices.count()) continue;
+      DecodeString(k->text.data(), k->text.length(), key);
+      target->AddNamedDest(key, outputPageIndices[index], 0, 0, 0);
+    }
+  }
+  if (PdfValue* kids = FetchValue(dict->Get(kKids)); kids && kids->IsArray()) {
+    for (PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling())
+      if (kid->kind == ValueKind::Reference && kid->number != node)
+        CopyDestsFrom(target, kid->number, nesting + 1);
+  }
+}

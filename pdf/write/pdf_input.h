@@ -1,0 +1,100 @@
+// An input document whose pages are copied into an output: its page-tree
+// walk, the copy bookkeeping (copied and on-hold flags, holder cache,
+// program objects) and the named-destination lookups.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "pdf/read/pdf_file.h"
+
+class PdfOutput;
+class FormDiverter;
+class NamedDestRegister;
+
+class PDFInput : public PdfFile {
+ public:
+  PDFInput();
+  ~PDFInput() override;
+
+  int FileType() const override { return 2; }
+  std::unique_ptr<PdfObject> NewObject(int typeCode, std::unique_ptr<PdfValue> value, int objNum,
+                                       int generation) override;
+  int PageObjectNumber(int index) override;
+  void BeforeClose() override;
+
+  // --- copying pages ---
+  bool BeginCopy(PdfOutput* output, int first, int last);
+  bool CopyPages(PdfOutput* output, int from, int to);
+  virtual bool ReadPageNode(int number);
+  virtual void ReadPagesKids(PdfObject& node);
+  virtual void OnPageLeaf(PdfObject& page);
+  virtual bool AcceptPage(PdfObject& /*page*/) { return true; }
+  PdfObject* PageByIndex(int index);
+  // Moves the page being handed to OnPageLeaf into the holder cache so that
+  // it outlives the walk step; returns it.
+  PdfObject* KeepCurrentLeaf();
+  void DetachOutput();
+
+  // --- copy bookkeeping ---
+  int TotalObjects() const { return ObjectCount() + static_cast<int>(m_programObjects.size()); }
+  bool CanCopy(int number) const;
+  void MarkCopied(int number, int value = 1);
+  bool IsCopied(int number) const;
+  bool OnHold(int number) const;
+  void SetOnHold(int number, bool hold);
+  // The holder of `number` from the cache, read and kept there on first use.
+  PdfObject* Fetch(int number);
+  PdfObject* Cached(int number) const;
+  // Moves the holder out of the cache's keeping; the cache keeps a pointer.
+  PdfObject* NewProgramObject(std::unique_ptr<PdfValue> value);
+  void CopyHeldObjects();
+  void ForgetIfCopied(int number);
+  // Writes one copied object through this input's row, or hands it to the
+  // form merge.
+  bool WriteCopied(PdfObject& holder);
+  // Adds a reference to `number` to the array under `key` of the page.
+  void AddRef(PdfObject& page, int key, int number, int mode);
+  int AddContentRef(PdfObject& page, int mode, int number);
+
+  // --- named destinations ---
+  std::unique_ptr<PdfValue> LookupNamedDest(const char* name);
+  void CopyNamedDests(NamedDestRegister* target, int node);
+  int DestTreeRoot();
+
+  PdfOutput* output = nullptr;
+  int row = 0;
+  int firstPage = 1;
+  int lastPage = -1;
+  PdfObject* head = nullptr;
+  PdfObject* resourcesOwner = nullptr;
+  bool subtreeMode = false;
+  bool forgetPages = false;
+  FormDiverter* formDiverter = nullptr;
+  ZRArray<int> outputPageIndices{100};
+  ZRArray<int> copiedList{100};
+
+ protected:
+  void Attach(PdfOutput* target);
+  void ResetCopyState();
+
+ private:
+  bool ReadPageNodeAt(int number, int nesting);
+  PdfObject* StepToNextLeaf(PdfObject* page);
+  std::unique_ptr<PdfValue> SearchTree(int node, const DynString& name, int nesting);
+  void CopyDestsFrom(NamedDestRegister* target, int node, int nesting);
+  PdfValue* FetchValue(PdfValue* value);
+
+  std::vector<uint8_t> m_copied;
+  std::vector<uint8_t> m_onHold;
+  std::vector<std::unique_ptr<PdfObject>> m_cache;
+  int m_highestFetched = 0;
+  std::vector<std::unique_ptr<PdfObject>> m_programObjects;
+  int m_outputSerial = 0;
+  bool m_hasFlags = false;
+  PdfObject* m_lookupPage = nullptr;
+  int m_lookupIndex = -1;
+  int m_destTreeRoot = 0;
+  int m_walkNesting = 0;
+  std::unique_ptr<PdfObject>* m_currentLeaf = nullptr;
+};
