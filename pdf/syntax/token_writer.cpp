@@ -1,0 +1,145 @@
+#include "pdf/syntax/token_writer.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "base/number_format.h"
+#include "pdf/syntax/pdf_codec.h"
+#include "pdf/syntax/pdf_dict.h"
+#include "pdf/syntax/pdf_value.h"
+
+namespace {
+
+constexpr int kNullArgument = 1009;
+
+}  // namespace
+
+void TokenWriter::StoreErrno() {
+  if (errno != 0) lastError = errno;
+}
+
+bool TokenWriter::Failed() {
+  StoreErrno();
+  return false;
+}
+
+bool TokenWriter::WriteToken(const char* text) {
+  if (!text) {
+    lastError = kNullArgument;
+    return false;
+  }
+  return WriteToken(std::string_view(text));
+}
+
+bool TokenWriter::WriteToken(std::string_view text) {
+  int length = static_cast<int>(text.size());
+  if (column > 0 && column + length > kLineWidth && !NewLine()) return false;
+  if (column > 0) {
+    if (!WriteBytes(" ", 1)) return Failed();
+    ++column;
+  }
+  if (!WriteBytes(text.data(), length)) return Failed();
+  column += length;
+  return true;
+}
+
+bool TokenWriter::WriteText(const DynString& text) {
+  return WriteToken(text.view());
+}
+
+bool TokenWriter::NewLine() {
+  column = 0;
+  return WriteBytes("\r\n", 2) || Failed();
+}
+
+bool TokenWriter::EndObj() {
+  if (column > 0 && !NewLine()) return false;
+  return WriteToken("endobj") && NewLine();
+}
+
+bool TokenWriter::WriteInt(int n) {
+  char buffer[16];
+  return WriteToken(FormatInt(n, buffer, sizeof buffer, false));
+}
+
+bool TokenWriter::WriteInt64(int64_t n) {
+  char buffer[24];
+  return WriteToken(FormatInt64(n, buffer, sizeof buffer, false));
+}
+
+bool TokenWriter::WriteReal(float x) {
+  char buffer[32];
+  return WriteToken(FormatReal(x, buffer, sizeof buffer));
+}
+
+bool TokenWriter::WriteReference(int objNum, int mapIndex) {
+  if (objNum < kTagged) objNum = RefNum(objNum, mapIndex);
+  char buffer[24];
+  char* digits = FormatInt(objNum % kTagged, buffer, sizeof buffer - 4, false);
+  // The number and " 0 R" stay one token so that a reference is never split
+  // across lines.
+  std::strcat(digits, " 0 R");
+  return WriteToken(digits);
+}
+
+bool TokenWriter::WriteStringBytes(const DynString& bytes) {
+  DynString encoded;
+  EncodeString(bytes.data(), bytes.length(), encoded, 1);
+  return WriteText(encoded);
+}
+
+bool TokenWriter::WriteCString(const char* text) {
+  if (!text) {
+    lastError = kNullArgument;
+    return false;
+  }
+  return WriteStringBytes(DynString(text));
+}
+
+bool TokenWriter::WriteValue(const PdfValue* value, int mapIndex) {
+  if (!value) {
+    lastError = kNullArgument;
+    return false;
+  }
+  switch (value->kind) {
+    case ValueKind::Integer:
+      return WriteInt(value->number);
+    case ValueKind::Reference:
+      return WriteReference(value->number, mapIndex);
+    case ValueKind::Array: {
+      if (!WriteToken("[")) return false;
+      // An element that fails leaves its error in lastError; the array is
+      // still closed so that the object stays parseable.
+      for (const PdfValue* element = value->FirstElement(); element;
+           element = element->NextSibling())
+        WriteValue(element, mapIndex);
+      return WriteToken("]");
+    }
+    case ValueKind::Dictionary:
+      return WriteDict(value->dict.get(), mapIndex, true);
+    default:
+      if (value->text.empty()) return WriteToken("null");
+      return WriteText(value->text);
+  }
+}
+
+bool TokenWriter::WriteDict(const PdfDict* dict, int mapIndex, bool brackets) {
+  if (!dict) {
+    lastError = kNullArgument;
+    return false;
+  }
+  const bool startsLine = column == 0;
+  bool ok = true;
+  if (brackets) {
+    ok = WriteToken("<<");
+    if (ok && startsLine) ok = NewLine();
+  }
+  for (int i = 0; ok && i < dict->entryCount(); ++i) {
+    const char* key = nullptr;
+    const PdfValue* value = dict->EntryAt(i, &key);
+    ok = WriteToken(key) && WriteValue(value, mapIndex);
+    if (ok && startsLine) ok = NewLine();
+  }
+  if (ok && brackets) ok = WriteToken(">>");
+  return ok;
+}

@@ -1,0 +1,112 @@
+#include "pdf/write/object_number_map.h"
+
+#include <algorithm>
+
+ObjectNumberMap::ObjectNumberMap() {
+  m_rows.emplace_back();
+  m_rows[0].slots.assign(kRowSlots, 0);
+  m_rows[0].live = true;
+}
+
+ObjectNumberMap::Row* ObjectNumberMap::LiveRow(int row) {
+  if (row < 0 || static_cast<size_t>(row) >= m_rows.size()) return nullptr;
+  Row& r = m_rows[static_cast<size_t>(row)];
+  return r.live ? &r : nullptr;
+}
+
+void ObjectNumberMap::Grow(Row& row, size_t size) {
+  if (size <= row.slots.size()) return;
+  // resize grows the capacity geometrically, so a row that is translated in
+  // increasing order does not reallocate per object.
+  row.slots.resize(size, 0);
+}
+
+int ObjectNumberMap::RefNum(int number, int row) {
+  if (number == 0 || number >= kTagged || number < 0) return number;
+  Row* r = LiveRow(row);
+  if (!r) return number;
+  size_t slot = static_cast<size_t>(number);
+  if (slot >= r->slots.size()) Grow(*r, slot + kRowSlots);
+  int& entry = r->slots[slot];
+  if (entry >= kTagged) return entry;
+  entry = NewObjectNumber();
+  if (!r->touchedOverflow) {
+    if (r->touched.size() < r->slots.size()) {
+      r->touched.push_back(number);
+    } else {
+      r->touchedOverflow = true;
+      std::vector<int>().swap(r->touched);
+    }
+  }
+  return entry;
+}
+
+int ObjectNumberMap::NewObjectNumber() {
+  if (m_released.count() > 0) return m_released.Pop();
+  return m_nextNumber++ + kTagged;
+}
+
+void ObjectNumberMap::ReleaseObjectNumber(int taggedNumber) {
+  int plain = taggedNumber % kTagged;
+  if (plain <= 0) return;
+  m_released.Append(plain + kTagged);
+}
+
+int ObjectNumberMap::NewRow() {
+  int row;
+  if (!m_freeRows.empty()) {
+    row = m_freeRows.top();
+    m_freeRows.pop();
+  } else {
+    row = static_cast<int>(m_rows.size());
+    m_rows.emplace_back();
+  }
+  Row& r = m_rows[static_cast<size_t>(row)];
+  r.slots.assign(kRowSlots, 0);
+  r.touched.clear();
+  r.touchedOverflow = false;
+  r.live = true;
+  return row;
+}
+
+void ObjectNumberMap::FreeRow(int row) {
+  if (row == 0) return;
+  Row* r = LiveRow(row);
+  if (!r) return;
+  std::vector<int>().swap(r->slots);
+  std::vector<int>().swap(r->touched);
+  r->touchedOverflow = false;
+  r->live = false;
+  m_freeRows.push(row);
+}
+
+void ObjectNumberMap::ClearRow(int minimumSize) {
+  Row& r = m_rows[0];
+  if (r.touchedOverflow) {
+    std::fill(r.slots.begin(), r.slots.end(), 0);
+  } else {
+    for (int slot : r.touched) r.slots[static_cast<size_t>(slot)] = 0;
+  }
+  r.touched.clear();
+  r.touchedOverflow = false;
+  // Source numbers stay below the tag, so no row needs more slots than that.
+  minimumSize = std::min(minimumSize, kTagged);
+  if (minimumSize >= static_cast<int>(r.slots.size()))
+    Grow(r, static_cast<size_t>(minimumSize) + kRowSlots);
+}
+
+void ObjectNumberMap::ForgetNumber(int number, int row) {
+  Row* r = LiveRow(row);
+  if (!r || number < 0 || number >= kTagged) return;
+  if (static_cast<size_t>(number) < r->slots.size()) r->slots[static_cast<size_t>(number)] = 0;
+}
+
+int ObjectNumberMap::RowSize(int row) const {
+  if (row < 0 || static_cast<size_t>(row) >= m_rows.size()) return 0;
+  return static_cast<int>(m_rows[static_cast<size_t>(row)].slots.size());
+}
+
+bool ObjectNumberMap::RowLive(int row) const {
+  return row >= 0 && static_cast<size_t>(row) < m_rows.size() &&
+         m_rows[static_cast<size_t>(row)].live;
+}

@@ -1,0 +1,72 @@
+// Allocation of the output's object numbers and translation of source object
+// numbers into them. A row is one translation space (one input document, or
+// one independent copy of part of it); row 0 always exists. Output numbers
+// are handed out tagged (n + kTagged) so that callers can tell them from
+// source numbers.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <queue>
+#include <vector>
+
+#include "base/zr_array.h"
+
+class ObjectNumberMap {
+ public:
+  static constexpr int kTagged = 10000000;
+  static constexpr int kRowSlots = 100;
+
+  // Next number 1 and row 0 of kRowSlots empty slots.
+  ObjectNumberMap();
+
+  // Tagged output number of source object `number` in `row`, allocated on
+  // first use. 0 stays 0; tagged numbers pass unchanged. A negative number,
+  // or a row that does not exist or was freed, passes unchanged too: there is
+  // no translation for it.
+  int RefNum(int number, int row);
+  // A fresh tagged number not tied to any source: the most recently released
+  // one, else the next never-used one.
+  int NewObjectNumber();
+  // Hands a number back for reuse (last in, first out). Plain output numbers
+  // are accepted and stored tagged; 0 is ignored.
+  void ReleaseObjectNumber(int taggedNumber);
+
+  // The lowest freed row, or a new one, with kRowSlots empty slots.
+  int NewRow();
+  // Frees the row's table; row 0 and rows that do not exist are left alone.
+  void FreeRow(int row);
+  // Empties every slot of row 0, then grows it to minimumSize + kRowSlots
+  // slots when minimumSize is not below its size. Costs the number of slots
+  // translated since the last clear, not the size of the table.
+  void ClearRow(int minimumSize);
+  // Drops the translation of `number` in `row` so that the next RefNum
+  // allocates a new output number for it.
+  void ForgetNumber(int number, int row);
+
+  // One more than the highest output number ever allocated.
+  int nextNumber() const { return m_nextNumber; }
+  int rowCount() const { return static_cast<int>(m_rows.size()); }
+  // Slots of the row's table; 0 for a freed or missing row.
+  int RowSize(int row) const;
+  bool RowLive(int row) const;
+  int releasedCount() const { return m_released.count(); }
+
+ private:
+  struct Row {
+    std::vector<int> slots;  // tagged output number, or 0 while untranslated
+    // Slots filled since the last clear; abandoned (and the whole table
+    // cleared instead) once it would outgrow the table itself.
+    std::vector<int> touched;
+    bool touchedOverflow = false;
+    bool live = false;
+  };
+
+  Row* LiveRow(int row);
+  static void Grow(Row& row, size_t size);
+
+  int m_nextNumber = 1;
+  std::vector<Row> m_rows;
+  std::priority_queue<int, std::vector<int>, std::greater<int>> m_freeRows;
+  ZRArray<int> m_released{100};
+};

@@ -1,0 +1,458 @@
+#include "pdf/write/pdf_output.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <random>
+
+#include "base/diag.h"
+#include "base/number_format.h"
+#include "pdf/syntax/pdf_codec.h"
+#include "pdf/syntax/pdf_value.h"
+
+namespace {
+
+constexpr int kOffsetSlots = 1000;
+constexpr int kOffsetSlack = 100;
+constexpr int kParentCapacity = 200;
+
+// Distinguishes output documents made in the same second of the same process.
+unsigned g_idInstance = 0;
+
+int Plain(int number) {
+  return number % TokenWriter::kTagged;
+}
+int Tagged(int number) {
+  return Plain(number) + TokenWriter::kTagged;
+}
+
+}  // namespace
+
+PdfOutput::PdfOutput() = default;
+
+PdfOutput::~PdfOutput() = default;
+
+ObjectNumberMap& PdfOutput::Numbers() {
+  if (!m_numbers) m_numbers = std::make_unique<ObjectNumberMap>();
+  return *m_numbers;
+}
+
+bool PdfOutput::Create(const char* name) {
+  if (!name || !*name) {
+    lastError = kErrBadIndex;
+    return false;
+  }
+  if (mode != 0) Close();
+  stream = CreateStream();
+  int error = stream ? stream->OpenWrite(name) : kErrNullArgument;
+  if (error != 0) {
+    stream.reset();
+    lastError = error;
+    return false;
+  }
+  fileName = DynString(name);
+  m_position = 0;
+  BeginOutput();
+  return true;
+}
+
+void PdfOutput::MakeFileId() {
+  std::seed_seq seed{static_cast<unsigned>(std::time(nullptr)), ++g_idInstance,
+                     static_cast<unsigned>(::getpid()),
+                     static_cast<unsigned>(reinterpret_cast<uintptr_t>(this))};
+  std::mt19937 generator(seed);
+  char id[16];
+  for (int i = 0; i < 8; ++i) {
+    unsigned v = generator() & 0x7fff;
+    id[2 * i] = static_cast<char>(v / 256);
+    id[2 * i + 1] = static_cast<char>(v % 256);
+  }
+  for (int i = 0; i < fileName.length(); ++i) id[i % 16] ^= fileName[i];
+  fileId[0] = DynString(id, 16);
+  fileId[1] = DynString(id, 16);
+}
+
+int PdfOutput::BeginOutput() {
+  catalog = PdfValue::MakeDictionary();
+  MakeFileId();
+  m_index.assign(kOffsetSlots, 0);
+  Numbers();
+  mode = 2;
+  m_parents.clear();
+  m_parents.reserve(kParentCapacity);
+  pageCursor = 0;
+  column = -1;
+  lastError = 0;
+  outlinesNum = threadsNum = 0;
+  infoNumber = rootNumber = pagesRootNumber = 0;
+  serial = NextSerial();
+  return serial;
+}
+
+// --- numbering ---
+
+int PdfOutput::RefNum(int number, int row) {
+  if (mode == 1) return number;
+  if (mode != 2) return number + kTagged;
+  if (number == 0 || number >= kTagged || !m_numbers) return number;
+  return m_numbers->RefNum(number, row);
+}
+
+int PdfOutput::NewObjectNumber() {
+  return Numbers().NewObjectNumber();
+}
+
+void PdfOutput::ReleaseObjectNumber(int taggedNumber) {
+  Numbers().ReleaseObjectNumber(taggedNumber);
+}
+
+int PdfOutput::NewRow() {
+  return Numbers().NewRow();
+}
+
+void PdfOutput::FreeRow(int row) {
+  if (m_numbers) m_numbers->FreeRow(row);
+}
+
+void PdfOutput::ClearRow(int minimumSize) {
+  if (m_numbers) m_numbers->ClearRow(minimumSize);
+}
+
+void PdfOutput::ForgetNumber(int number, int row) {
+  if (m_numbers) m_numbers->ForgetNumber(number, row);
+}
+
+int PdfOutput::NewRowFor(const PdfFile* input) {
+  int row = NewRow();
+  if (input) {
+    auto [it, inserted] = m_inputRows.emplace(input, row);
+    if (!inserted) {
+      if (it->second != row) FreeRow(it->second);
+      it->second = row;
+    }
+  }
+  return row;
+}
+
+int PdfOutput::RowOf(const PdfFile* input) const {
+  auto it = m_inputRows.find(input);
+  return it == m_inputRows.end() ? 0 : it->second;
+}
+
+void PdfOutput::ReleaseOutputMap(PdfFile* input) {
+  auto it = m_inputRows.find(input);
+  if (it == m_inputRows.end()) return;
+  FreeRow(it->second);
+  m_inputRows.erase(it);
+}
+
+int PdfOutput::ObjectCount() const {
+  return m_numbers ? m_numbers->nextNumber() : 0;
+}
+
+// --- writing ---
+
+bool PdfOutput::WriteBytes(const char* data, int length) {
+  if (!PdfFile::WriteBytes(data, length)) return false;
+  m_position += length;
+  return true;
+}
+
+bool PdfOutput::BeginObject(int number, int row) {
+  if (column == -1) {
+    if (!WriteBytes(kFileHeader, kFileHeaderLength)) return false;
+  }
+  column = 0;
+  int out = Plain(number >= kTagged ? number : RefNum(number, row));
+  // Object 0 heads the free list and negative numbers have no slot.
+  if (out <= 0) {
+    lastError = kErrNullArgument;
+    return false;
+  }
+  size_t slot = static_cast<size_t>(out);
+  if (slot < m_index.size() && m_index[slot] != 0) {
+    lastError = kErrWrittenTwice;
+    return false;
+  }
+  if (slot >= m_index.size()) {
+    size_t size = slot + kOffsetSlack;
+    if (size > m_index.capacity()) m_index.reserve(std::max(size, 2 * m_index.capacity()));
+    m_index.resize(size, 0);
+  }
+  m_index[slot] = m_position;
+  return WriteInt(out) && WriteToken("0 obj") && NewLine();
+}
+
+bool PdfOutput::WritePageRef(int index) {
+  if (index >= 0 && index < pages.count()) return WriteReference(Tagged(pages[index]), 0);
+  return WriteInt(index);
+}
+
+// --- page tree, threads, outline root, catalog ---
+
+int PdfOutput::AddPage(int number) {
+  AddPageNumber(number, 0);
+  return AddPageLeaf(number, 1);
+}
+
+int PdfOutput::AddPageLeaf(int number, int count) {
+  if (number < kTagged) number = RefNum(number, 0);
+  size_t k = m_leaves.size() / kMaxKids;
+  if (k > m_parents.size()) {
+    DiagPrintf("parent id allocation error\n");
+    lastError = kErrNullArgument;
+    return 0;
+  }
+  if (k == m_parents.size()) m_parents.push_back(NewObjectNumber());
+  m_leaves.push_back(PageLeaf{Plain(number), count});
+  return m_parents[k];
+}
+
+void PdfOutput::AddThread(int number) {
+  int tagged = Tagged(number);
+  if (m_threadSet.insert(tagged).second) m_threads.Append(tagged);
+}
+
+int PdfOutput::CreateOutlines(bool setPageMode) {
+  if (outlinesNum != 0) {
+    DiagPrintf("CreateOutlines called more than once\n");
+    lastError = kErrNotReadable;
+    return 0;
+  }
+  outlinesNum = NewObjectNumber();
+  PdfValue& dict = Catalog();
+  dict.SetEntry(kOutlines, PdfValue::MakeReference(outlinesNum));
+  if (setPageMode && !dict.Get("/PageMode"))
+    dict.SetEntry("/PageMode", PdfValue::MakeName("/UseOutlines"));
+  return outlinesNum;
+}
+
+PdfValue& PdfOutput::Catalog() {
+  if (!catalog || !catalog->IsDictionary()) catalog = PdfValue::MakeDictionary();
+  return *catalog;
+}
+
+bool PdfOutput::WritePagesNode(int number, const int* kids, int kidCount, int count, int parent) {
+  if (!BeginObject(Tagged(number), 0)) return false;
+  WriteToken("<<");
+  NewLine();
+  WriteToken("/Type");
+  WriteToken("/Pages");
+  NewLine();
+  WriteToken("/Kids");
+  WriteToken("[");
+  for (int i = 0; i < kidCount; ++i) WriteReference(Tagged(kids[i]), 0);
+  WriteToken("]");
+  NewLine();
+  WriteToken("/Count");
+  WriteInt(count);
+  NewLine();
+  if (parent != 0) {
+    WriteToken("/Parent");
+    WriteReference(Tagged(parent), 0);
+    NewLine();
+  }
+  WriteToken(">>");
+  return EndObj();
+}
+
+void PdfOutput::WritePageTree() {
+  struct Node {
+    int number;  // plain
+    int count;
+  };
+  const size_t leafCount = m_leaves.size();
+  const size_t lowest = (leafCount + kMaxKids - 1) / kMaxKids;
+  if (lowest != m_parents.size()) DiagPrintf("assertion failed in ZRFileSystemRoutines:\n");
+
+  std::vector<int> kids;
+  int root = 0;
+  if (lowest <= 1) {
+    root = lowest == 1 && !m_parents.empty() ? m_parents[0] : NewObjectNumber();
+    int count = 0;
+    kids.reserve(leafCount);
+    for (const PageLeaf& leaf : m_leaves) {
+      kids.push_back(leaf.number);
+      count += leaf.count;
+    }
+    WritePagesNode(root, kids.data(), static_cast<int>(kids.size()), count, 0);
+  } else {
+    // Lowest level: the pre-allocated parents of the leaves. Each run of six
+    // nodes gets its parent number when the run's first node is written.
+    std::vector<Node> below;
+    std::vector<Node> groups;
+    below.reserve(lowest);
+    for (size_t i = 0; i < lowest; ++i) {
+      if (i % kMaxKids == 0) groups.push_back(Node{Plain(NewObjectNumber()), 0});
+      int number = i < m_parents.size() ? Plain(m_parents[i]) : Plain(NewObjectNumber());
+      size_t first = i * kMaxKids;
+      size_t last = std::min(first + kMaxKids, leafCount);
+      kids.clear();
+      int count = 0;
+      for (size_t j = first; j < last; ++j) {
+        kids.push_back(m_leaves[j].number);
+        count += m_leaves[j].count;
+      }
+      WritePagesNode(number, kids.data(), static_cast<int>(kids.size()), count,
+                     groups.back().number);
+      below.push_back(Node{number, count});
+      groups.back().count += count;
+    }
+    // Upper levels: the groups of the level below become its nodes, until a
+    // level of at most six nodes leaves a single group, the root.
+    while (below.size() > static_cast<size_t>(kMaxKids)) {
+      std::vector<Node> next;
+      for (size_t j = 0; j < groups.size(); ++j) {
+        if (j % kMaxKids == 0) next.push_back(Node{Plain(NewObjectNumber()), 0});
+        size_t first = j * kMaxKids;
+        size_t last = std::min(first + kMaxKids, below.size());
+        kids.clear();
+        for (size_t k = first; k < last; ++k) kids.push_back(below[k].number);
+        WritePagesNode(groups[j].number, kids.data(), static_cast<int>(kids.size()),
+                       groups[j].count, next.back().number);
+        next.back().count += groups[j].count;
+      }
+      below = std::move(groups);
+      groups = std::move(next);
+    }
+    kids.clear();
+    for (const Node& node : below) kids.push_back(node.number);
+    root = groups[0].number;
+    WritePagesNode(root, kids.data(), static_cast<int>(kids.size()), groups[0].count, 0);
+  }
+  pagesRootNumber = Tagged(root);
+
+  WriteThreads();
+  WriteCatalog();
+}
+
+void PdfOutput::WriteThreads() {
+  if (m_threads.count() == 0) return;
+  threadsNum = NewObjectNumber();
+  Catalog().SetEntry("/Threads", PdfValue::MakeReference(threadsNum));
+  if (!BeginObject(threadsNum, 0)) return;
+  WriteToken("[");
+  while (m_threads.count() > 0) WriteReference(m_threads.Pop(), 0);
+  m_threadSet.clear();
+  WriteToken("]");
+  NewLine();
+  EndObj();
+}
+
+void PdfOutput::WriteCatalog() {
+  rootNumber = NewObjectNumber();
+  if (!BeginObject(rootNumber, 0)) return;
+  WriteToken("<<");
+  NewLine();
+  WriteToken("/Type");
+  WriteToken("/Catalog");
+  NewLine();
+  WriteToken("/Pages");
+  WriteReference(pagesRootNumber, 0);
+  NewLine();
+  WriteCatalogEntries();
+  WriteToken(">>");
+  EndObj();
+}
+
+void PdfOutput::WriteCatalogEntries() {
+  if (!catalog || !catalog->IsDictionary()) return;
+  const PdfDict& dict = *catalog->dict;
+  for (int i = 0; i < dict.entryCount(); ++i) {
+    const char* key = nullptr;
+    const PdfValue* value = dict.EntryAt(i, &key);
+    if (!value || !key) continue;
+    if (value->IsDictionary() && value->dict->entryCount() == 0) continue;
+    WriteToken(key);
+    WriteValue(value, 0);
+    NewLine();
+  }
+}
+
+bool PdfOutput::WriteXrefAndTrailer() {
+  const int size = ObjectCount() > 0 ? ObjectCount() : 1;
+  const int64_t xrefStart = m_position;
+  if (!WriteToken("xref")) return false;
+  NewLine();
+  WriteInt(0);
+  WriteInt(size);
+  NewLine();
+
+  auto written = [this](int i) { return IndexOffset(i) != 0; };
+  // Entries are gathered in blocks; each free entry names the next free
+  // number, found by one forward scan shared by all of them.
+  constexpr int kEntry = 20;
+  constexpr int kBlockEntries = 204;
+  char block[kEntry * kBlockEntries];
+  int inBlock = 0;
+  int nextFree = 0;  // scan position: first candidate after the last free entry
+  for (int i = 0; i < size; ++i) {
+    char* entry = block + kEntry * inBlock;
+    char digits[24];
+    if (written(i)) {
+      std::memcpy(entry, FormatInt64(IndexOffset(i), digits, 11, true), 10);
+      std::memcpy(entry + 10, " 00000 n\r\n", 10);
+    } else {
+      nextFree = i + 1;
+      while (nextFree < size && written(nextFree)) ++nextFree;
+      int link = nextFree < size ? nextFree : 0;
+      std::memcpy(entry, FormatInt(link, digits, 11, true), 10);
+      std::memcpy(entry + 10, i == 0 ? " 65535 f\r\n" : " 00000 f\r\n", 10);
+    }
+    if (++inBlock == kBlockEntries) {
+      WriteBytes(block, kEntry * inBlock);
+      inBlock = 0;
+    }
+  }
+  if (inBlock > 0) WriteBytes(block, kEntry * inBlock);
+
+  WriteToken("trailer");
+  NewLine();
+  WriteToken("<<");
+  NewLine();
+  WriteToken("/Size");
+  WriteInt(size);
+  NewLine();
+  if (infoNumber != 0) {
+    WriteToken("/Info");
+    WriteReference(Tagged(infoNumber), 0);
+    NewLine();
+  }
+  WriteToken("/Root");
+  WriteReference(Tagged(rootNumber), 0);
+  NewLine();
+  if (!fileId[0].empty()) {
+    DynString first;
+    DynString second;
+    EncodeString(fileId[0].data(), fileId[0].length(), first, 2);
+    EncodeString(fileId[1].data(), fileId[1].length(), second, 2);
+    DynString id("/ID [");
+    id.Append(first);
+    id.Append(second);
+    id.AppendChar(']');
+    WriteText(id);
+    NewLine();
+  }
+  WriteToken(">>");
+  NewLine();
+  WriteToken("startxref");
+  NewLine();
+  WriteInt64(xrefStart);
+  NewLine();
+  WriteToken("%%EOF");
+  return NewLine();
+}
+
+void PdfOutput::FinishOutput() {
+  WritePageTree();
+  WriteXrefAndTrailer();
+  m_numbers.reset();
+  std::vector<int>().swap(m_parents);
+  std::vector<PageLeaf>().swap(m_leaves);
+  m_threads.Release();
+  m_threadSet.clear();
+  m_inputRows.clear();
+}

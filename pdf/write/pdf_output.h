@@ -1,0 +1,138 @@
+// The output document: a PdfFile in writing mode. It owns the output file,
+// hands out the new file's object numbers, translates the object numbers of
+// every source into them, remembers where each object was written, collects
+// the pages of the new page tree and the entries of the new catalog, and at
+// close writes the page tree, the catalog, the cross-reference table and the
+// trailer. Objects are written as soon as they are produced; nothing of the
+// output is kept in memory but this bookkeeping.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "base/zr_array.h"
+#include "pdf/read/pdf_file.h"
+#include "pdf/write/object_number_map.h"
+
+class PdfOutput : public PdfFile {
+ public:
+  // One kid of the lowest level of the new page tree: a page (count 1) or a
+  // whole /Pages subtree of an input carried over as one kid.
+  struct PageLeaf {
+    int number;  // plain output number
+    int count;   // pages it stands for
+  };
+
+  static constexpr int kMaxKids = 6;
+  // Written before the first object: the version line, then a comment of
+  // four high bytes that marks the file as binary.
+  static constexpr char kFileHeader[] = "%PDF-1.4\r\n%\xE2\xE3\xCF\xD3\r\n";
+  static constexpr int kFileHeaderLength = 17;
+  static_assert(sizeof kFileHeader == kFileHeaderLength + 1);
+
+  PdfOutput();
+  ~PdfOutput() override;
+
+  // Creates (or truncates) the output file and prepares the bookkeeping;
+  // nothing is written before the first object. On failure lastError holds
+  // the system's error code (1005 for a null or empty name).
+  bool Create(const char* name);
+  // Fresh catalog, file identifier, offset table and page bookkeeping; keeps
+  // an existing number map. Returns the new serial.
+  virtual int BeginOutput();
+
+  // --- numbering ---
+  // Reading mode: unchanged; closed: tagged; writing: the translation of the
+  // number map (0, tagged numbers and numbers without a map pass unchanged).
+  int RefNum(int number, int row) override;
+  int NewObjectNumber() override;
+  void ReleaseObjectNumber(int taggedNumber);
+  int NewRow();
+  void FreeRow(int row);
+  void ClearRow(int minimumSize);
+  void ForgetNumber(int number, int row);
+  // A new row remembered as the one of input, for ReleaseOutputMap.
+  int NewRowFor(const PdfFile* input);
+  // The row remembered for input; 0 when none.
+  int RowOf(const PdfFile* input) const;
+  // Null before Create and after Close.
+  ObjectNumberMap* NumberMap() const { return m_numbers.get(); }
+  // One more than the highest output number allocated so far.
+  int ObjectCount() const override;
+
+  // --- writing ---
+  bool WriteBytes(const char* data, int length) override;
+  // Writes "N 0 obj" (and the file header before the first object) and
+  // records the offset. 1007 when the number was written before; 1009 for a
+  // number that translates to 0.
+  bool BeginObject(int number, int row) override;
+  // Bytes written to the output so far.
+  int64_t Position() const { return m_position; }
+  // Offset at which output number n was begun, 0 when not written.
+  int64_t OffsetOf(int n) const { return IndexOffset(n % kTagged); }
+  // A reference to page index (the page list holds output numbers), or the
+  // index itself as an integer when it is outside the list.
+  bool WritePageRef(int index);
+
+  // --- page tree, threads, outline root, catalog ---
+  // Registers one page and returns the tagged number of its /Parent.
+  int AddPage(int number);
+  // Appends a kid of the lowest tree level and returns the tagged number of
+  // the /Pages node that will hold it; 0 (lastError 1009) on an allocation
+  // fault.
+  int AddPageLeaf(int number, int count);
+  // Lists an article thread (tagged or plain output number) in /Threads.
+  void AddThread(int number);
+  // Allocates the outline root and stores /Outlines in the catalog; with
+  // setPageMode also /PageMode /UseOutlines unless a page mode is there.
+  // 0 (lastError 1008) when called a second time.
+  int CreateOutlines(bool setPageMode);
+  // Entries the catalog will carry besides /Type and /Pages.
+  PdfValue& Catalog();
+
+  const std::vector<PageLeaf>& pageLeaves() const { return m_leaves; }
+  const std::vector<int>& parentNodes() const { return m_parents; }
+  int pageCount() const { return pages.count(); }
+
+  // --- close ---
+  // Page tree, /Threads and catalog.
+  virtual void WritePageTree();
+  // The entries of the catalog dictionary, one per line; an entry whose
+  // value is an empty dictionary is left out.
+  virtual void WriteCatalogEntries();
+  // false when "xref" cannot be written, else the result of the last line.
+  virtual bool WriteXrefAndTrailer();
+  virtual void WriteFormResources() {}
+  // Frees the translation row kept for input (row 0 is never freed).
+  virtual void ReleaseOutputMap(PdfFile* input);
+  // Called by Close in writing mode: page tree, cross-reference table and
+  // trailer, then the writing tables are freed.
+  void FinishOutput() override;
+
+  // Output numbers (tagged or plain) for the trailer; 0 = none.
+  int infoNumber = 0;
+  int rootNumber = 0;
+  // Tagged number of the page-tree root once it is written.
+  int pagesRootNumber = 0;
+
+ protected:
+  // Writes one /Pages node; parent 0 for the root.
+  bool WritePagesNode(int number, const int* kids, int kidCount, int count, int parent);
+  void WriteThreads();
+  void WriteCatalog();
+
+ private:
+  void MakeFileId();
+  ObjectNumberMap& Numbers();
+
+  std::unique_ptr<ObjectNumberMap> m_numbers;
+  std::vector<PageLeaf> m_leaves;
+  std::vector<int> m_parents;  // tagged numbers of the lowest /Pages nodes
+  ZRArray<int> m_threads{100};
+  std::unordered_set<int> m_threadSet;
+  std::unordered_map<const PdfFile*, int> m_inputRows;
+  int64_t m_position = 0;
+};
