@@ -26,6 +26,13 @@ constexpr int kMaxNestedReads = 16;
 
 bool IsBlankOrControl(int c) { return c <= 32 || c >= 128; }
 
+bool IsDigits(const std::string& word) {
+  if (word.empty() || word.size() > 10) return false;
+  for (char c : word)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
 class DepthGuard {
  public:
   explicit DepthGuard(int& depth) : m_depth(depth) { ++m_depth; }
@@ -332,13 +339,13 @@ std::unique_ptr<PdfValue> PdfFile::ReadXref(int64_t offset) {
       if (std::memcmp(rest, "xref", 4) != 0) {
         DiagPrintf("expect 'xref'\n");
         DiagPrintf("found %s\n", seen.c_str());
-        return first ? nullptr : std::move(newest);
+        return nullptr;
       }
       table = true;
     } else {
       if (version.Compare("1.") < 0) {
         DiagPrintf("expect 'xref'\n");
-        return first ? nullptr : std::move(newest);
+        return nullptr;
       }
       bool blank = firstChar >= 0 && IsBlankOrControl(firstChar);
       int64_t at = blank ? offset : offset + 1;
@@ -362,7 +369,7 @@ std::unique_ptr<PdfValue> PdfFile::ReadXref(int64_t offset) {
       }
       if (!blank) {
         DiagPrintf("expect 'xref'\n");
-        return first ? nullptr : std::move(newest);
+        return nullptr;
       }
       Seek(offset - 1);
       table = true;
@@ -379,12 +386,22 @@ std::unique_ptr<PdfValue> PdfFile::ReadXref(int64_t offset) {
       }
       if (word[0] == '%') continue;
       if (word == "trailer") break;
-      int start = ParseInt(word.c_str());
+      // A subsection header is two plain numbers; anything else means the
+      // table is not where the file says it is.
       std::string countWord = ReadWord(src);
+      if (!IsDigits(word) || !IsDigits(countWord)) {
+        failed = true;
+        break;
+      }
+      int start = ParseInt(word.c_str());
       int count = ParseInt(countWord.c_str());
       if (count == 0) {
         std::string line = ReadEntryLine(src);
         if (line.compare(0, 7, "trailer") == 0) break;
+        if (!IsDigits(line)) {
+          failed = true;
+          break;
+        }
         count = ParseInt(line.c_str());
       }
       if (start < 0 || count < 0 || static_cast<int64_t>(start) + count > kMaxObjects) {
@@ -423,7 +440,7 @@ std::unique_ptr<PdfValue> PdfFile::ReadXref(int64_t offset) {
       }
       if (failed) break;
     }
-    if (failed) return first ? nullptr : std::move(newest);
+    if (failed) return nullptr;
 
     // The trailer dictionary of this section.
     PdfParser parser(&src, ' ', this);
