@@ -1,0 +1,136 @@
+#include "pdf/read/object_stream.h"
+
+#include <algorithm>
+
+#include "base/dyn_string.h"
+#include "pdf/filters/stream_decoder.h"
+#include "pdf/read/pdf_file.h"
+#include "pdf/syntax/char_source.h"
+#include "pdf/syntax/pdf_parser.h"
+#include "pdf/syntax/pdf_value.h"
+
+namespace {
+
+constexpr int kMaxObjects = PdfFile::kMaxObjects;
+
+// One number of the member table: characters below "!" are skipped, then an
+// optional "-" and digits are taken, and the character that ends them is
+// consumed. False at the end of the data.
+bool ReadTableNumber(const char* data, int length, int& pos, int64_t& out) {
+  while (pos < length && static_cast<unsigned char>(data[pos]) < '!') ++pos;
+  if (pos >= length) return false;
+  bool negative = data[pos] == '-';
+  if (negative) ++pos;
+  int64_t number = 0;
+  while (pos < length && data[pos] >= '0' && data[pos] <= '9') {
+    // Saturates: anything this large is out of range anyway.
+    if (number < (int64_t{1} << 40)) number = number * 10 + (data[pos] - '0');
+    ++pos;
+  }
+  if (pos < length) ++pos;
+  out = negative ? -number : number;
+  return true;
+}
+
+class BusyGuard {
+ public:
+  explicit BusyGuard(int& busy) : m_busy(busy) { ++m_busy; }
+  ~BusyGuard() { --m_busy; }
+  BusyGuard(const BusyGuard&) = delete;
+  BusyGuard& operator=(const BusyGuard&) = delete;
+
+ private:
+  int& m_busy;
+};
+
+}  // namespace
+
+ObjectStream::ObjectStream(PdfFile* document) : PdfObject(document) {}
+
+ObjectStream::~ObjectStream() = default;
+
+void ObjectStream::Clear() {
+  m_count = 0;
+  m_first = 0;
+  m_memberNum.clear();
+  m_memberOffset.clear();
+}
+
+int ObjectStream::MemberNumber(int index) const {
+  if (index < 0 || index >= memberCount()) return 0;
+  return m_memberNum[static_cast<size_t>(index)];
+}
+
+int ObjectStream::Read(PdfFile* document, int number) {
+  Clear();
+  m_streamNumber = number;
+  if (!document) return 0;
+  // Object streams lie in the file itself; following an entry that puts one
+  // inside another object stream could go round in circles.
+  if (!document->SeekObject(number)) return 0;
+  if (PdfObject::Read(document, number) != 1 || !value || !value->IsDictionary()) return 0;
+
+  const PdfValue* n = value->Get("/N");
+  const PdfValue* first = value->Get(kFirst);
+  int count = n ? n->AsInt() : 0;
+  int firstOffset = first ? first->AsInt() : 0;
+
+  if (document->Encrypted()) document->DecryptHolder(*this);
+  DynString decoded;
+  if (!Decode(*value, document, decoded)) return 0;
+  value->ZRStreamValueAllocate(decoded.data(), decoded.length(), nullptr);
+  decoded.Clear();
+
+  const char* data = value->StreamBytes();
+  const int length = value->StreamSize();
+  if (count <= 0 || firstOffset < 0 || firstOffset > length) return 0;
+  m_count = count;
+  m_first = firstOffset;
+
+  // Each pair takes at least four bytes ("1 0 "), so the data bounds the
+  // table whatever /N claims; members beyond it are absent.
+  size_t room = static_cast<size_t>(std::min(count, length / 4 + 1));
+  m_memberNum.reserve(room);
+  m_memberOffset.reserve(room);
+  int pos = 0;
+  for (int i = 0; i < count; ++i) {
+    int64_t memberNumber = 0;
+    int64_t memberOffset = 0;
+    if (!ReadTableNumber(data, length, pos, memberNumber) ||
+        !ReadTableNumber(data, length, pos, memberOffset))
+      break;
+    // Numbers out of range are kept as unreadable members so that the
+    // indices of the others stay right.
+    m_memberNum.push_back(
+        memberNumber > 0 && memberNumber < kMaxObjects ? static_cast<int32_t>(memberNumber) : 0);
+    m_memberOffset.push_back(
+        memberOffset >= 0 && memberOffset < length ? static_cast<int32_t>(memberOffset) : -1);
+  }
+  return 2;
+}
+
+bool ObjectStream::ReadObjectAt(int index, PdfObject& holder) {
+  if (index < 0 || index >= memberCount() || !value) return false;
+  const int number = m_memberNum[static_cast<size_t>(index)];
+  const int memberOffset = m_memberOffset[static_cast<size_t>(index)];
+  if (number <= 0 || memberOffset < 0) return false;
+  const int length = value->StreamSize();
+  const int64_t start = static_cast<int64_t>(m_first) + memberOffset;
+  if (start >= length) return false;
+
+  // Nested reads from the parser may load further object streams; this one
+  // must stay in its cache until the parse is done.
+  BusyGuard busy(m_busy);
+  MemorySource source(value->StreamBytes() + start, length - start);
+  PdfParser parser(&source, ' ', file);
+  std::unique_ptr<PdfValue> member = parser.ParseNext();
+  if (!member || member->kind == ValueKind::None) return false;
+  holder.SetValue(std::move(member));
+  holder.objNum = number;
+  holder.file = file;
+  holder.typeCode = static_cast<uint8_t>(PdfValue::TypeCode(parser.typeName));
+  holder.generation = 0;
+  holder.offset = 0;
+  holder.endPosition = source.Position();
+  return true;
+}

@@ -1,0 +1,310 @@
+#include "pdf/read/xref_stream.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+#include "base/dyn_string.h"
+#include "pdf/filters/stream_decoder.h"
+#include "pdf/read/object_stream.h"
+#include "pdf/read/pdf_file.h"
+#include "pdf/syntax/char_source.h"
+#include "pdf/syntax/pdf_parser.h"
+#include "pdf/syntax/pdf_value.h"
+
+namespace {
+
+constexpr int kMaxObjects = PdfFile::kMaxObjects;
+// Fields wider than this cannot hold a 64-bit number.
+constexpr int kMaxFieldWidth = 8;
+
+uint64_t ReadField(const unsigned char* bytes, int width) {
+  uint64_t result = 0;
+  for (int i = 0; i < width; ++i) result = (result << 8) | bytes[i];
+  return result;
+}
+
+// The predictor parameters: a dictionary, or the first dictionary of an
+// array given alongside a filter array.
+const PdfValue* DecodeParmsOf(const PdfValue& stream) {
+  const PdfValue* parms = stream.Get("/DecodeParms");
+  if (parms && parms->IsArray()) {
+    for (const PdfValue* e = parms->FirstElement(); e; e = e->NextSibling())
+      if (e->IsDictionary()) return e;
+    return nullptr;
+  }
+  return parms && parms->IsDictionary() ? parms : nullptr;
+}
+
+// Walks the /Index pairs; without /Index there is one subsection 0 to size.
+class Subsections {
+ public:
+  Subsections(const PdfValue* index, int size) {
+    if (index && index->IsArray()) {
+      m_next = index->FirstElement();
+      m_useIndex = true;
+    } else {
+      m_size = size;
+    }
+  }
+  // False when the table ends: no further pair, a pair with count 0, or a
+  // pair that cannot name object numbers.
+  bool Next(int64_t& start, int64_t& count) {
+    if (!m_useIndex) {
+      if (m_done) return false;
+      m_done = true;
+      start = 0;
+      count = m_size;
+      return count > 0;
+    }
+    if (!m_next || !m_next->NextSibling()) return false;
+    start = m_next->AsInt64();
+    count = m_next->NextSibling()->AsInt64();
+    m_next = m_next->NextSibling()->NextSibling();
+    return start >= 0 && count > 0;
+  }
+
+ private:
+  const PdfValue* m_next = nullptr;
+  bool m_useIndex = false;
+  bool m_done = false;
+  int m_size = 0;
+};
+
+}  // namespace
+
+XrefStream::XrefStream(std::unique_ptr<PdfValue> streamValue, PdfFile* document)
+    : PdfObject(kKindOther, std::move(streamValue), document) {
+  ParseTable();
+}
+
+XrefStream::~XrefStream() = default;
+
+void XrefStream::ParseTable() {
+  if (!value || !value->IsDictionary()) return;
+  const PdfValue* w = value->Get("/W");
+  if (!w || !w->IsArray()) return;
+  const PdfValue* element = w->FirstElement();
+  for (int i = 0; i < 3; ++i) {
+    m_widths[i] = element ? element->AsInt() : 0;
+    if (element) element = element->NextSibling();
+  }
+  if (const PdfValue* prev = value->Get(kPrev))
+    m_pendingPrev = std::max<int64_t>(0, prev->AsInt64());
+  if (const PdfValue* size = value->Get("/Size"))
+    m_size = std::clamp(size->AsInt(), 0, kMaxObjects - 1);
+
+  for (int width : m_widths)
+    if (width < 0 || width > kMaxFieldWidth) return;
+  m_rowWidth = m_widths[0] + m_widths[1] + m_widths[2];
+  if (m_rowWidth == 0) return;
+
+  DynString data;
+  if (!Decode(*value, file, data)) return;
+
+  bool predicted = false;
+  int64_t rowLength = m_rowWidth;
+  if (const PdfValue* parms = DecodeParmsOf(*value)) {
+    const PdfValue* predictor = parms->Get("/Predictor");
+    if (predictor && predictor->AsInt() != 0) {
+      predicted = true;
+      const PdfValue* columns = parms->Get("/Columns");
+      int64_t n = columns ? columns->AsInt64() : 1;
+      if (n < m_rowWidth) return;  // the fields would not fit in a row
+      rowLength = n + 1;
+    }
+  }
+  if (rowLength > data.length()) return;
+  const int64_t rows = data.length() / rowLength;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+
+  // Rows decoded so far; the one above feeds the Up filter of the next.
+  std::vector<unsigned char> above(predicted ? static_cast<size_t>(rowLength) : 0, 0);
+  std::vector<unsigned char> current(above.size(), 0);
+
+  Subsections subsections(value->Get("/Index"), m_size);
+  int64_t number = 0;
+  int64_t remaining = 0;
+  if (!subsections.Next(number, remaining)) return;
+
+  // Repeated /Index pairs can list a number many times; compacting now and
+  // then keeps the table within the count of distinct numbers.
+  size_t compactAt = 2 * static_cast<size_t>(m_size) + 1024;
+  bool sorted = true;
+  auto compact = [this, &sorted]() {
+    if (!sorted)
+      std::stable_sort(m_entries.begin(), m_entries.end(),
+                       [](const Entry& a, const Entry& b) { return a.number < b.number; });
+    sorted = true;
+    // Of several rows for one number the last one counts.
+    size_t kept = 0;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+      if (kept > 0 && m_entries[kept - 1].number == m_entries[i].number)
+        m_entries[kept - 1] = m_entries[i];
+      else
+        m_entries[kept++] = m_entries[i];
+    }
+    m_entries.resize(kept);
+  };
+
+  for (int64_t r = 0; r < rows; ++r) {
+    const unsigned char* row = bytes + r * rowLength;
+    const unsigned char* fields = row;
+    if (predicted) {
+      std::copy(row, row + rowLength, current.begin());
+      int filter = row[0];
+      if (filter == 2) {
+        for (size_t i = 1; i < current.size(); ++i)
+          current[i] = static_cast<unsigned char>(current[i] + above[i]);
+      } else if (filter != 0) {
+        std::fprintf(stderr, "unexpected predictor %d\n", filter);
+      }
+      current.swap(above);
+      fields = above.data() + 1;
+    }
+
+    // A type field of width 0 means every row is type 1.
+    uint64_t type = m_widths[0] == 0 ? 1 : ReadField(fields, m_widths[0]);
+    uint64_t second = ReadField(fields + m_widths[0], m_widths[1]);
+    uint64_t third = ReadField(fields + m_widths[0] + m_widths[1], m_widths[2]);
+    if (number <= m_size) {
+      Entry entry{static_cast<int32_t>(number), 0, 0};
+      bool listed = false;
+      if (type == 1 && second > 0 && second <= std::numeric_limits<int64_t>::max()) {
+        entry.index = -1;
+        entry.offset = static_cast<int64_t>(second);
+        listed = true;
+      } else if (type == 2 && second > 0 && second < static_cast<uint64_t>(kMaxObjects) &&
+                 third <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
+        entry.index = static_cast<int32_t>(third);
+        entry.offset = static_cast<int64_t>(second);
+        listed = true;
+      }
+      if (listed) {
+        if (!m_entries.empty() && m_entries.back().number >= entry.number) sorted = false;
+        m_entries.push_back(entry);
+        if (m_entries.size() >= compactAt) compact();
+      }
+    }
+
+    if (--remaining == 0) {
+      if (!subsections.Next(number, remaining)) break;
+    } else {
+      ++number;
+    }
+  }
+  compact();
+}
+
+const XrefStream::Entry* XrefStream::Find(int objNum) const {
+  auto it = std::lower_bound(m_entries.begin(), m_entries.end(), objNum,
+                             [](const Entry& e, int n) { return e.number < n; });
+  return it != m_entries.end() && it->number == objNum ? &*it : nullptr;
+}
+
+const XrefStream::Entry* XrefStream::Lookup(int objNum) {
+  const Entry* entry = Find(objNum);
+  if (!entry && m_pendingPrev != 0) {
+    // Cleared first: reading the older streams may come back here.
+    int64_t older = m_pendingPrev;
+    m_pendingPrev = 0;
+    AddXrefStream(older);
+    entry = Find(objNum);
+  }
+  return entry;
+}
+
+int64_t XrefStream::EntryOffset(int objNum) const {
+  const Entry* entry = Find(objNum);
+  return entry ? entry->offset : 0;
+}
+
+int64_t XrefStream::OffsetOf(int objNum) {
+  if (objNum < 0 || objNum > m_size || objNum >= kMaxObjects) return 0;
+  const Entry* entry = Lookup(objNum);
+  return entry && entry->index == -1 ? entry->offset : 0;
+}
+
+int XrefStream::IndexInStream(int objNum) {
+  if (objNum < 0 || objNum > m_size) return 0;
+  const Entry* entry = Lookup(objNum);
+  return entry ? entry->index : 0;
+}
+
+ObjectStream* XrefStream::ObjectStreamFor(int objNum) {
+  if (objNum < 0 || objNum > m_size) return nullptr;
+  const Entry* entry = Lookup(objNum);
+  if (!entry || entry->index < 0) return nullptr;
+  const int streamNumber = static_cast<int>(entry->offset);
+
+  auto cached = [this](int number) -> ObjectStream* {
+    for (size_t i = 0; i < m_cache.size(); ++i) {
+      if (m_cache[i]->streamNumber() == number) {
+        std::rotate(m_cache.begin(), m_cache.begin() + static_cast<std::ptrdiff_t>(i),
+                    m_cache.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        return m_cache.front().get();
+      }
+    }
+    return nullptr;
+  };
+  if (ObjectStream* hit = cached(streamNumber)) return hit;
+
+  auto stream = std::make_unique<ObjectStream>(file);
+  stream->Read(file, streamNumber);
+  // Reading may have nested into further object streams and even cached
+  // this one; keep a single copy.
+  if (ObjectStream* hit = cached(streamNumber)) return hit;
+  m_cache.insert(m_cache.begin(), std::move(stream));
+  // Evict the least recently used, but never a stream whose data a member
+  // parse further up the call chain is still reading.
+  for (size_t i = m_cache.size(); m_cache.size() > static_cast<size_t>(kCachedStreams) && i > 1;) {
+    --i;
+    if (m_cache[i]->m_busy == 0) m_cache.erase(m_cache.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  return m_cache.front().get();
+}
+
+void XrefStream::AddXrefStream(int64_t offset) {
+  // Iterative along /Prev: each older stream is merged straight into this
+  // one, newest first, so entries known earlier keep winning.
+  int64_t at = offset;
+  while (at > 0 && file && m_visited.insert(at).second) {
+    file->Seek(at);
+    DocumentSource source(file, at);
+    PdfParser parser(&source, ' ', file);
+    if (parser.ParseObject() == 0) break;
+    XrefStream older(parser.TakeRoot(), file);
+    at = older.m_pendingPrev;
+    older.m_pendingPrev = 0;
+    older.MergeInto(*this);
+  }
+}
+
+void XrefStream::MergeInto(XrefStream& newer) {
+  if (m_pendingPrev != 0) {
+    int64_t older = m_pendingPrev;
+    m_pendingPrev = 0;
+    AddXrefStream(older);
+  }
+  newer.MergeMissingFrom(m_entries, m_size);
+}
+
+void XrefStream::MergeMissingFrom(const std::vector<Entry>& older, int olderSize) {
+  if (olderSize > m_size) m_size = olderSize;
+  if (older.empty()) return;
+  std::vector<Entry> merged;
+  merged.reserve(m_entries.size() + older.size());
+  size_t i = 0;
+  size_t j = 0;
+  while (i < m_entries.size() || j < older.size()) {
+    if (j == older.size() || (i < m_entries.size() && m_entries[i].number < older[j].number)) {
+      merged.push_back(m_entries[i++]);
+    } else if (i == m_entries.size() || older[j].number < m_entries[i].number) {
+      merged.push_back(older[j++]);
+    } else {
+      merged.push_back(m_entries[i++]);  // the newer entry wins
+      ++j;
+    }
+  }
+  m_entries.swap(merged);
+}

@@ -1,0 +1,77 @@
+// Cross-reference stream of a document: where each object starts in the file
+// (type 1 entries) or in which object stream and at which index it lies
+// (type 2 entries). Older streams along /Prev are merged in only when an
+// object is missing from the newer ones.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include "pdf/read/pdf_object.h"
+
+class ObjectStream;
+
+class XrefStream : public PdfObject {
+ public:
+  // Object streams kept decoded at a time, most recently used first.
+  static constexpr int kCachedStreams = 8;
+
+  // Parses the table of streamValue (a stream dictionary with its data),
+  // which the holder keeps as its value.
+  XrefStream(std::unique_ptr<PdfValue> streamValue, PdfFile* file);
+  ~XrefStream() override;
+
+  // File offset of a type 1 entry, else 0. A miss merges the older streams
+  // along /Prev first (once).
+  int64_t OffsetOf(int objNum);
+  // Index inside its object stream of a type 2 entry, -1 for a type 1 entry,
+  // 0 otherwise.
+  int IndexInStream(int objNum);
+  // The object stream holding a type 2 entry, decoded on first use and kept
+  // in a small cache; null for any other entry. A stream whose read failed
+  // is returned as well (it has no members).
+  ObjectStream* ObjectStreamFor(int objNum);
+  // Merges the cross-reference stream at offset, and the older ones its
+  // /Prev chain leads to, into this one; entries already known here win.
+  // An offset read before is skipped.
+  void AddXrefStream(int64_t offset);
+  // Copies every entry of this (older) stream that newer lacks into newer,
+  // merging this one's own older streams first.
+  void MergeInto(XrefStream& newer);
+  // /Size: entries 0 to size() may be listed.
+  int size() const { return m_size; }
+
+  // The raw entry without merging: the offset (type 1) or the object-stream
+  // number (type 2), 0 when the entry is free or not listed.
+  int64_t EntryOffset(int objNum) const;
+  int64_t pendingPrev() const { return m_pendingPrev; }
+  // Entries listed (non-free) so far.
+  int entryCount() const { return static_cast<int>(m_entries.size()); }
+  int cachedStreamCount() const { return static_cast<int>(m_cache.size()); }
+
+ private:
+  struct Entry {
+    int32_t number;
+    int32_t index;   // -1 type 1; the index in the object stream for type 2
+    int64_t offset;  // type 1 file offset; type 2 object-stream number
+  };
+
+  void ParseTable();
+  const Entry* Find(int objNum) const;
+  // Find, merging older streams first when the entry is missing.
+  const Entry* Lookup(int objNum);
+  void MergeMissingFrom(const std::vector<Entry>& older, int olderSize);
+
+  // Sorted by number, one entry per listed object: memory follows the rows
+  // present in the data, never the declared /Size.
+  std::vector<Entry> m_entries;
+  int m_size = 0;
+  int m_widths[3] = {0, 0, 0};
+  int m_rowWidth = 0;
+  int64_t m_pendingPrev = 0;
+  // Offsets of the streams merged in, so that a /Prev loop ends.
+  std::unordered_set<int64_t> m_visited;
+  std::vector<std::unique_ptr<ObjectStream>> m_cache;
+};
