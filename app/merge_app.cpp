@@ -1,5 +1,8 @@
 #include "app/merge_app.h"
 
+#include "pdf/outlines/outline_node.h"
+#include "pdf/write/pdf_output.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -92,20 +95,3 @@ void MergeApp::AddControlLine(const std::string& text) {
   AddArgument(text.c_str());
 }
 
-int32_t MergeApp::Run() {
-  if (m_arguments.size() < 2) {
-    std::fputs("Merge PDF Pages - A helper-program for Quelmoriz.\n\n", m_out);
-    std::fflush(m_out);
-    return m_resultCode;
-  }
-  const int last = static_cast<int>(m_arguments.size()) - 1;
-  int pos = ScanGlobalSwitches(m_arguments, m_settings);
-  while (pos < last) {
-    int input = ScanInputOptions(m_arguments, pos, m_settings, m_err);
-    if (input == kNoMoreInputs) break;
-    m_settings.PageRange.reset();
-    m_settings.SkipInputOutlines = false;
-    pos = input + 1;
-  }
-  return m_resultCode;
-}

@@ -6,12 +6,16 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/application.h"
 #include "app/switches.h"
+
+class PdfOutput;
+class OutlineRoot;
 
 class MergeApp : public Application {
  public:
@@ -23,7 +27,7 @@ class MergeApp : public Application {
 
   // Progress goes to out, failure messages to err.
   explicit MergeApp(std::FILE* out = stdout, std::FILE* err = stderr);
-  ~MergeApp() override = default;
+  ~MergeApp() override;
   MergeApp(const MergeApp&) = delete;
   MergeApp& operator=(const MergeApp&) = delete;
 
@@ -40,6 +44,11 @@ class MergeApp : public Application {
  private:
   void ReadControlFile(const char* path);
   void AddControlLine(const std::string& text);
+  // The merge run's steps.
+  bool CopySelectedPages(class MergeInput& input);
+  void ReportSystemError();
+  void DiscardTemporary();
+
 
   std::FILE* m_out;
   std::FILE* m_err;
@@ -49,4 +58,8 @@ class MergeApp : public Application {
   // Identity (device, inode) of each control file being read, outermost
   // first, so that a file that includes itself is noticed.
   std::vector<std::pair<dev_t, ino_t>> m_openControlFiles;
+  std::unique_ptr<PdfOutput> m_output;
+  std::unique_ptr<OutlineRoot> m_outlineRoot;
+  // The output is written under this name and renamed when it is complete.
+  std::string m_temporary;
 };

@@ -483,6 +483,12 @@ int PDFInput::PageObjectNumber(int index) {
   return page->objNum;
 }
 
+int PDFInput::PageCount() {
+  PdfObject* root = pagesRootNum > 0 ? Fetch(pagesRootNum) : nullptr;
+  PdfValue* count = root && root->value ? FetchValue(root->value->Get(kCount)) : nullptr;
+  return count ? count->AsInt() : 0;
+}
+
 PdfObject* PDFInput::PageByIndex(int index) {
   if (mode != 1 || pagesRootNum <= 0) {
     lastError = kErrNotReadable;

@@ -31,6 +31,8 @@ class PDFInput : public PdfFile {
   virtual void OnPageLeaf(PdfObject& page);
   virtual bool AcceptPage(PdfObject& /*page*/) { return true; }
   PdfObject* PageByIndex(int index);
+  // /Count of the page-tree root, read through a reference; 0 when none.
+  int PageCount();
   // Moves the page being handed to OnPageLeaf into the holder cache so that
   // it outlives the walk step; returns it.
   PdfObject* KeepCurrentLeaf();

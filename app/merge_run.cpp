@@ -1,0 +1,179 @@
+// The merge run: check the output name, create the output, take the inputs
+// strictly one after the other (open, authenticate, copy the selected
+// pages, close), then write the outline and close the output.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/input_security.h"
+#include "app/merge_app.h"
+#include "app/merge_input.h"
+#include "app/page_range.h"
+#include "pdf/outlines/outline_node.h"
+#include "pdf/write/pdf_output.h"
+
+namespace {
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// A name beside the output, in the same directory, so that the final rename
+// stays on one file system.
+std::string TemporaryBeside(const std::string& output) {
+  std::string dir = ".";
+  size_t slash = output.rfind('/');
+  if (slash != std::string::npos) dir = slash == 0 ? "/" : output.substr(0, slash);
+  std::string pattern = dir + "/.mergepdf-XXXXXX";
+  int fd = ::mkstemp(pattern.data());
+  if (fd < 0) return std::string();
+  ::close(fd);
+  return pattern;
+}
+
+}  // namespace
+
+MergeApp::~MergeApp() { DiscardTemporary(); }
+
+void MergeApp::DiscardTemporary() {
+  m_outlineRoot.reset();
+  if (m_output) {
+    m_output->Close();
+    m_output.reset();
+  }
+  if (!m_temporary.empty()) {
+    ::unlink(m_temporary.c_str());
+    m_temporary.clear();
+  }
+}
+
+void MergeApp::ReportSystemError() {
+  std::fflush(m_out);
+  std::fprintf(m_err, "Error: %s\n", std::strerror(errno));
+}
+
+int32_t MergeApp::Run() {
+  if (m_arguments.size() < 2) {
+    std::fputs("Merge PDF Pages - A helper-program for Quelmoriz.\n\n", m_out);
+    std::fflush(m_out);
+    return m_resultCode;
+  }
+  const int last = static_cast<int>(m_arguments.size()) - 1;
+  const std::string& outputName = m_arguments[static_cast<size_t>(last)];
+  int pos = ScanGlobalSwitches(m_arguments, m_settings);
+
+  if (!m_settings.OverwriteOutput && FileExists(outputName)) {
+    std::fputs("output file exist\n", m_err);
+    return 1007;
+  }
+  m_output = std::make_unique<PdfOutput>();
+  m_temporary = TemporaryBeside(outputName);
+  if (m_temporary.empty() || !m_output->Create(m_temporary.c_str())) {
+    int code = m_temporary.empty() ? errno : m_output->lastError;
+    errno = code;
+    ReportSystemError();
+    std::fprintf(m_err, "cannot create %s\n", outputName.c_str());
+    DiscardTemporary();
+    return code;
+  }
+  if (m_settings.OutlineMode != 0) m_outlineRoot = std::make_unique<OutlineRoot>(m_output.get());
+
+  while (pos < last) {
+    int at = ScanInputOptions(m_arguments, pos, m_settings, m_err);
+    if (at == kNoMoreInputs) break;
+    const std::string& name = m_arguments[static_cast<size_t>(at)];
+    auto input = std::make_unique<MergeInput>(m_settings, m_output.get(), m_outlineRoot.get(), name);
+    if (!input->Open(name.c_str())) {
+      m_resultCode = 1001;
+      std::fflush(m_out);
+      if (m_settings.AbortOnError) {
+        std::fprintf(m_err, "%s not found, abort.\n", name.c_str());
+        input.reset();
+        DiscardTemporary();
+        return 1001;
+      }
+      std::fprintf(m_err, "%s not found, skipped\n", name.c_str());
+      m_settings.SkipInputOutlines = false;
+      pos = at + 1;
+      continue;
+    }
+    std::fputs(name.c_str(), m_out);
+    if (input->Encrypted() && !AuthenticateInput(*input)) {
+      if (m_settings.AbortOnError) {
+        std::fputs(" protected and password is wrong. Aborting\n", m_out);
+        std::fflush(m_out);
+        input.reset();
+        DiscardTemporary();
+        return 22;
+      }
+      std::fputs(" protected and password is wrong. Skipping. \n", m_out);
+      std::fflush(m_out);
+      pos = at + 1;
+      continue;
+    }
+    std::fputs("..", m_out);
+    std::fflush(m_out);
+    if (m_settings.InputLabel) std::fprintf(m_out, " (%s)", m_settings.InputLabel->c_str());
+
+    if (!CopySelectedPages(*input)) {
+      ReportSystemError();
+      std::fprintf(m_err, "Error copying file, error=%d\n", input->lastError);
+      m_resultCode = 1009;
+    }
+    input->Close();
+    m_settings.PageRange.reset();
+    std::fputs("\n", m_out);
+    std::fflush(m_out);
+    if (m_settings.AbortOnError && m_resultCode != 0) {
+      input.reset();
+      DiscardTemporary();
+      return m_resultCode;
+    }
+    m_settings.SkipInputOutlines = false;
+    pos = at + 1;
+  }
+
+  if (m_outlineRoot) {
+    m_outlineRoot->Write();
+    m_outlineRoot.reset();
+  }
+  if (!m_output->Close()) {
+    int code = m_output->lastError;
+    errno = code;
+    ReportSystemError();
+    std::fprintf(m_err, "Error closing output, error=%d\n", code);
+    DiscardTemporary();
+    return code;
+  }
+  // Only a complete file takes the output's name.
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::chmod(m_temporary.c_str(), 0666 & ~mask);
+  if (::rename(m_temporary.c_str(), outputName.c_str()) != 0) {
+    int code = errno;
+    ReportSystemError();
+    std::fprintf(m_err, "Error closing output, error=%d\n", code);
+    DiscardTemporary();
+    return code;
+  }
+  m_temporary.clear();
+  m_output.reset();
+  return m_resultCode;
+}
+
+bool MergeApp::CopySelectedPages(MergeInput& input) {
+  PageRange range = ParsePageRange(m_settings.PageRange ? m_settings.PageRange->c_str() : nullptr);
+  if (range.last == -1 || range.last >= range.first)
+    return input.BeginCopy(m_output.get(), range.first, range.last);
+  int count = input.PageCount();
+  int start = range.first >= 1 && range.first <= count ? range.first : count;
+  if (start < range.last) return true;
+  bool ok = true;
+  for (int page = start; page >= range.last; --page)
+    ok = input.CopyPages(m_output.get(), page, page) && ok;
+  return ok;
+}
