@@ -1,0 +1,150 @@
+// Helpers of the destination and outline tests: a scratch directory, small
+// PDF files written object by object with a correct cross-reference table,
+// values parsed from text, and the oracles (qpdf, pypdf, Ghostscript).
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pdf/syntax/char_source.h"
+#include "pdf/syntax/pdf_parser.h"
+#include "pdf/syntax/pdf_value.h"
+#include "pdf/write/pdf_input.h"
+#include "pdf/write/pdf_output.h"
+
+// A classic PDF file: object i + 1 has the body objects[i]. The catalog is
+// object 1 unless the trailer text says otherwise.
+inline std::string BuildPdf(const std::vector<std::string>& objects,
+                            const std::string& trailerEntries = "/Root 1 0 R") {
+  std::string text = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(text.size());
+    text += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  size_t xref = text.size();
+  text += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t offset : offsets) {
+    char row[24];
+    std::snprintf(row, sizeof row, "%010zu 00000 n \n", offset);
+    text += row;
+  }
+  text += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " " + trailerEntries +
+          " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return text;
+}
+
+// Objects 1 (catalog, with `catalogExtra`), 2 (pages) and 3..2+n (pages),
+// followed by `extra` as objects 3+n onward.
+inline std::vector<std::string> DocumentObjects(int pageCount, const std::string& catalogExtra,
+                                                const std::vector<std::string>& extra = {}) {
+  std::vector<std::string> objects;
+  objects.push_back("<< /Type /Catalog /Pages 2 0 R " + catalogExtra + " >>");
+  std::string kids;
+  for (int i = 0; i < pageCount; ++i) kids += std::to_string(3 + i) + " 0 R ";
+  objects.push_back("<< /Type /Pages /Kids [ " + kids + "] /Count " + std::to_string(pageCount) +
+                    " >>");
+  for (int i = 0; i < pageCount; ++i)
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>");
+  objects.insert(objects.end(), extra.begin(), extra.end());
+  return objects;
+}
+
+// A value tree parsed from PDF text, without a document behind it.
+inline std::unique_ptr<PdfValue> ParseValue(const std::string& text) {
+  MemorySource source(text.data(), static_cast<int64_t>(text.size()));
+  PdfParser parser(&source, ' ', nullptr);
+  return parser.ParseNext();
+}
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Output of a shell command and its exit code.
+inline int RunCommand(const std::string& command, std::string& output) {
+  output.clear();
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return -1;
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+  int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline bool ToolAvailable(const std::string& probe) {
+  std::string ignored;
+  return RunCommand(probe, ignored) == 0;
+}
+
+// Bodies of the objects of a file the program wrote, by object number.
+inline std::map<int, std::string> ObjectBodies(const std::string& file) {
+  std::map<int, std::string> bodies;
+  static const std::regex header("(^|\r\n)(\\d+) 0 obj\r\n");
+  for (auto it = std::sregex_iterator(file.begin(), file.end(), header);
+       it != std::sregex_iterator(); ++it) {
+    size_t start = static_cast<size_t>(it->position(0) + it->length(0));
+    size_t end = file.find("endobj\r\n", start);
+    if (end != std::string::npos) bodies[std::stoi((*it)[2])] = file.substr(start, end - start);
+  }
+  return bodies;
+}
+
+// The number N of the first "<key> N 0 R" in body, -1 when absent.
+inline int RefAfter(const std::string& body, const std::string& key) {
+  std::smatch match;
+  if (!std::regex_search(body, match, std::regex(key + " (\\d+) 0 R"))) return -1;
+  return std::stoi(match[1]);
+}
+
+class ScratchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "outlines_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+
+  std::string PathOf(const std::string& name) const { return (dir / name).string(); }
+
+  std::string WritePdf(const std::string& name, const std::vector<std::string>& objects,
+                       const std::string& trailerEntries = "/Root 1 0 R") {
+    std::string path = PathOf(name);
+    std::ofstream(path, std::ios::binary) << BuildPdf(objects, trailerEntries);
+    return path;
+  }
+
+  // Runs a pypdf script on `pdf` (available as the variable `path`); its
+  // standard output, or "" with a failure when Python fails.
+  std::string Pypdf(const std::string& pdf, const std::string& script) {
+    std::string scriptPath = PathOf("probe.py");
+    std::ofstream(scriptPath) << "import sys, logging, pypdf\nlogging.disable(logging.CRITICAL)\n"
+                                 "path = sys.argv[1]\n"
+                              << script << "\n";
+    std::string output;
+    int code = RunCommand("/usr/bin/python3 '" + scriptPath + "' '" + pdf + "'", output);
+    EXPECT_EQ(code, 0) << output;
+    return code == 0 ? output : std::string();
+  }
+
+  std::filesystem::path dir;
+};
