@@ -2,4 +2,6 @@
 
 #include "pdf/write/pdf_input.h"
 
-bool AuthenticateInput(PDFInput& /*input*/) { return false; }
+bool AuthenticateInput(PDFInput& /*input*/) {
+  return false;
+}

@@ -62,7 +62,8 @@ DynString MergeInput::OutlineTitle() {
   }
   if (infoNum > 0) {
     std::unique_ptr<PdfObject> info = ReadObject(infoNum);
-    PdfValue* dict = info && info->value && info->value->IsDictionary() ? info->value.get() : nullptr;
+    PdfValue* dict =
+        info && info->value && info->value->IsDictionary() ? info->value.get() : nullptr;
     PdfValue* t = dict ? dict->Get("/Title") : nullptr;
     PdfValue* s = dict ? dict->Get("/Subject") : nullptr;
     if (t && t->kind != ValueKind::String) t = nullptr;
@@ -86,8 +87,7 @@ DynString MergeInput::OutlineTitle() {
     }
     if (chosen && !m_settings.InputLabel) text = chosen->text;
   }
-  if (text.length() == 0)
-    EncodeString(m_name.data(), static_cast<int>(m_name.size()), text, 0);
+  if (text.length() == 0) EncodeString(m_name.data(), static_cast<int>(m_name.size()), text, 0);
   DynString bytes;
   DecodeString(text.data(), text.length(), bytes);
   return bytes;

@@ -37,7 +37,9 @@ std::string TemporaryBeside(const std::string& output) {
 
 }  // namespace
 
-MergeApp::~MergeApp() { DiscardTemporary(); }
+MergeApp::~MergeApp() {
+  DiscardTemporary();
+}
 
 void MergeApp::DiscardTemporary() {
   m_outlineRoot.reset();
@@ -86,7 +88,8 @@ int32_t MergeApp::Run() {
     int at = ScanInputOptions(m_arguments, pos, m_settings, m_err);
     if (at == kNoMoreInputs) break;
     const std::string& name = m_arguments[static_cast<size_t>(at)];
-    auto input = std::make_unique<MergeInput>(m_settings, m_output.get(), m_outlineRoot.get(), name);
+    auto input =
+        std::make_unique<MergeInput>(m_settings, m_output.get(), m_outlineRoot.get(), name);
     if (!input->Open(name.c_str())) {
       m_resultCode = 1001;
       std::fflush(m_out);

@@ -1,7 +1,7 @@
 #include "pdf/read/pdf_file.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <unordered_set>
@@ -24,7 +24,9 @@ int g_documentCounter = 0;
 // without end.
 constexpr int kMaxNestedReads = 16;
 
-bool IsBlankOrControl(int c) { return c <= 32 || c >= 128; }
+bool IsBlankOrControl(int c) {
+  return c <= 32 || c >= 128;
+}
 
 bool IsDigits(const std::string& word) {
   if (word.empty() || word.size() > 10) return false;
@@ -48,7 +50,9 @@ thread_local int t_nestedReads = 0;
 
 }  // namespace
 
-int PdfFile::NextSerial() { return ++g_documentCounter; }
+int PdfFile::NextSerial() {
+  return ++g_documentCounter;
+}
 
 PdfFile::PdfFile() = default;
 
@@ -81,7 +85,9 @@ int PdfFile::PageObjectNumber(int index) {
   return pages[index];
 }
 
-std::unique_ptr<ByteStream> PdfFile::CreateStream() { return std::make_unique<FileStream>(); }
+std::unique_ptr<ByteStream> PdfFile::CreateStream() {
+  return std::make_unique<FileStream>();
+}
 
 std::unique_ptr<PdfObject> PdfFile::NewObject(int typeCode, std::unique_ptr<PdfValue> value,
                                               int objNum, int generation) {
@@ -521,9 +527,13 @@ bool PdfFile::SeekObject(int objNum) {
   return true;
 }
 
-int PdfFile::ReadRaw(unsigned char* buffer, int n) { return stream ? stream->Read(buffer, n) : 0; }
+int PdfFile::ReadRaw(unsigned char* buffer, int n) {
+  return stream ? stream->Read(buffer, n) : 0;
+}
 
-bool PdfFile::InputAtEnd() { return !stream || stream->AtEnd(); }
+bool PdfFile::InputAtEnd() {
+  return !stream || stream->AtEnd();
+}
 
 bool PdfFile::ObjectExists(int objNum, int mapIndex) {
   int number = objNum >= kTagged ? objNum : RefNum(objNum, mapIndex);
@@ -546,8 +556,7 @@ std::unique_ptr<PdfObject> PdfFile::ReadObject(int objNum) {
   }
   int typeCode = PdfValue::TypeCode(parser.typeName);
   int generation = parser.generation;
-  std::unique_ptr<PdfObject> holder =
-      NewObject(typeCode, parser.TakeRoot(), objNum, generation);
+  std::unique_ptr<PdfObject> holder = NewObject(typeCode, parser.TakeRoot(), objNum, generation);
   holder->offset = IndexOffset(objNum);
   holder->endPosition = input.Position();
   return holder;
@@ -650,8 +659,7 @@ int PdfFile::PageIndexOf(int objNum) {
           if (kid->number == child) break;
           PdfObject sibling(this);
           PdfValue* count = nullptr;
-          if (sibling.Read(this, kid->number) && sibling.value)
-            count = sibling.value->Get(kCount);
+          if (sibling.Read(this, kid->number) && sibling.value) count = sibling.value->Get(kCount);
           sum += count ? count->number : 1;
         }
       }

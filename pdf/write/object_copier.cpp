@@ -19,7 +19,9 @@ void ObjectCopier::CopyFrom(PdfObject* holder) {
   Visit(holder->value.get(), -1);
 }
 
-bool ObjectCopier::VisitReference(int key, PdfValue* value) { return Follow(key, value->number); }
+bool ObjectCopier::VisitReference(int key, PdfValue* value) {
+  return Follow(key, value->number);
+}
 
 bool ObjectCopier::Follow(int key, int n) {
   if (key == kDest) return true;
@@ -27,7 +29,8 @@ bool ObjectCopier::Follow(int key, int n) {
     if (m_source->CanCopy(n)) m_deferredNext = n;
     return true;
   }
-  if (key == kParent && (!m_current || m_currentKind == kKindPage || m_currentKind == kKindOutlineRoot))
+  if (key == kParent &&
+      (!m_current || m_currentKind == kKindPage || m_currentKind == kKindOutlineRoot))
     return true;
   if (m_depth > kMaxDepth || !m_source->CanCopy(n)) return true;
   if (n < m_source->ObjectCount() && m_source->OnHold(n)) return true;
@@ -54,9 +57,10 @@ bool ObjectCopier::Follow(int key, int n) {
   int previousKind = m_currentKind;
   m_current = holder;
   int own = holder->typeCode;
-  m_currentKind = (previousKind == kKindOutlineRoot || (own == kKindOther && previousKind != kKindPage))
-                      ? previousKind
-                      : own;
+  m_currentKind =
+      (previousKind == kKindOutlineRoot || (own == kKindOther && previousKind != kKindPage))
+          ? previousKind
+          : own;
   int remembered = m_deferredNext;
   m_deferredNext = 0;
   ++m_depth;

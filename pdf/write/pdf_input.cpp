@@ -19,7 +19,9 @@ namespace {
 // tree from recursing without end.
 constexpr int kMaxTreeDepth = 256;
 
-std::unique_ptr<PdfValue> TaggedReference(int tagged) { return PdfValue::MakeReference(tagged); }
+std::unique_ptr<PdfValue> TaggedReference(int tagged) {
+  return PdfValue::MakeReference(tagged);
+}
 
 }  // namespace
 
@@ -418,8 +420,8 @@ void PDFInput::ReadPagesKids(PdfObject& node) {
 void PDFInput::OnPageLeaf(PdfObject& page) {
   if (pageCursor >= firstPage && (lastPage == -1 || pageCursor <= lastPage)) {
     if (!head && output && page.value)
-      page.value->SetEntry(kParent,
-                           TaggedReference(output->AddPageLeaf(output->RefNum(page.objNum, row), 1)));
+      page.value->SetEntry(
+          kParent, TaggedReference(output->AddPageLeaf(output->RefNum(page.objNum, row), 1)));
     MarkCopied(page.objNum, 1);
     WriteCopied(page);
     if (output) output->AddPageNumber(output->RefNum(page.objNum, row), 0);
@@ -462,7 +464,8 @@ bool PDFInput::CopyPages(PdfOutput* target, int from, int to) {
     }
     if (!AcceptPage(*page)) continue;
     copiedList.Append(page->objNum);
-    page->value->SetEntry(kParent, TaggedReference(output->AddPage(output->RefNum(page->objNum, row))));
+    page->value->SetEntry(kParent,
+                          TaggedReference(output->AddPage(output->RefNum(page->objNum, row))));
     WriteCopied(*page);
     ObjectCopier copier(this, output, true);
     copier.CopyFrom(page);
@@ -589,26 +592,26 @@ std::unique_ptr<PdfValue> PDFInput::SearchTree(int node, const DynString& name, 
   PdfObject* held = Fetch(node);
   if (!held || !held->value || !held->value->IsDictionary()) return nullptr;
   PdfValue* dict = held->value.get();
-  if (PdfValue* limits = FetchValue(dict->Get("/Limits")); limits && limits->IsArray() &&
-                                                           limits->ElementCount() >= 2) {
+  if (PdfValue* limits = FetchValue(dict->Get("/Limits"));
+      limits && limits->IsArray() && limits->ElementCount() >= 2) {
     PdfValue* high = limits->ElementAt(1);
     if (high && high->kind == ValueKind::String) {
       DynString low, top;
       if (PdfValue* l = limits->ElementAt(0)) DecodeString(l->text.data(), l->text.length(), low);
       DecodeString(high->text.data(), high->text.length(), top);
       auto less = [](std::string_view a, std::string_view b) {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                            [](char x, char y) {
-                                              return static_cast<unsigned char>(x) <
-                                                     static_cast<unsigned char>(y);
-                                            });
+        return std::lexicographical_compare(
+            a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+              return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+            });
       };
       if (less(name.view(), low.view()) || less(top.view(), name.view())) return nullptr;
     }
   }
   if (PdfValue* names = FetchValue(dict->Get("/Names")); names && names->IsArray()) {
     DynString key;
-    for (PdfValue* k = names->FirstElement(); k; k = k->NextSibling() ? k->NextSibling()->NextSibling() : nullptr) {
+    for (PdfValue* k = names->FirstElement(); k;
+         k = k->NextSibling() ? k->NextSibling()->NextSibling() : nullptr) {
       PdfValue* v = k->NextSibling();
       if (!v) break;
       if (k->kind != ValueKind::String) continue;

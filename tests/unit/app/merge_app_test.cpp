@@ -51,21 +51,25 @@ TEST_F(MergeAppTest, FewerThanTwoArgumentsPrintTheUsageText) {
 
 TEST_F(MergeAppTest, ArgumentsAreStoredInOrderWithoutInterpretation) {
   MergeApp app(m_out.file(), m_err.file());
-  for (const char* arg : {"-o", "-x", "-h", "in.pdf", "out.pdf"}) app.AddArgument(arg);
-  EXPECT_EQ(app.Arguments(), (Args{"-o", "-x", "-h", "in.pdf", "out.pdf"}));
+  std::string out = m_dir + "/out.pdf";
+  for (const std::string& arg : Args{"-o", "-x", "-h", "in.pdf", out}) Add(app, arg);
+  EXPECT_EQ(app.Arguments(), (Args{"-o", "-x", "-h", "in.pdf", out}));
   EXPECT_FALSE(app.Settings().OverwriteOutput);  // nothing is read before Run
-  EXPECT_EQ(app.Run(), 0);
+  EXPECT_EQ(app.Run(), 1001);
   EXPECT_TRUE(app.Settings().OverwriteOutput);
   EXPECT_TRUE(app.Settings().AbortOnError);
   EXPECT_EQ(m_out.text(), "");
+  EXPECT_EQ(m_err.text(), "in.pdf not found, abort.\n");
+  EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 TEST_F(MergeAppTest, RunScansEveryInputAndReportsIllegalSwitches) {
   MergeApp app(m_out.file(), m_err.file());
-  for (const char* arg : {"-abc", "a.pdf", "-sbj", "Report", "b.pdf", "out.pdf"})
-    app.AddArgument(arg);
-  EXPECT_EQ(app.Run(), 0);
-  EXPECT_EQ(m_err.text(), "illegal switch \"-abc\". ");
+  for (const std::string& arg : Args{"-abc", "a.pdf", "-sbj", "Report", "b.pdf", m_dir + "/out.pdf"})
+    Add(app, arg);
+  EXPECT_EQ(app.Run(), 1001);
+  EXPECT_EQ(m_err.text(),
+            "illegal switch \"-abc\". a.pdf not found, skipped\nb.pdf not found, skipped\n");
   EXPECT_EQ(app.Settings().InfoSubject, "Report");
 }
 
@@ -123,13 +127,14 @@ TEST_F(MergeAppTest, MissingControlFileIsReportedAndTheOtherArgumentsStillCount)
   Add(app, "a.pdf");
   Add(app, "-@");
   Add(app, "-@" + m_dir);  // a directory is no control file either
-  Add(app, "out.pdf");
+  Add(app, m_dir + "/out.pdf");
   EXPECT_EQ(m_err.text(), "Cannot open control file (" + missing + ")\n" +
                               "Cannot open control file ()\n" + "Cannot open control file (" +
                               m_dir + ")\n");
-  EXPECT_EQ(app.Arguments(), (Args{"a.pdf", "out.pdf"}));
+  EXPECT_EQ(app.Arguments(), (Args{"a.pdf", m_dir + "/out.pdf"}));
   EXPECT_EQ(app.ResultCode(), 1009);
-  EXPECT_EQ(app.Run(), 1009);
+  // The missing input is the later failure, and its code replaces 1009.
+  EXPECT_EQ(app.Run(), 1001);
 }
 
 TEST_F(MergeAppTest, UsageTextStillReturnsAControlFileFailure) {
@@ -188,14 +193,15 @@ TEST_F(MergeAppTest, AnOverlongChainOfControlFilesIsCut) {
 TEST_F(MergeAppTest, EveryArgumentIsKeptSoTheOutputNameIsTheRealLastOne) {
   std::string lines;
   for (int i = 0; i < 150000; ++i) lines += "in" + std::to_string(i) + ".pdf\n";
-  lines += "out.pdf\n";
+  lines += m_dir + "/out.pdf\n";
   MergeApp app(m_out.file(), m_err.file());
   Add(app, "-o");
   Add(app, "-@" + Control("many.txt", lines));
   ASSERT_EQ(app.Arguments().size(), 150002u);
   EXPECT_EQ(app.Arguments()[100000], "in99999.pdf");
-  EXPECT_EQ(app.Arguments().back(), "out.pdf");
-  EXPECT_EQ(app.Run(), 0);
+  EXPECT_EQ(app.Arguments().back(), m_dir + "/out.pdf");
+  EXPECT_EQ(app.Run(), 1001);  // every input is missing, but the output is still written
+  EXPECT_TRUE(std::filesystem::exists(m_dir + "/out.pdf"));
 }
 
 }  // namespace
