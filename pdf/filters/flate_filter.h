@@ -1,0 +1,17 @@
+// Flate (zlib) decoding of input streams and compression of the streams the
+// program writes itself.
+#pragma once
+
+#include "base/dyn_string.h"
+#include "pdf/filters/decode_status.h"
+
+// Inflates a zlib stream and appends the result to out. A fault discards
+// everything this call decoded (kCorrupt); input that ends before the zlib
+// end marker keeps what was decoded (kTruncated).
+DecodeStatus DecodeFlate(const unsigned char* data, int length, DynString& out,
+                         int maxOutput = kMaxDecodedLength);
+
+// Compresses data into result (cleared first) as a zlib stream followed by one
+// line feed. result stays empty when the compressed form does not fit in
+// length + 1000 bytes or zlib fails; the caller then writes the data as is.
+void Deflate(const unsigned char* data, int length, DynString& result);
