@@ -188,12 +188,14 @@ void PdfParser::ParseArray(PdfValue* node) {
   // Appending through the tail link keeps long arrays linear to build.
   std::unique_ptr<PdfValue>* tail = &node->first;
   while (lexer.type != TokArrayEnd) {
+    // The end of the input still gets its (None) element, then ends the array.
+    bool atEnd = lexer.type == TokEnd;
     *tail = std::make_unique<PdfValue>();
     PdfValue* element = tail->get();
     if (element->m_nextEl) DiagPrintf("assertion failed, newEl->m_nextEl != NULL after new\n");
     ++node->number;
     ParseValue(element);
-    if (lexer.type == TokEnd) return;
+    if (atEnd) return;
     tail = &element->m_nextEl;
   }
   NextToken();
@@ -360,10 +362,12 @@ bool PdfParser::ReadStreamData() {
     DiagPair("assertion m_lengthVal != NULL failed", "");
     return false;
   }
+  bool direct = m_lengthVal->kind != ValueKind::Reference;
   int length = DeclaredLength();
-  // A negative declared length other than "unknown" is treated as empty and
-  // corrected from the endstream position.
-  if (length < -1) length = 0;
+  // A negative length written in the dictionary is as good as none: the data
+  // is found from "endstream" and the entry corrected.
+  bool negative = direct && length < 0;
+  if (negative) length = -1;
 
   DataBuffer buffer(length < 1 ? kScanLimit
                                : (length + 40 < kInitialChunk ? length + 40 : kInitialChunk));
@@ -380,6 +384,7 @@ bool PdfParser::ReadStreamData() {
   bool ok = scanning ? ScanStreamData(buffer, length, dataLength)
                      : CopyStreamData(buffer, length, dataLength);
   if (!ok) return false;
+  if (negative) SetLength(dataLength);
   root->streamData = buffer.Finish(dataLength);
   root->streamLength = root->streamData->length();
   return true;
