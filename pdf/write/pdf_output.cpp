@@ -373,7 +373,8 @@ void PdfOutput::WriteCatalogEntries() {
 }
 
 bool PdfOutput::WriteXrefAndTrailer() {
-  const int size = ObjectCount() > 0 ? ObjectCount() : 1;
+  // One more than the highest number ever allocated, written or not.
+  const int size = m_numbers ? m_numbers->nextNumber() : 1;
   const int64_t xrefStart = m_position;
   if (!WriteToken("xref")) return false;
   NewLine();
