@@ -369,8 +369,8 @@ bool PdfParser::ReadStreamData() {
   bool negative = direct && length < 0;
   if (negative) length = -1;
 
-  DataBuffer buffer(length < 1 ? kScanLimit
-                               : (length + 40 < kInitialChunk ? length + 40 : kInitialChunk));
+  int64_t reserve = length < 1 ? kScanLimit : static_cast<int64_t>(length) + 40;
+  DataBuffer buffer(reserve < kInitialChunk ? reserve : kInitialChunk);
   // CR LF, LF and a lone CR all end the "stream" line.
   int c = lexer.ch;
   while (c == ' ' || c == '\t') c = m_source->GetChar();
@@ -401,13 +401,16 @@ bool PdfParser::ScanStreamData(DataBuffer& buffer, int length, int& dataLength) 
     int c = m_source->GetChar();
     int64_t n = buffer.used;
     if (c < 0) {
+      // The input may end right behind the keyword.
+      if (MatchAt(buffer.data(), n, n - kEndstreamLength, kEndstream, kEndstreamLength)) {
+        found = n - kEndstreamLength;
+        break;
+      }
       if (length == -1) {
         DiagPrintf("stream data ends without endstream\n");
         return false;
       }
-      found = MatchAt(buffer.data(), n, n - kEndstreamLength, kEndstream, kEndstreamLength)
-                  ? n - kEndstreamLength
-                  : n;
+      found = n;
       break;
     }
     if (!buffer.Push(c)) return false;

@@ -210,6 +210,7 @@ const StreamCase kStreamCases[] = {
     {"HugeLengthSmallFile", StreamObject(7, "2000000000", "hello"), "hello", 5},
     {"OutOfRangeLength", StreamObject(7, "99999999999", "hello"), "hello", 5},
     {"TooLargeNoEndstream", "7 0 obj << /Length 500 >> stream\r\n" + Bytes(100), Bytes(100), 100},
+    {"TinyLengthNoEndstream", "7 0 obj << /Length 2 >> stream\r\nabcdefgh", "abcdefgh", 2},
     // No "endstream" at all: the declared length stands when the data is there.
     {"MissingEndstream", "7 0 obj << /Length 20 >> stream\r\n" + Bytes(100), Bytes(20), 20},
 };
@@ -267,6 +268,13 @@ TEST(Parser, UnknownLengthGivesUpAfter32000Bytes) {
   FakeDocument fits(StreamObject(7, "9 0 R", Bytes(31000)));
   EXPECT_EQ(fits.Parse(), 7);
   EXPECT_EQ(fits.Data(), Bytes(31000) + "\r\n");
+}
+
+TEST(Parser, UnknownLengthUpToEndstreamAtTheInputEnd) {
+  FakeDocument doc("7 0 obj << /Length 9 0 R >> stream\r\nhello\r\nendstream");
+  DiagCapture capture;
+  EXPECT_EQ(doc.Parse(), 7);
+  EXPECT_EQ(doc.Data(), "hello\r\n");
 }
 
 TEST(Parser, UnknownLengthWithoutEndstreamFails) {
