@@ -88,8 +88,7 @@ class CorpusAloneTests(CorpusBase):
         for path in corpus("good"):
             with self.subTest(str(path.relative_to(env.CONFIG.corpus_dir))):
                 res = self.merge_files(path)
-                self.assertRun(res, 0)
-                self.assertTrue(res.stdout.startswith(str(path).encode() + b".."), res.describe())
+                self.assertRun(res, 0, stdout=str(path).encode() + b"..\n")
                 self.assertValidPdf("out.pdf", shape=False)
                 self.assertPages("out.pdf", pages_of(path), max_bad=allowance(path))
 

@@ -16,6 +16,7 @@ the benchmarks: `fixtures.py big10k`.
 import fcntl
 import hashlib
 import os
+import shutil
 import subprocess
 import sys
 from dataclasses import dataclass, field
@@ -436,6 +437,10 @@ def _cache_dir():
             pass
     d = CONFIG.work_dir / ("fixtures-" + h.hexdigest()[:12])
     d.mkdir(parents=True, exist_ok=True)
+    # Fixtures made by an older generator are of no further use.
+    for old in CONFIG.work_dir.glob("fixtures-*"):
+        if old != d:
+            shutil.rmtree(old, ignore_errors=True)
     return d
 
 
