@@ -87,17 +87,19 @@ int ObjectStream::Read(PdfFile* document, int number) {
   m_count = count;
   m_first = firstOffset;
 
-  // Each pair takes at least four bytes ("1 0 "), so the data bounds the
-  // table whatever /N claims; members beyond it are absent.
-  size_t room = static_cast<size_t>(std::min(count, length / 4 + 1));
+  // The table lies in front of the first member. Each pair takes at least
+  // four bytes ("1 0 "), so the data bounds the table whatever /N claims;
+  // members beyond it are absent.
+  const int tableEnd = firstOffset;
+  size_t room = static_cast<size_t>(std::min(count, tableEnd / 4 + 1));
   m_memberNum.reserve(room);
   m_memberOffset.reserve(room);
   int pos = 0;
   for (int i = 0; i < count; ++i) {
     int64_t memberNumber = 0;
     int64_t memberOffset = 0;
-    if (!ReadTableNumber(data, length, pos, memberNumber) ||
-        !ReadTableNumber(data, length, pos, memberOffset))
+    if (!ReadTableNumber(data, tableEnd, pos, memberNumber) ||
+        !ReadTableNumber(data, tableEnd, pos, memberOffset))
       break;
     // Numbers out of range are kept as unreadable members so that the
     // indices of the others stay right.

@@ -58,7 +58,9 @@ class Subsections {
       return count > 0;
     }
     if (!m_next || !m_next->NextSibling()) return false;
-    start = m_next->AsInt64();
+    // Numbers past the limit are never stored; clamping keeps the count of
+    // the rows that follow from overflowing.
+    start = std::min<int64_t>(m_next->AsInt64(), kMaxObjects);
     count = m_next->NextSibling()->AsInt64();
     m_next = m_next->NextSibling()->NextSibling();
     return start >= 0 && count > 0;

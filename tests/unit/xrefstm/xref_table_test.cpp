@@ -143,6 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadTable{"NegativeIndexStart", "<< /W [1 2 1] /Size 4 /Index [-2 4] >>", kFourRows},
         BadTable{"IndexCountZero", "<< /W [1 2 1] /Size 4 /Index [0 0 0 4] >>", kFourRows},
         BadTable{"IndexBeyondSize", "<< /W [1 2 1] /Size 4 /Index [2147483000 4] >>", kFourRows},
+        BadTable{"IndexStartAtInt64Max", "<< /W [1 2 1] /Size 4 /Index [9223372036854775807 4] >>",
+                 kFourRows},
         BadTable{"NoSize", "<< /W [1 2 1] >>", kFourRows},
         BadTable{"TypeTwoStreamZero", "<< /W [1 2 1] /Size 4 >>",
                  Row(kW121, 2, 0, 1) + Row(kW121, 2, 0, 2)}),
