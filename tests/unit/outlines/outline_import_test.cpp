@@ -1,0 +1,229 @@
+// Copying an input's own outline tree under a container bookmark, with the
+// fix-ups of page-index go-to actions and named /Dest strings.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "outline_fixture.h"
+#include "pdf/outlines/outline_node.h"
+
+namespace {
+
+// An input whose first page of the range brings its outline into the tree,
+// the way the page import does it.
+class OutlineInput : public PDFInput {
+ public:
+  void OnPageLeaf(PdfObject& page) override {
+    if (pageCursor == firstPage && !tried && root) {
+      tried = true;
+      container = root->AddInputOutlines(*this, DynString("Input"), page.objNum);
+    }
+    PDFInput::OnPageLeaf(page);
+  }
+
+  OutlineRoot* root = nullptr;
+  OutlineContainer* container = nullptr;
+  bool tried = false;
+};
+
+class OutlineImportTest : public ScratchTest {
+ protected:
+  void SetUp() override {
+    ScratchTest::SetUp();
+    outPath = PathOf("out.pdf");
+    ASSERT_TRUE(out.Create(outPath.c_str()));
+    root = std::make_unique<OutlineRoot>(&out);
+  }
+
+  // Opens the input and copies all its pages, importing its outline at page 1.
+  void Copy(const std::vector<std::string>& objects) {
+    ASSERT_TRUE(input.Open(WritePdf("in.pdf", objects).c_str()));
+    input.root = root.get();
+    EXPECT_TRUE(input.BeginCopy(&out, 1, -1));
+    EXPECT_EQ(input.lastError, 0);
+  }
+
+  // Writes the tree, closes both documents; the output's object bodies.
+  std::map<int, std::string> Finish() {
+    root->Write();
+    root.reset();
+    input.Close();
+    EXPECT_TRUE(out.Close());
+    return ObjectBodies(ReadFile(outPath));
+  }
+
+  int OutNumber(int inputNumber) { return out.RefNum(inputNumber, 0) % TokenWriter::kTagged; }
+  std::string Ref(int inputNumber) { return std::to_string(OutNumber(inputNumber)) + " 0 R"; }
+
+  std::string outPath;
+  PdfOutput out;
+  std::unique_ptr<OutlineRoot> root;
+  OutlineInput input;
+};
+
+// Pages 3, 4, 5; the outline root 6 with items 7, 8 (children 10, 11), 9;
+// the /Dests tree 12; an action object 13.
+std::vector<std::string> OutlinedDocument(const std::string& outlineRoot) {
+  return DocumentObjects(
+      3, "/Outlines 6 0 R /Names << /Dests 12 0 R >>",
+      {
+          outlineRoot,
+          "<< /Title (One) /Parent 6 0 R /Next 8 0 R /A << /S /GoTo /D [2 /Fit] >> >>",
+          "<< /Title (Two) /Parent 6 0 R /Prev 7 0 R /Next 9 0 R /Dest (Intro) /First 10 0 R "
+          "/Last 11 0 R /Count 2 >>",
+          "<< /Title (Three) /Parent 6 0 R /Prev 8 0 R /A 13 0 R >>",
+          "<< /Title (Two.A) /Parent 8 0 R /Next 11 0 R /Dest (Plain) >>",
+          "<< /Title (Two.B) /Parent 8 0 R /Prev 10 0 R /A << /S /GoTo /D [99 /Fit] >> >>",
+          "<< /Names [(Intro) << /D [5 0 R /Fit] >> (Plain) [4 0 R /Fit]] >>",
+          "<< /S /GoTo /D [0 /XYZ 0 0 0] >>",
+      });
+}
+
+const char* const kRoot = "<< /Type /Outlines /First 7 0 R /Last 9 0 R /Count 5 >>";
+
+TEST_F(OutlineImportTest, CopiesTheTreeUnderAContainerThatTakesTheRootsNumber) {
+  Copy(OutlinedDocument(kRoot));
+  OutlineContainer* container = input.container;
+  ASSERT_NE(container, nullptr);
+  EXPECT_EQ(container->number, out.RefNum(6, 0));
+  EXPECT_EQ(container->count, -5);
+  EXPECT_EQ(root->count, 1);
+  EXPECT_EQ(container->first, out.RefNum(7, 0));
+  EXPECT_EQ(container->last, out.RefNum(9, 0));
+  EXPECT_EQ(container->page, out.RefNum(3, 0));
+  // The input's root is never written as an object of its own.
+  EXPECT_FALSE(input.CanCopy(6));
+  const int rootNumber = root->number % TokenWriter::kTagged;
+  const int containerNumber = OutNumber(6);
+  const std::string page[3] = {Ref(3), Ref(4), Ref(5)};
+  const std::string item[5] = {Ref(7), Ref(8), Ref(9), Ref(10), Ref(11)};
+  const int number[5] = {OutNumber(7), OutNumber(8), OutNumber(9), OutNumber(10), OutNumber(11)};
+  const int actionNumber = OutNumber(13);
+
+  std::map<int, std::string> bodies = Finish();
+  EXPECT_EQ(bodies[containerNumber], "<< /Title (Input)\r\n/Dest [ " + page[0] +
+                                         " /XYZ null null null ]\r\n/Parent " +
+                                         std::to_string(rootNumber) + " 0 R\r\n/First " + item[0] +
+                                         "\r\n/Last " + item[2] + "\r\n/Count -5 >>\r\n");
+  // Top-level copies name the container as parent; nested ones their item.
+  for (int i : {0, 1, 2}) EXPECT_EQ(RefAfter(bodies[number[i]], "/Parent"), containerNumber);
+  EXPECT_EQ(RefAfter(bodies[number[3]], "/Parent"), number[1]);
+  // A page index in a go-to action becomes a reference to that page.
+  EXPECT_NE(bodies[number[0]].find("/D [ " + page[2] + " /Fit ]"), std::string::npos)
+      << bodies[number[0]];
+  EXPECT_NE(bodies[actionNumber].find("/D [ " + page[0] + " /XYZ 0 0 0 ]"), std::string::npos)
+      << bodies[actionNumber];
+  // An index with no page stays as it was, without failing the input.
+  EXPECT_NE(bodies[number[4]].find("/D [ 99 /Fit ]"), std::string::npos) << bodies[number[4]];
+  // A named destination held as a dictionary becomes explicit; one held as
+  // a plain array keeps its name.
+  EXPECT_NE(bodies[number[1]].find("/Dest [ " + page[2] + " /Fit ]"), std::string::npos)
+      << bodies[number[1]];
+  EXPECT_NE(bodies[number[3]].find("/Dest (Plain)"), std::string::npos) << bodies[number[3]];
+
+  if (!ToolAvailable("qpdf --version")) GTEST_SKIP() << "qpdf not installed";
+  std::string report;
+  EXPECT_EQ(RunCommand("qpdf --check '" + outPath + "'", report), 0) << report;
+  EXPECT_EQ(Pypdf(outPath, R"(
+r = pypdf.PdfReader(path)
+def show(items, depth):
+    for it in items:
+        if isinstance(it, list):
+            show(it, depth + 1)
+        else:
+            print("  " * depth + it.title, r.get_destination_page_number(it))
+show(r.outline, 0)
+)"),
+            "Input 0\n  One 2\n  Two 2\n    Two.A -1\n    Two.B -1\n  Three 0\n");
+}
+
+TEST_F(OutlineImportTest, ContainerCountIsTheNegatedRootCount) {
+  Copy(OutlinedDocument("<< /Type /Outlines /First 7 0 R /Last 9 0 R >>"));
+  ASSERT_NE(input.container, nullptr);
+  EXPECT_EQ(input.container->count, 0);
+  EXPECT_EQ(root->count, 1);
+  const int containerNumber = OutNumber(6);
+  std::map<int, std::string> bodies = Finish();
+  EXPECT_NE(bodies[containerNumber].find("/Count 0 >>"), std::string::npos)
+      << bodies[containerNumber];
+}
+
+// No container, and nothing added, for an outline that cannot be used.
+TEST_F(OutlineImportTest, UnusableOutlineGivesNoContainer) {
+  const char* const roots[] = {
+      "<< /Type /Outlines /Count 0 >>",                 // no /First
+      "<< /Type /Outlines /First 60 0 R /Count 1 >>",   // /First unreadable
+      "<< /Type /Outlines /First << /Title (x) >> >>",  // /First not a reference
+      "[7 0 R]",                                        // not a dictionary
+  };
+  for (const char* text : roots) {
+    SCOPED_TRACE(text);
+    PdfOutput output;
+    ASSERT_TRUE(output.Create(PathOf("o.pdf").c_str()));
+    OutlineRoot tree(&output);
+    OutlineInput source;
+    ASSERT_TRUE(source.Open(WritePdf("in.pdf", OutlinedDocument(text)).c_str()));
+    source.root = &tree;
+    EXPECT_TRUE(source.BeginCopy(&output, 1, -1));
+    EXPECT_TRUE(source.tried);
+    EXPECT_EQ(source.container, nullptr);
+    EXPECT_TRUE(tree.children.empty());
+    EXPECT_EQ(tree.count, 0);
+    source.Close();
+    output.Close();
+  }
+
+  // An /Outlines entry naming a missing object, and no /Outlines at all.
+  std::vector<std::string> missing = OutlinedDocument(kRoot);
+  missing[0] = "<< /Type /Catalog /Pages 2 0 R /Outlines 77 0 R >>";
+  std::vector<std::string> none = OutlinedDocument(kRoot);
+  none[0] = "<< /Type /Catalog /Pages 2 0 R >>";
+  for (const auto* objects : {&missing, &none}) {
+    PdfOutput output;
+    ASSERT_TRUE(output.Create(PathOf("o.pdf").c_str()));
+    OutlineRoot tree(&output);
+    OutlineInput source;
+    ASSERT_TRUE(source.Open(WritePdf("in.pdf", *objects).c_str()));
+    source.root = &tree;
+    EXPECT_TRUE(source.BeginCopy(&output, 1, -1));
+    EXPECT_EQ(source.container, nullptr);
+    EXPECT_TRUE(tree.children.empty());
+    source.Close();
+    output.Close();
+  }
+}
+
+// A level of thousands of items is copied whole, and pypdf reads it back.
+TEST_F(OutlineImportTest, LongSiblingChainIsCopiedWhole) {
+  const int n = 5000;
+  std::vector<std::string> items;
+  for (int i = 0; i < n; ++i) {
+    int self = 7 + i;
+    std::string entry = "<< /Title (Item " + std::to_string(i) + ") /Parent 6 0 R /Dest [" +
+                        std::to_string(3 + i % 3) + " 0 R /Fit]";
+    if (i > 0) entry += " /Prev " + std::to_string(self - 1) + " 0 R";
+    if (i + 1 < n) entry += " /Next " + std::to_string(self + 1) + " 0 R";
+    items.push_back(entry + " >>");
+  }
+  items.insert(items.begin(), "<< /Type /Outlines /First 7 0 R /Last " + std::to_string(6 + n) +
+                                  " 0 R /Count " + std::to_string(n) + " >>");
+  Copy(DocumentObjects(3, "/Outlines 6 0 R", items));
+  ASSERT_NE(input.container, nullptr);
+  EXPECT_EQ(input.container->count, -n);
+  int written = 0;
+  for (auto& [number, body] : Finish())
+    if (body.find("/Title (Item ") != std::string::npos) ++written;
+  EXPECT_EQ(written, n);
+
+  if (!ToolAvailable("qpdf --version")) GTEST_SKIP() << "qpdf not installed";
+  std::string report;
+  EXPECT_EQ(RunCommand("qpdf --check '" + outPath + "'", report), 0) << report;
+  EXPECT_EQ(Pypdf(outPath, R"(
+r = pypdf.PdfReader(path)
+kids = r.outline[1]
+print(len(kids), kids[0].title, kids[-1].title, r.get_destination_page_number(kids[-1]))
+)"),
+            "5000 Item 0 Item 4999 0\n");
+}
+
+}  // namespace
