@@ -285,6 +285,9 @@ bool PdfFile::ReadDocument() {
   }
   OnCatalog(*catalog);
   mode = 1;
+  // A damaged table entry that the trailer outlived is no failure of the
+  // document as a whole.
+  lastError = 0;
   return true;
 }
 
@@ -328,7 +331,9 @@ std::unique_ptr<PdfValue> PdfFile::ReadXref(int64_t offset) {
     int firstChar = -1;
     bool sawX = false;
     std::string seen;
-    for (int i = 0; i < 10; ++i) {
+    // The character before the offset, then up to ten more: an offset up to
+    // nine bytes early still finds the table.
+    for (int i = 0; i < 11; ++i) {
       int c = src.GetChar();
       if (c < 0) break;
       if (i == 0) firstChar = c;
@@ -447,6 +452,11 @@ std::unique_ptr<PdfValue> PdfFile::ReadXref(int64_t offset) {
       if (failed) break;
     }
     if (failed) return nullptr;
+    if (lastError != 0) {
+      // A damaged entry ended the table; its trailer still counts.
+      for (std::string word = ReadWord(src); !word.empty() && word != "trailer";)
+        word = ReadWord(src);
+    }
 
     // The trailer dictionary of this section.
     PdfParser parser(&src, ' ', this);

@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "base/diag.h"
+#include "pdf/read/pdf_file.h"
+#include "pdf_builder.h"
+
+namespace {
+
+class OpenTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/readtest-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_dir = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(m_dir); }
+
+  std::string Write(const std::string& bytes) {
+    std::string path = m_dir + "/f" + std::to_string(m_count++) + ".pdf";
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  std::string m_dir;
+  int m_count = 0;
+};
+
+TEST_F(OpenTest, JunkBeforeTheHeaderShiftsEveryOffset) {
+  std::string junk(300, 'j');
+  PdfBuilder b(junk + "%PDF-1.4\n");
+  b.HeaderAt(300);
+  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.Object(3, "<< /Type /Page /Parent 2 0 R /Marker 42 >>");
+  b.StartXref(b.Xref("/Root 1 0 R"));
+  PdfFile doc;
+  ASSERT_TRUE(doc.Open(Write(b.text()).c_str())) << doc.lastError;
+  EXPECT_EQ(doc.headerOffset, 300);
+  EXPECT_EQ(doc.version, "1.4");
+  EXPECT_EQ(doc.pagesRootNum, 2);
+  std::unique_ptr<PdfObject> page = doc.ReadObject(3);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->typeCode, kKindPage);
+  EXPECT_EQ(page->value->Get("/Marker")->AsInt(), 42);
+}
+
+TEST_F(OpenTest, HeaderMustStartWithinTheFirst1001Positions) {
+  for (int junk : {1000, 1001}) {
+    PdfBuilder b(std::string(static_cast<size_t>(junk), ' ') + "%PDF-1.4\n");
+    b.HeaderAt(junk);
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    b.StartXref(b.Xref("/Root 1 0 R"));
+    PdfFile doc;
+    bool opened = doc.Open(Write(b.text()).c_str());
+    EXPECT_EQ(opened, junk == 1000) << junk;
+    if (!opened) {
+      EXPECT_EQ(doc.lastError, kErrNoHeader);
+    }
+  }
+}
+
+TEST_F(OpenTest, StartxrefFarFromTheEndIsFoundByTheMovingWindows) {
+  std::string text = PdfBuilder::Simple(2);
+  text += "%" + std::string(5000, 'x') + "\n";
+  PdfFile doc;
+  ASSERT_TRUE(doc.Open(Write(text).c_str())) << doc.lastError;
+  EXPECT_EQ(doc.rootNum, 1);
+}
+
+TEST_F(OpenTest, StartxrefOffsetMaySitAFewBytesBeforeTheTable) {
+  for (int slack : {0, 5, 9}) {
+    PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    b.Raw(std::string(static_cast<size_t>(slack), ' '));
+    long at = b.Xref("/Root 1 0 R");
+    b.StartXref(at - slack);
+    PdfFile doc;
+    EXPECT_TRUE(doc.Open(Write(b.text()).c_str())) << slack << " " << doc.lastError;
+  }
+}
+
+TEST_F(OpenTest, ANewerFreeEntryDoesNotHideAnOlderOne) {
+  PdfBuilder b;
+  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  b.Object(5, "(old five)");
+  long first = b.Xref("/Root 1 0 R");
+  // An update whose table marks 5 free.
+  long at = static_cast<long>(b.text().size());
+  b.Raw("xref\n5 1\n0000000000 00001 f\r\ntrailer\n<< /Size 6 /Root 1 0 R /Prev " +
+        std::to_string(first) + " >>\n");
+  b.StartXref(at);
+  PdfFile doc;
+  ASSERT_TRUE(doc.Open(Write(b.text()).c_str()));
+  std::unique_ptr<PdfObject> five = doc.ReadObject(5);
+  ASSERT_TRUE(five);
+  EXPECT_EQ(five->value->text, "(old five)");
+}
+
+TEST_F(OpenTest, ADamagedEntryEndsTheTableButTheTrailerStillCounts) {
+  PdfBuilder b;
+  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  long at = static_cast<long>(b.text().size());
+  char line[64];
+  std::string table = "xref\n0 4\n0000000000 65535 f\r\n";
+  std::snprintf(line, sizeof line, "%010ld 00000 n\r\n", b.Offset(1));
+  table += line;
+  std::snprintf(line, sizeof line, "%010ld 00000 n\r\n", b.Offset(2));
+  table += line;
+  table += "0000000000 00000 x\r\ntrailer\n<< /Size 4 /Root 1 0 R >>\n";
+  b.Raw(table).StartXref(at);
+  PdfFile doc;
+  // The table stops at the bad entry with 1002; the trailer still names the
+  // catalog, which is readable, so the document opens.
+  EXPECT_TRUE(doc.Open(Write(b.text()).c_str()));
+  EXPECT_EQ(doc.rootNum, 1);
+}
+
+TEST_F(OpenTest, ObjectCountIsTheLargestOfSizeAndTheSubsections) {
+  PdfBuilder b;
+  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  long at = b.Xref("/Root 1 0 R", 20);
+  std::string& t = b.text();
+  t.replace(t.find("/Size 20"), 8, "/Size 10");
+  b.StartXref(at);
+  PdfFile doc;
+  ASSERT_TRUE(doc.Open(Write(t).c_str()));
+  EXPECT_EQ(doc.objectCount, 20);
+}
+
+TEST_F(OpenTest, TheFileIdentifierIsDecoded) {
+  PdfBuilder b;
+  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  b.StartXref(b.Xref("/Root 1 0 R /ID [(a) <62>]"));
+  PdfFile doc;
+  ASSERT_TRUE(doc.Open(Write(b.text()).c_str()));
+  EXPECT_EQ(doc.fileId[0], "a");
+  EXPECT_EQ(doc.fileId[1], "b");
+}
+
+TEST_F(OpenTest, APrevChainThatLoopsStops) {
+  PdfBuilder b;
+  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  long at = b.Xref("/Root 1 0 R /Prev PREV");
+  std::string& t = b.text();
+  t.replace(t.find("PREV"), 4, std::to_string(at));
+  b.StartXref(at);
+  PdfFile doc;
+  EXPECT_TRUE(doc.Open(Write(t).c_str()));
+}
+
+TEST_F(OpenTest, BrokenFilesFailWithTheirCodes) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int code;
+  } cases[] = {
+      {"empty", "", ENOENT},
+      {"garbage", std::string(3000, '\x01'), kErrNoHeader},
+      {"no startxref", "%PDF-1.4\n1 0 obj << >> endobj\n", kErrNoStartxref},
+      {"startxref 0", "%PDF-1.4\nstartxref\n0\n%%EOF\n", kErrNoStartxref},
+      {"xref missing", "%PDF-1.4\nstartxref\n500\n%%EOF\n", kErrXrefUnreadable},
+      {"no root",
+       "%PDF-1.4\nxref\n0 1\n0000000000 65535 f\r\ntrailer\n<< /Size 1 >>\nstartxref\n9\n%%EOF\n",
+       kErrXrefUnreadable},
+      {"catalog unreadable",
+       "%PDF-1.4\nxref\n0 2\n0000000000 65535 f\r\n0000000400 00000 n\r\ntrailer\n<< /Size 2 /Root "
+       "1 0 R >>\nstartxref\n9\n%%EOF\n",
+       kErrCatalog},
+  };
+  for (const Case& c : cases) {
+    std::string path = Write(c.bytes);
+    PdfFile doc;
+    EXPECT_FALSE(doc.Open(path.c_str())) << c.name;
+    if (c.code != ENOENT) {
+      EXPECT_EQ(doc.lastError, c.code) << c.name;
+    }
+  }
+  // Every prefix of a valid file fails cleanly or opens; none crashes.
+  std::string whole = PdfBuilder::Simple(3);
+  for (size_t n = 0; n < whole.size(); n += 7) {
+    PdfFile doc;
+    doc.Open(Write(whole.substr(0, n)).c_str());
+  }
+  PdfFile missing;
+  EXPECT_FALSE(missing.Open((m_dir + "/does-not-exist.pdf").c_str()));
+  EXPECT_EQ(missing.lastError, ENOENT);
+  EXPECT_FALSE(missing.Open(""));
+  EXPECT_EQ(missing.lastError, kErrBadIndex);
+}
+
+TEST_F(OpenTest, AMismatchedObjectHeaderFailsTheRead) {
+  PdfBuilder b;
+  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  b.Object(8, "(eight)");
+  long at = b.Xref("/Root 1 0 R", 9);
+  // Point entry 7 at object 8's header.
+  std::string& t = b.text();
+  size_t entry = t.find("xref\n") + 5 + 5 + 7 * 20;
+  char line[32];
+  std::snprintf(line, sizeof line, "%010ld 00000 n\r\n", b.Offset(8));
+  t.replace(entry, 20, line);
+  b.StartXref(at);
+  PdfFile doc;
+  ASSERT_TRUE(doc.Open(Write(t).c_str()));
+  DiagCapture diag;
+  EXPECT_FALSE(doc.ReadObject(7));
+  EXPECT_EQ(diag.text(), "Read failed for id 7\nfound 8\n");
+}
+
+TEST_F(OpenTest, IndirectNumbersInArraysCollapse) {
+  PdfBuilder b;
+  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  b.Object(3, "[12 0 R 0 R 5]");
+  b.Object(4, "[13 0 R 0 R 5]");
+  b.Object(12, "40");
+  b.Object(13, "<< >>");
+  b.StartXref(b.Xref("/Root 1 0 R"));
+  PdfFile doc;
+  ASSERT_TRUE(doc.Open(Write(b.text()).c_str()));
+  std::unique_ptr<PdfObject> collapsed = doc.ReadObject(3);
+  ASSERT_TRUE(collapsed);
+  EXPECT_EQ(collapsed->value->ElementCount(), 2);
+  EXPECT_EQ(collapsed->value->ElementAt(0)->kind, ValueKind::Reference);
+  EXPECT_EQ(collapsed->value->ElementAt(0)->number, 40);
+  std::unique_ptr<PdfObject> kept = doc.ReadObject(4);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->value->ElementCount(), 4);
+}
+
+TEST_F(OpenTest, PageIndexIsWorkedOutFromTheTreeWhenTheListIsEmpty) {
+  PdfBuilder b;
+  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 8 >>");
+  b.Object(3, "<< /Type /Pages /Parent 2 0 R /Kids [] /Count 5 >>");
+  b.Object(4, "<< /Type /Page /Parent 2 0 R >>");
+  b.Object(5, "<< /Type /Pages /Parent 2 0 R /Kids [6 0 R] >>");
+  b.Object(6, "<< /Type /Page /Parent 5 0 R >>");
+  b.Object(7, "<< /Type /Font >>");
+  b.StartXref(b.Xref("/Root 1 0 R"));
+  PdfFile doc;
+  ASSERT_TRUE(doc.Open(Write(b.text()).c_str()));
+  EXPECT_EQ(doc.PageIndexOf(4), 5);
+  EXPECT_EQ(doc.PageIndexOf(6), 6);  // 5 pages in node 3, one for the page 4 without /Count
+  EXPECT_EQ(doc.PageIndexOf(7), -1);
+  EXPECT_EQ(doc.PageIndexOf(3), -1);
+  doc.pages.Append(11);
+  doc.pages.Append(13);
+  doc.pages.Append(14);
+  EXPECT_EQ(doc.PageIndexOf(14), 2);
+  EXPECT_EQ(doc.PageObjectNumber(1), 13);
+  EXPECT_EQ(doc.PageObjectNumber(3), 0);
+  EXPECT_EQ(doc.lastError, kErrBadIndex);
+}
+
+TEST_F(OpenTest, AParentChainThatLoopsEnds) {
+  PdfBuilder b;
+  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.Object(2, "<< /Type /Pages /Parent 3 0 R /Kids [4 0 R] /Count 1 >>");
+  b.Object(3, "<< /Type /Pages /Parent 2 0 R /Kids [2 0 R] /Count 1 >>");
+  b.Object(4, "<< /Type /Page /Parent 2 0 R >>");
+  b.StartXref(b.Xref("/Root 1 0 R"));
+  PdfFile doc;
+  ASSERT_TRUE(doc.Open(Write(b.text()).c_str()));
+  EXPECT_EQ(doc.PageIndexOf(4), -1);
+}
+
+}  // namespace
