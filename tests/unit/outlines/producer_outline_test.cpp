@@ -1,0 +1,89 @@
+// The outline of a file from a real producer (Ghostscript's pdfwrite, from
+// pdfmark bookmarks) carried through a copy: titles, nesting and target
+// pages must survive.
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "outline_fixture.h"
+#include "pdf/outlines/outline_node.h"
+
+namespace {
+
+class ImportingInput : public PDFInput {
+ public:
+  void OnPageLeaf(PdfObject& page) override {
+    if (pageCursor == firstPage && root && !container)
+      container = root->AddInputOutlines(*this, DynString("Report"), page.objNum);
+    PDFInput::OnPageLeaf(page);
+  }
+
+  OutlineRoot* root = nullptr;
+  OutlineContainer* container = nullptr;
+};
+
+constexpr const char* kBookmarks = R"(%!PS
+/Helvetica findfont 24 scalefont setfont
+1 1 4 { /n exch def 72 700 moveto (Page ) show n 3 string cvs show showpage } for
+[/Title (Chapter One) /Page 1 /Count -2 /OUT pdfmark
+[/Title (Section 1.1) /Page 2 /OUT pdfmark
+[/Title (Section 1.2) /Page 3 /View [/XYZ 0 500 0] /OUT pdfmark
+[/Title (Chapter Two) /Page 4 /OUT pdfmark
+[/Title (Caf\351) /Page 3 /OUT pdfmark
+)";
+
+constexpr const char* kShowOutline = R"(
+r = pypdf.PdfReader(path)
+def show(items, depth):
+    for it in items:
+        if isinstance(it, list):
+            show(it, depth + 1)
+        else:
+            print("  " * depth + it.title, r.get_destination_page_number(it))
+show(r.outline, 0)
+print(len(r.pages))
+)";
+
+using ProducerOutlineTest = ScratchTest;
+
+TEST_F(ProducerOutlineTest, GhostscriptBookmarksSurviveTheCopy) {
+  if (!ToolAvailable("gs --version")) GTEST_SKIP() << "Ghostscript not installed";
+  std::string ps = PathOf("marks.ps"), source = PathOf("marks.pdf"), target = PathOf("out.pdf");
+  std::ofstream(ps) << kBookmarks;
+  std::string log;
+  ASSERT_EQ(RunCommand("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile='" + source +
+                           "' '" + ps + "'",
+                       log),
+            0)
+      << log;
+  const std::string sourceOutline =
+      "Chapter One 0\n  Section 1.1 1\n  Section 1.2 2\nChapter Two 3\nCaf\xC3\xA9 2\n4\n";
+  ASSERT_EQ(Pypdf(source, kShowOutline), sourceOutline);
+
+  PdfOutput out;
+  ASSERT_TRUE(out.Create(target.c_str()));
+  auto root = std::make_unique<OutlineRoot>(&out);
+  ImportingInput input;
+  ASSERT_TRUE(input.Open(source.c_str()));
+  input.root = root.get();
+  ASSERT_TRUE(input.BeginCopy(&out, 1, -1));
+  ASSERT_NE(input.container, nullptr);
+  // gs counts the visible items: the three top-level ones (Chapter One is
+  // closed); the closed container shows them negated.
+  EXPECT_EQ(input.container->count, -3);
+  input.Close();
+  root->Write();
+  root.reset();
+  ASSERT_TRUE(out.Close());
+
+  if (ToolAvailable("qpdf --version")) {
+    std::string report;
+    EXPECT_EQ(RunCommand("qpdf --check '" + target + "'", report), 0) << report;
+  }
+  // The input's whole outline now hangs under the container, pages intact.
+  EXPECT_EQ(Pypdf(target, kShowOutline),
+            "Report 0\n  Chapter One 0\n    Section 1.1 1\n    Section 1.2 2\n  Chapter Two 3\n"
+            "  Caf\xC3\xA9 2\n4\n");
+}
+
+}  // namespace
