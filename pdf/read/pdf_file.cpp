@@ -24,6 +24,9 @@ int g_documentCounter = 0;
 // without end.
 constexpr int kMaxNestedReads = 16;
 
+// No file offset reaches this; larger cross-reference offsets stop growing.
+constexpr int64_t kMaxEntryOffset = INT64_C(1) << 50;
+
 bool IsBlankOrControl(int c) {
   return c <= 32 || c >= 128;
 }
@@ -428,8 +431,11 @@ std::unique_ptr<PdfValue> PdfFile::ReadXref(int64_t offset) {
         }
         const char* q = line.c_str();
         while (*q == ' ' || *q == '\t') ++q;
+        // Digits beyond any real file size saturate instead of overflowing;
+        // such an offset simply finds no object.
         int64_t entryOffset = 0;
-        while (*q >= '0' && *q <= '9') entryOffset = entryOffset * 10 + (*q++ - '0');
+        for (; *q >= '0' && *q <= '9'; ++q)
+          if (entryOffset < kMaxEntryOffset) entryOffset = entryOffset * 10 + (*q - '0');
         while (*q == ' ' || *q == '\t') ++q;
         while (*q >= '0' && *q <= '9') ++q;
         while (*q == ' ' || *q == '\t') ++q;
@@ -576,7 +582,9 @@ bool PdfFile::ReadFromObjectStream(int objNum, PdfObject& holder) {
   if (!xrefStream) return false;
   ObjectStream* objStm = xrefStream->ObjectStreamFor(objNum);
   if (!objStm) return false;
-  return objStm->ReadObjectAt(xrefStream->IndexInStream(objNum), holder);
+  // A damaged index could name another member; never hand it out under
+  // the number that was asked for.
+  return objStm->ReadObjectAt(xrefStream->IndexInStream(objNum), holder) && holder.objNum == objNum;
 }
 
 bool PdfFile::CollapseIndirectNumbers(PdfValue* value, int depth) {

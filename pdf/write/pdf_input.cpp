@@ -395,7 +395,9 @@ void PDFInput::ReadPagesKids(PdfObject& node) {
   std::unordered_set<int> seen;
   for (int kid : kidNumbers) {
     if (kid == n || !seen.insert(kid).second) continue;
-    ReadPageNode(kid);
+    // A kid that cannot be read must not stay in /Kids, or the written tree
+    // would point at an object the output does not have.
+    if (!ReadPageNode(kid)) RemoveFromCount(&node, kid, 1);
   }
   countValue = dict->Get(kCount);
   if (top && partial && output) {

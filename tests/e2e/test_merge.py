@@ -318,15 +318,16 @@ class ControlFileTests(E2ETestCase):
         self.assertValidPdf("out.pdf")
         self.assertPages("out.pdf", source_pages("numbered3"))
 
-    def test_arguments_beyond_the_table_are_dropped(self):
-        # 99,999 arguments are kept: a.pdf, 99,997 ignored options and
-        # out.pdf; the two names after them are dropped.
+    def test_every_argument_is_kept_so_the_output_is_the_real_last_one(self):
+        # Far more arguments than a fixed table of 100,000 slots would hold:
+        # none is dropped, so the last line really names the output.
         a = self.place("numbered3", "a.pdf")
-        self.write("args.txt", a + "\n" + "-b\n" * 99997 + "out.pdf\nextra.pdf\nmore.pdf\n")
+        b = self.place("numbered10", "b.pdf")
+        self.write("args.txt", a + "\n" + "-b\n" * 149997 + b + "\nout.pdf\n")
         res = self.merge("-@args.txt", timeout=120)
-        self.assertRun(res, 0, stdout=progress(a), stderr=b"")
-        self.assertPages("out.pdf", source_pages("numbered3"))
-        self.assertFiles(a, "args.txt", "out.pdf")
+        self.assertRun(res, 0, stdout=progress(a) + progress(b), stderr=b"")
+        self.assertPages("out.pdf", source_pages("numbered3") + source_pages("numbered10"))
+        self.assertFiles(a, b, "args.txt", "out.pdf")
 
 
 class MissingInputTests(E2ETestCase):
