@@ -1,0 +1,108 @@
+#include "pdf/security/md5.h"
+
+#include <cstring>
+
+namespace {
+
+// Per-round shift amounts and the sine-derived constants of RFC 1321.
+constexpr int kShift[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
+                            5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
+                            4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
+                            6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
+
+constexpr uint32_t kSine[64] = {
+    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
+    0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
+    0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
+    0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
+    0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
+    0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
+    0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
+    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
+
+uint32_t RotateLeft(uint32_t x, int n) {
+  return (x << n) | (x >> (32 - n));
+}
+
+}  // namespace
+
+void Md5::Reset() {
+  m_state[0] = 0x67452301;
+  m_state[1] = 0xefcdab89;
+  m_state[2] = 0x98badcfe;
+  m_state[3] = 0x10325476;
+  m_bitCount = 0;
+}
+
+void Md5::Transform(const unsigned char block[64]) {
+  uint32_t x[16];
+  for (int i = 0; i < 16; ++i) {
+    x[i] = static_cast<uint32_t>(block[i * 4]) | static_cast<uint32_t>(block[i * 4 + 1]) << 8 |
+           static_cast<uint32_t>(block[i * 4 + 2]) << 16 |
+           static_cast<uint32_t>(block[i * 4 + 3]) << 24;
+  }
+  uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
+  for (int i = 0; i < 64; ++i) {
+    uint32_t f;
+    int g;
+    if (i < 16) {
+      f = (b & c) | (~b & d);
+      g = i;
+    } else if (i < 32) {
+      f = (d & b) | (~d & c);
+      g = (5 * i + 1) % 16;
+    } else if (i < 48) {
+      f = b ^ c ^ d;
+      g = (3 * i + 5) % 16;
+    } else {
+      f = c ^ (b | ~d);
+      g = (7 * i) % 16;
+    }
+    uint32_t next = b + RotateLeft(a + f + kSine[i] + x[g], kShift[i]);
+    a = d;
+    d = c;
+    c = b;
+    b = next;
+  }
+  m_state[0] += a;
+  m_state[1] += b;
+  m_state[2] += c;
+  m_state[3] += d;
+}
+
+void Md5::Update(const unsigned char* data, int length) {
+  if (!data || length <= 0) return;
+  int used = static_cast<int>((m_bitCount / 8) % 64);
+  m_bitCount += static_cast<uint64_t>(length) * 8;
+  int i = 0;
+  if (used > 0) {
+    int take = 64 - used < length ? 64 - used : length;
+    std::memcpy(m_block + used, data, static_cast<size_t>(take));
+    i = take;
+    if (used + take < 64) return;
+    Transform(m_block);
+  }
+  for (; i + 64 <= length; i += 64) Transform(data + i);
+  if (i < length) std::memcpy(m_block, data + i, static_cast<size_t>(length - i));
+}
+
+void Md5::Final(unsigned char digest[kDigestLength]) {
+  unsigned char length[8];
+  uint64_t bits = m_bitCount;
+  for (int i = 0; i < 8; ++i) length[i] = static_cast<unsigned char>(bits >> (8 * i));
+  static const unsigned char kPad[64] = {0x80};
+  int used = static_cast<int>((bits / 8) % 64);
+  Update(kPad, used < 56 ? 56 - used : 120 - used);
+  Update(length, 8);
+  for (int i = 0; i < 4; ++i) {
+    for (int k = 0; k < 4; ++k)
+      digest[i * 4 + k] = static_cast<unsigned char>(m_state[i] >> (8 * k));
+  }
+  Reset();
+}
+
+void Md5::Digest(const unsigned char* data, int length, unsigned char digest[kDigestLength]) {
+  Md5 md5;
+  md5.Update(data, length);
+  md5.Final(digest);
+}
