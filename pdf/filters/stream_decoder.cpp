@@ -1,6 +1,5 @@
 #include "pdf/filters/stream_decoder.h"
 
-#include <cstring>
 #include <memory>
 #include <string_view>
 
