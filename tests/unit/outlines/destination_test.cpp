@@ -1,6 +1,5 @@
 // Reading destinations of an input, the raw-text name-tree search and the
 // view box of link destinations.
-#include <cmath>
 #include <string>
 #include <vector>
 

@@ -3,6 +3,7 @@
 // pages must survive.
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "outline_fixture.h"
@@ -87,3 +88,74 @@ TEST_F(ProducerOutlineTest, GhostscriptBookmarksSurviveTheCopy) {
 }
 
 }  // namespace
+
+// Titles, nesting and every target page that the copy can still resolve
+// match the source, for the corpus files that carry outlines.
+TEST_F(ProducerOutlineTest, CorpusOutlinesSurviveTheCopy) {
+  const char* const files[] = {
+      "006-pdflatex-outline/pdflatex-outline.pdf",
+      "009-pdflatex-geotopo/GeoTopo-komprimiert.pdf",
+      "014-outlines/mistitled_outlines_example.pdf",
+  };
+  const std::string script = R"(
+r = pypdf.PdfReader(path)
+def show(items, depth):
+    for it in items:
+        if isinstance(it, list):
+            show(it, depth + 1)
+        else:
+            print(depth, repr(it.title), r.get_destination_page_number(it))
+show(r.outline if len(sys.argv) < 3 else r.outline[1], 0)
+)";
+  int tested = 0;
+  for (const char* name : files) {
+    std::string source = std::string(MERGEPDF_CORPUS_DIR) + "/" + name;
+    if (!std::ifstream(source)) continue;
+    SCOPED_TRACE(name);
+    std::string target = PathOf("out.pdf");
+    {
+      PdfOutput out;
+      ASSERT_TRUE(out.Create(target.c_str()));
+      auto root = std::make_unique<OutlineRoot>(&out);
+      ImportingInput input;
+      ASSERT_TRUE(input.Open(source.c_str()));
+      input.root = root.get();
+      ASSERT_TRUE(input.BeginCopy(&out, 1, -1));
+      ASSERT_NE(input.container, nullptr);
+      input.Close();
+      root->Write();
+      root.reset();
+      ASSERT_TRUE(out.Close());
+    }
+    std::string report;
+    if (ToolAvailable("qpdf --version")) {
+      EXPECT_EQ(RunCommand("qpdf --check '" + target + "'", report), 0) << report;
+    }
+    std::string before = Pypdf(source, script), after;
+    std::string scriptPath = PathOf("probe.py");
+    EXPECT_EQ(
+        RunCommand("/usr/bin/python3 '" + scriptPath + "' '" + target + "' nested 2>/dev/null",
+                   after),
+        0);
+    // Compare line by line: the title and depth always, the page whenever
+    // the copy resolves it (named destinations need the output's name tree).
+    std::istringstream a(before), b(after);
+    std::string lineA, lineB;
+    int lines = 0;
+    while (std::getline(a, lineA)) {
+      ASSERT_TRUE(std::getline(b, lineB)) << "missing after: " << lineA;
+      std::string headA = lineA.substr(0, lineA.rfind(' ')),
+                  headB = lineB.substr(0, lineB.rfind(' '));
+      EXPECT_EQ(headA, headB);
+      std::string pageB = lineB.substr(lineB.rfind(' ') + 1);
+      if (pageB != "-1") {
+        EXPECT_EQ(lineA, lineB);
+      }
+      ++lines;
+    }
+    EXPECT_FALSE(std::getline(b, lineB)) << "extra after: " << lineB;
+    EXPECT_GT(lines, 0);
+    ++tested;
+  }
+  if (tested == 0) GTEST_SKIP() << "corpus files with outlines not found in " MERGEPDF_CORPUS_DIR;
+}
