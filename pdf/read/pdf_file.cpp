@@ -120,6 +120,7 @@ void PdfFile::ResetForOpen() {
   pages.Release();
   pageCursor = 0;
   decryptor.reset();
+  encryptDict.reset();
   fileId[0].Clear();
   fileId[1].Clear();
   version.Clear();
@@ -239,7 +240,14 @@ bool PdfFile::ReadDocument() {
   }
   if (PdfValue* v = trailer->Get("/Root")) rootNum = v->number;
   if (PdfValue* v = trailer->Get("/Info")) infoNum = v->number;
-  if (PdfValue* v = trailer->Get("/Encrypt")) encryptNum = v->number;
+  if (PdfValue* v = trailer->Get("/Encrypt")) {
+    if (v->IsDictionary()) {
+      encryptDict = v->Clone();
+      encryptNum = -1;
+    } else {
+      encryptNum = v->number > 0 ? v->number : -1;
+    }
+  }
   if (PdfValue* id = trailer->Get("/ID"); id && id->IsArray()) {
     for (int i = 0; i < 2; ++i) {
       PdfValue* e = id->ElementAt(i);
@@ -261,7 +269,18 @@ bool PdfFile::ReadDocument() {
     lastError = kErrCatalog;
     return false;
   }
-  catalog = root.value->Clone();
+  AdoptCatalog(root.value->Clone());
+  OnCatalog(*catalog);
+  mode = 1;
+  // A damaged table entry that the trailer outlived is no failure of the
+  // document as a whole.
+  lastError = 0;
+  return true;
+}
+
+void PdfFile::AdoptCatalog(std::unique_ptr<PdfValue> clone) {
+  catalog = std::move(clone);
+  pagesRootNum = outlinesNum = threadsNum = destsNum = namesDestsNum = 0;
   if (PdfValue* v = catalog->Get(kPages); v && v->kind == ValueKind::Reference) {
     pagesRootNum = v->number;
   } else {
@@ -286,11 +305,13 @@ bool PdfFile::ReadDocument() {
       namesDestsNum = dests && dests->kind == ValueKind::Reference ? dests->number : -1;
     }
   }
-  OnCatalog(*catalog);
-  mode = 1;
-  // A damaged table entry that the trailer outlived is no failure of the
-  // document as a whole.
-  lastError = 0;
+}
+
+bool PdfFile::ReloadCatalog() {
+  if (mode != 1 || rootNum <= 0) return false;
+  std::unique_ptr<PdfObject> root = ReadObject(rootNum);
+  if (!root || !root->value) return false;
+  AdoptCatalog(root->TakeValue());
   return true;
 }
 
@@ -549,6 +570,14 @@ int PdfFile::ReadRaw(unsigned char* buffer, int n) {
 
 bool PdfFile::InputAtEnd() {
   return !stream || stream->AtEnd();
+}
+
+const unsigned char* PdfFile::InputView(int64_t* available) {
+  if (!stream) {
+    *available = 0;
+    return nullptr;
+  }
+  return stream->View(available);
 }
 
 bool PdfFile::ObjectExists(int objNum, int mapIndex) {

@@ -70,6 +70,7 @@ class PdfFile : public TokenWriter, public RawInput, public ObjectResolver {
   bool SeekObject(int objNum);
   int ReadRaw(unsigned char* buffer, int n) override;
   bool InputAtEnd() override;
+  const unsigned char* InputView(int64_t* available) override;
   bool ObjectExists(int objNum, int mapIndex);
   // Offset of objNum in the classic index, 0 when none.
   int64_t IndexOffset(int objNum) const;
@@ -79,6 +80,9 @@ class PdfFile : public TokenWriter, public RawInput, public ObjectResolver {
   std::unique_ptr<PdfValue> ResolveObject(int objNum, int* foundNum) override;
   void DecryptHolder(PdfObject& holder);
   bool Encrypted() const { return encryptNum != 0; }
+  // Reads the catalog again (decrypted, once a password authenticated) and
+  // takes over the numbers it names.
+  bool ReloadCatalog();
 
   // --- page list ---
   int PageIndexOf(int objNum);
@@ -93,7 +97,8 @@ class PdfFile : public TokenWriter, public RawInput, public ObjectResolver {
   int mode = 0;  // 0 closed, 1 reading, 2 writing
   int rootNum = 0;
   int infoNum = 0;
-  int encryptNum = 0;
+  int encryptNum = 0;  // -1 for an /Encrypt dictionary given directly
+  std::unique_ptr<PdfValue> encryptDict;
   std::unique_ptr<ByteStream> stream;
   int headerOffset = 0;  // bytes before "%PDF-" in reading mode
   int objectCount = 0;
@@ -116,5 +121,6 @@ class PdfFile : public TokenWriter, public RawInput, public ObjectResolver {
 
  protected:
   void ResetForOpen();
+  void AdoptCatalog(std::unique_ptr<PdfValue> clone);
   bool FailOpen(int code);
 };

@@ -20,10 +20,22 @@ void ObjectCopier::CopyFrom(PdfObject* holder) {
 }
 
 bool ObjectCopier::VisitReference(int key, PdfValue* value) {
-  return Follow(key, value->number);
+  return Follow(key, value->number, false);
 }
 
-bool ObjectCopier::Follow(int key, int n) {
+// Follows the /Next links met while walking an object one after the other,
+// in the frame that reached the chain, so that a chain of any length costs
+// no stack and no depth.
+void ObjectCopier::FollowChain(int next) {
+  while (next) {
+    m_deferredNext = 0;
+    Follow(-1, next, true);
+    next = m_deferredNext;
+  }
+  m_deferredNext = 0;
+}
+
+bool ObjectCopier::Follow(int key, int n, bool chainStep) {
   if (key == kDest) return true;
   if (key == kNext && m_deferredNext == 0 && m_depth > 1) {
     if (m_source->CanCopy(n)) m_deferredNext = n;
@@ -65,17 +77,21 @@ bool ObjectCopier::Follow(int key, int n) {
   m_deferredNext = 0;
   ++m_depth;
   VisitValue(key, holder->value.get());
-  if (remembered) Follow(-1, remembered);
-  while (m_deferredNext) {
-    int next = m_deferredNext;
-    m_deferredNext = 0;
-    Follow(-1, next);
-  }
+  int met = m_deferredNext;
+  m_deferredNext = 0;
   m_current = previous;
   m_currentKind = previousKind;
   --m_depth;
 
   if (key == kAnnots) m_source->WriteCopied(*holder);
+  temporary.reset();
+  if (chainStep) {
+    // The frame iterating the chain takes the next link from here.
+    m_deferredNext = met;
+  } else {
+    FollowChain(remembered);
+    FollowChain(met);
+  }
   return true;
 }
 

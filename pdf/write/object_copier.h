@@ -33,5 +33,6 @@ class ObjectCopier : public ValueVisitor {
   int m_deferredNext = 0;
 
  private:
-  bool Follow(int key, int number);
+  bool Follow(int key, int number, bool chainStep);
+  void FollowChain(int next);
 };

@@ -223,7 +223,7 @@ r = pypdf.PdfReader(path)
 kids = r.outline[1]
 print(len(kids), kids[0].title, kids[-1].title, r.get_destination_page_number(kids[-1]))
 )"),
-            "5000 Item 0 Item 4999 0\n");
+            "5000 Item 0 Item 4999 1\n");  // item 4999 names page object 4, the second page
 }
 
 }  // namespace

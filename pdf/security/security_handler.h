@@ -1,0 +1,36 @@
+// The Standard security handler attached to an encrypted input: reads its
+// encryption dictionary, authenticates a password and decrypts the strings
+// and streams of every object read afterwards.
+#pragma once
+
+#include "pdf/read/object_decryptor.h"
+#include "pdf/security/standard_security.h"
+
+class PdfFile;
+class PdfValue;
+
+class SecurityHandler : public ObjectDecryptor {
+ public:
+  explicit SecurityHandler(PdfFile* file) : m_file(file) {}
+
+  // Reads the encryption dictionary raw (its own strings are never
+  // encrypted). False when it cannot be read; the checks then fail.
+  bool ReadEncryptDict();
+  bool SetOwnerPassword(const char* text) { return m_security.SetOwnerPassword(text); }
+  bool SetUserPassword(const char* text) { return m_security.SetUserPassword(text); }
+  int permissions() const { return m_security.permissions(); }
+  // False for crypt filters this program cannot decrypt (AES): such an input
+  // is refused rather than copied as garbage.
+  bool Decryptable() const { return m_decryptable; }
+
+  void DecryptObject(PdfObject& holder) override;
+
+ private:
+  void DecryptStrings(PdfValue* value, const unsigned char* key, int keyLength, int depth);
+
+  PdfFile* m_file;
+  StandardSecurity m_security;
+  bool m_decryptable = false;
+  bool m_strings = true;
+  bool m_streams = true;
+};
