@@ -7,7 +7,7 @@ DESTDIR ?=
 BINDIR = $(DESTDIR)$(PREFIX)/bin
 MANDIR = $(DESTDIR)$(PREFIX)/share/man/man1
 
-.PHONY: all build check demo deps asan install clean
+.PHONY: all build check demo deps asan fuzz install clean
 
 all: build
 
@@ -29,6 +29,14 @@ check: deps
 	@$(MAKE) --no-print-directory asan
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+	scripts/fuzz -t $(CHECK_FUZZ_SECONDS) -s 1
+
+# Each fuzz target runs this long: `make fuzz FUZZ_SECONDS=600 FUZZ_JOBS=4`.
+FUZZ_SECONDS ?= 300
+FUZZ_JOBS ?= 1
+CHECK_FUZZ_SECONDS ?= 30
+fuzz: deps
+	scripts/fuzz -t $(FUZZ_SECONDS) -j $(FUZZ_JOBS)
 
 demo: deps
 	@$(MAKE) --no-print-directory build
@@ -40,4 +48,4 @@ install: build
 	install -m 644 doc/mergepdf.1 $(MANDIR)/mergepdf.1
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-debug
+	rm -rf $(BUILD) $(ASAN_BUILD) build-debug build-fuzz

@@ -1,0 +1,67 @@
+// The whole merge of one input, as the program runs it: the bytes become an
+// input file, and the run writes its output next to it. The length of the
+// input picks one of a few option sets, so that two-up placement, reversed
+// ranges, annotation removal and link rewriting are reached as well.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/merge_app.h"
+
+namespace {
+
+struct Workspace {
+  std::string input;
+  std::string output;
+  std::FILE* sink = nullptr;
+};
+
+Workspace& Space() {
+  static Workspace space = [] {
+    Workspace s;
+    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string pattern = std::string(base) + "/mergepdf-fuzz-XXXXXX";
+    if (!mkdtemp(pattern.data())) std::abort();
+    s.input = pattern + "/in.pdf";
+    s.output = pattern + "/out.pdf";
+    s.sink = std::fopen("/dev/null", "w");
+    if (!s.sink) std::abort();
+    return s;
+  }();
+  return space;
+}
+
+std::vector<std::string> Arguments(size_t size, const Workspace& s) {
+  switch (size % 4) {
+    case 1:
+      return {"-o", "-xann", "-2", s.input, s.input, s.output};
+    case 2:
+      return {"-o", "-r:3-1", "-s", "file:", "http:", s.input, s.output};
+    case 3:
+      return {"-o", "-y", "-h", "-gO", "-tTitle", "-Label", s.input, s.output};
+    default:
+      return {"-o", s.input, s.output};
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Workspace& s = Space();
+  std::FILE* file = std::fopen(s.input.c_str(), "wb");
+  if (!file) std::abort();
+  if (size && std::fwrite(data, 1, size, file) != size) std::abort();
+  std::fclose(file);
+  {
+    MergeApp app(s.sink, s.sink);
+    for (const std::string& argument : Arguments(size, s)) app.AddArgument(argument.c_str());
+    (void)app.Run();
+  }
+  unlink(s.output.c_str());
+  return 0;
+}
