@@ -28,7 +28,12 @@ OVERRIDES = {}
 
 # Pixels a page of a file may differ by when a difference is understood
 # (the render comparison's default allows a dozen): relative path -> count.
-RENDER_ALLOWANCE = {}
+# Until form fields are merged into one /AcroForm, poppler draws the buttons
+# of these two files from their widgets alone, a few dozen pixels apart.
+RENDER_ALLOWANCE = {
+    "010-pdflatex-forms/pdflatex-forms.pdf": 200,
+    "012-libreoffice-form/libreoffice-form.pdf": 200,
+}
 
 
 @lru_cache(maxsize=None)
