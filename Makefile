@@ -7,7 +7,7 @@ DESTDIR ?=
 BINDIR = $(DESTDIR)$(PREFIX)/bin
 MANDIR = $(DESTDIR)$(PREFIX)/share/man/man1
 
-.PHONY: all build check demo deps asan fuzz install clean
+.PHONY: all build check demo deps asan fuzz install clean bench
 
 all: build
 
@@ -41,6 +41,14 @@ fuzz: deps
 demo: deps
 	@$(MAKE) --no-print-directory build
 	@scripts/demo
+
+# Measurements against the peer tools; never part of `make check`.
+# BENCH_RUNS=5 for more rounds, BENCH_ONLY=paper to run matching workloads.
+bench:
+	@scripts/check-deps build
+	@cmake --preset release >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target mergepdf read_bench
+	@/usr/bin/python3 bench/run_bench.py --mergepdf $(BUILD)/mergepdf --read-bench $(BUILD)/bench/read_bench --dir $(BUILD)/bench
 
 install: build
 	install -d $(BINDIR) $(MANDIR)

@@ -1,0 +1,186 @@
+#!/usr/bin/python3
+"""Runs mergepdf and the peer tools on the workloads of workloads.py.
+
+  run_bench.py --mergepdf build/mergepdf [--read-bench build/bench/read_bench]
+               [--runs 3] [--only SUBSTRING]
+
+Each round runs every tool once on a workload, in turn, so that a slow
+phase of the machine hits all of them alike; the table shows the median
+wall time over the rounds, its ratio to mergepdf's, and the largest peak
+resident set size that /usr/bin/time reported. `cat` of the inputs into
+one file is the floor: no merge can be faster than reading and writing the
+bytes once. Peers that are not installed are left out.
+"""
+
+import argparse
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def measure(argv, stdout_path=None):
+    """Wall seconds and peak RSS in KiB of one run, or None on failure."""
+    cmd = ["/usr/bin/time", "-f", "%M %x"] + argv
+    out = open(stdout_path, "wb") if stdout_path else subprocess.DEVNULL
+    started = time.perf_counter()
+    proc = subprocess.run(cmd, stdout=out, stderr=subprocess.PIPE)
+    wall = time.perf_counter() - started
+    if stdout_path:
+        out.close()
+    last = proc.stderr.decode(errors="replace").strip().splitlines()[-1:] or ["0 1"]
+    fields = last[0].split()
+    try:
+        rss, code = int(fields[0]), int(fields[1])
+    except (ValueError, IndexError):
+        rss, code = 0, proc.returncode
+    if code != 0:
+        sys.stderr.write("failed (%d): %s\n%s\n" % (code, " ".join(argv[:4]) + " ...",
+                                                     proc.stderr.decode(errors="replace")[-500:]))
+        return None
+    return wall, rss
+
+
+def commands(workload, mergepdf, out):
+    """(tool, argv, stdout file) for every tool that can run the workload."""
+    inputs = workload["inputs"]
+    cut = workload.get("range")
+    result = []
+    ranged = ["-r:%d-%d" % tuple(cut)] if cut else []
+    result.append(("mergepdf", [mergepdf, "-o"] + ranged + inputs + [out + "/mergepdf.pdf"], None))
+    if shutil.which("qpdf"):
+        pages = []
+        for name in inputs:
+            pages += [name, "%d-%d" % tuple(cut)] if cut else [name]
+        result.append(("qpdf", ["qpdf", "--empty", "--pages"] + pages + ["--", out + "/qpdf.pdf"],
+                       None))
+    if shutil.which("pdfunite") and not cut:
+        result.append(("pdfunite", ["pdfunite"] + inputs + [out + "/pdfunite.pdf"], None))
+    if shutil.which("mutool"):
+        args = []
+        for name in inputs:
+            args += [name, "%d-%d" % tuple(cut)] if cut else [name]
+        result.append(("mutool merge", ["mutool", "merge", "-o", out + "/mutool.pdf"] + args, None))
+    if not cut:
+        result.append(("cat (floor)", ["cat"] + inputs, out + "/cat.pdf"))
+    return result
+
+
+def page_count(path):
+    if not shutil.which("qpdf"):
+        return None
+    proc = subprocess.run(["qpdf", "--show-npages", path], capture_output=True, text=True)
+    return int(proc.stdout) if proc.returncode in (0, 3) and proc.stdout.strip() else None
+
+
+def human_kib(kib):
+    return "%.1f MB" % (kib / 1024.0) if kib < 1024 * 1024 else "%.2f GB" % (kib / 1048576.0)
+
+
+def bench_merge(workloads, mergepdf, runs, out):
+    rows = []
+    for w in workloads:
+        cmds = commands(w, mergepdf, out)
+        times = {tool: [] for tool, _, _ in cmds}
+        peaks = {tool: 0 for tool, _, _ in cmds}
+        failed = set()
+        for _ in range(runs):
+            for tool, argv, stdout_path in cmds:
+                if tool in failed:
+                    continue
+                got = measure(argv, stdout_path)
+                if got is None:
+                    failed.add(tool)
+                    continue
+                times[tool].append(got[0])
+                peaks[tool] = max(peaks[tool], got[1])
+        pages = page_count(out + "/mergepdf.pdf")
+        if pages is not None and pages != w["pages"]:
+            sys.stderr.write("%s: mergepdf wrote %d pages, %d expected\n" % (w["name"], pages,
+                                                                             w["pages"]))
+        base = statistics.median(times["mergepdf"]) if times["mergepdf"] else None
+        for tool, _, _ in cmds:
+            if not times[tool]:
+                rows.append((w["name"], tool, None, None, None))
+                continue
+            median = statistics.median(times[tool])
+            ratio = median / base if base else None
+            rows.append((w["name"], tool, median, ratio, peaks[tool]))
+        w["mergepdf_seconds"] = base
+    return rows
+
+
+def print_table(rows, runs):
+    print()
+    print("Median wall time over %d runs; ratio = time / mergepdf's time; peak RSS." % runs)
+    print()
+    print("| workload | tool | time | ratio | peak RSS |")
+    print("|---|---|---:|---:|---:|")
+    for name, tool, median, ratio, rss in rows:
+        if median is None:
+            print("| %s | %s | failed | | |" % (name, tool))
+            continue
+        print("| %s | %s | %.3f s | %s | %s |" % (name, tool, median,
+                                                  "%.2f" % ratio if ratio else "",
+                                                  human_kib(rss)))
+    sys.stdout.flush()
+
+
+def print_scaling(workloads):
+    print()
+    print("mergepdf time per 1000 pages copied:")
+    for w in workloads:
+        if w.get("mergepdf_seconds"):
+            print("  %-24s %6d pages  %.3f s / 1000 pages" %
+                  (w["name"], w["pages"], 1000.0 * w["mergepdf_seconds"] / w["pages"]))
+
+
+def run_read_bench(binary, files, runs):
+    print()
+    print("Reading benchmark (open, then read every object; best of %d):" % runs)
+    sys.stdout.flush()
+    subprocess.run([binary, "--runs", str(runs)] + files, check=False)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--mergepdf", default=os.path.join(HERE, "..", "build", "mergepdf"))
+    ap.add_argument("--read-bench", default=None)
+    ap.add_argument("--dir", default=os.path.join(HERE, "..", "build", "bench"))
+    ap.add_argument("--corpus", default=os.path.join(HERE, "..", "..", "shared", "corpus"))
+    ap.add_argument("--runs", type=int, default=int(os.environ.get("BENCH_RUNS", "3")))
+    ap.add_argument("--only", default=os.environ.get("BENCH_ONLY", ""))
+    args = ap.parse_args()
+
+    made = subprocess.run([sys.executable, os.path.join(HERE, "workloads.py"), "--dir", args.dir,
+                           "--corpus", args.corpus], check=True, capture_output=True, text=True)
+    spec = json.loads(made.stdout)
+    out = os.path.join(spec["dir"], "out")
+    os.makedirs(out, exist_ok=True)
+    mergepdf = os.path.abspath(args.mergepdf)
+    workloads = [w for w in spec["workloads"] if args.only in w["name"]]
+    missing = [t for t in ("qpdf", "pdfunite", "mutool") if not shutil.which(t)]
+    if missing:
+        print("not installed, left out: %s (apt-get install qpdf poppler-utils mupdf-tools)" %
+              ", ".join(missing))
+
+    rows = bench_merge(workloads, mergepdf, args.runs, out)
+    print_table(rows, args.runs)
+    print_scaling(workloads)
+
+    if args.read_bench and os.path.exists(args.read_bench):
+        corpus = os.path.abspath(args.corpus)
+        pdfs = []
+        for root, _, files in os.walk(corpus):
+            pdfs += [os.path.join(root, f) for f in files if f.endswith(".pdf")]
+        pdfs.sort(key=os.path.getsize, reverse=True)
+        run_read_bench(args.read_bench, pdfs[:3] + spec["read"]["generated"], args.runs)
+
+
+if __name__ == "__main__":
+    main()

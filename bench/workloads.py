@@ -1,0 +1,211 @@
+#!/usr/bin/python3
+"""Generates the benchmark inputs into a directory (build/bench by default).
+
+Every input is made here or copied from the shared corpus at run time; none
+of them is ever committed. Files that already exist with the expected size
+are kept, so a second `make bench` starts measuring at once.
+
+  workloads.py [--dir DIR] [--corpus DIR]
+
+Needs Ghostscript (the 14-page paper) and qpdf (object streams, the one-page
+input). Prints the workloads it made as JSON on standard output.
+"""
+
+import argparse
+import json
+import os
+import random
+import shutil
+import subprocess
+import sys
+import zlib
+
+GEOTOPO = "009-pdflatex-geotopo/GeoTopo-komprimiert.pdf"
+COPIES = 100
+ONE_PAGE_INPUTS = 1000
+BIG_PAGES = 10000
+BIG_RANGE = (2501, 7500)
+
+WORDS = (
+    "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor "
+    "incididunt ut labore et dolore magna aliqua enim ad minim veniam quis nostrud "
+    "exercitation ullamco laboris nisi aliquip ex ea commodo consequat"
+).split()
+
+
+def paper_postscript(path):
+    """14 pages of text in five fonts, each page with a 200x140 colour image."""
+    rnd = random.Random(7)
+    out = ["%!PS-Adobe-3.0", "%%Pages: 14", "/W 200 def /H 140 def"]
+    fonts = ["/Times-Roman", "/Times-Italic", "/Courier"]
+    for p in range(1, 15):
+        out.append("%%%%Page: %d %d" % (p, p))
+        out.append("/Helvetica-Bold findfont 16 scalefont setfont 72 740 moveto "
+                   "(Section %d: Measurements) show" % p)
+        y = 715
+        for line in range(28):
+            font = fonts[2] if line % 7 == 6 else fonts[1] if line % 5 == 4 else fonts[0]
+            text = " ".join(rnd.choice(WORDS) for _ in range(12))
+            out.append("%s findfont 10 scalefont setfont 72 %d moveto (%s) show" % (font, y, text))
+            y -= 13
+        # A gradient with noise compresses about as badly as a photograph.
+        out.append("gsave 320 80 translate 220 165 scale")
+        out.append("W H 8 [W 0 0 H neg 0 H] currentfile /ASCIIHexDecode filter false 3 colorimage")
+        rows = []
+        for yy in range(140):
+            row = []
+            for xx in range(200):
+                r = (xx * 255 // 200 + rnd.randint(0, 60) + p * 10) % 256
+                g = (yy * 255 // 140 + rnd.randint(0, 60)) % 256
+                b = ((xx + yy) * 2 + rnd.randint(0, 60)) % 256
+                row.append("%02x%02x%02x" % (r, g, b))
+            rows.append("".join(row))
+        out.append("\n".join(rows) + ">")
+        out.append("grestore")
+        out.append("/Helvetica findfont 9 scalefont setfont 290 40 moveto (%d) show" % p)
+        out.append("showpage")
+    out.append("%%EOF")
+    with open(path, "w") as f:
+        f.write("\n".join(out) + "\n")
+
+
+def make_paper(path, work):
+    ps = os.path.join(work, "paper.ps")
+    paper_postscript(ps)
+    subprocess.run(
+        ["gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=pdfwrite",
+         "-dCompatibilityLevel=1.4", "-dEmbedAllFonts=true", "-sOutputFile=" + path,
+         "-c", "<</NeverEmbed []>> setdistillerparams", "-f", ps],
+        check=True)
+    os.remove(ps)
+
+
+def make_big(path, pages):
+    """A document of `pages` pages under a page tree of fan-out 10, one small
+    Flate content stream per page, one shared font, a classic xref table."""
+    catalog, font, resources = 1, 2, 3
+    first_page = 4  # page i is 4 + 2i, its content 5 + 2i
+    next_num = first_page + 2 * pages
+    parent = {}
+    nodes = []  # (number, kids, count), the root last
+    level = [(first_page + 2 * i, 1) for i in range(pages)]
+    while len(level) > 1:
+        upper = []
+        for k in range(0, len(level), 10):
+            group = level[k:k + 10]
+            node = next_num
+            next_num += 1
+            for child, _ in group:
+                parent[child] = node
+            count = sum(c for _, c in group)
+            nodes.append((node, [n for n, _ in group], count))
+            upper.append((node, count))
+        level = upper
+    root = level[0][0]
+
+    bodies = {
+        catalog: b"<< /Type /Catalog /Pages %d 0 R >>" % root,
+        font: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        resources: b"<< /Font << /F1 %d 0 R >> /ProcSet [/PDF /Text] >>" % font,
+    }
+    for i in range(pages):
+        page = first_page + 2 * i
+        bodies[page] = (b"<< /Type /Page /Parent %d 0 R /Resources %d 0 R "
+                        b"/MediaBox [0 0 612 792] /Contents %d 0 R >>" % (parent[page], resources, page + 1))
+        text = (b"BT /F1 24 Tf 72 720 Td (Page %d) Tj ET\n" % (i + 1) +
+                b"".join(b"BT /F1 10 Tf 72 %d Td (line %d of page %d) Tj ET\n" % (690 - 12 * k, k, i + 1)
+                         for k in range(20)))
+        data = zlib.compress(text, 6)
+        bodies[page + 1] = (b"<< /Length %d /Filter /FlateDecode >>\nstream\n" % len(data) + data +
+                            b"\nendstream")
+    for node, kids, count in nodes:
+        up = b" /Parent %d 0 R" % parent[node] if node in parent else b""
+        bodies[node] = (b"<< /Type /Pages /Kids [%s] /Count %d%s >>" %
+                        (b" ".join(b"%d 0 R" % k for k in kids), count, up))
+
+    with open(path, "wb") as f:
+        f.write(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
+        offsets = [0] * next_num
+        for n in range(1, next_num):
+            offsets[n] = f.tell()
+            f.write(b"%d 0 obj\n" % n + bodies[n] + b"\nendobj\n")
+        xref = f.tell()
+        f.write(b"xref\n0 %d\n0000000000 65535 f \n" % next_num)
+        for n in range(1, next_num):
+            f.write(b"%010d 00000 n \n" % offsets[n])
+        f.write(b"trailer\n<< /Size %d /Root %d 0 R >>\nstartxref\n%d\n%%%%EOF\n" %
+                (next_num, catalog, xref))
+
+
+def copies(source, directory, stem, count):
+    os.makedirs(directory, exist_ok=True)
+    size = os.path.getsize(source)
+    names = []
+    for i in range(1, count + 1):
+        name = os.path.join(directory, "%s%04d.pdf" % (stem, i))
+        if not (os.path.exists(name) and os.path.getsize(name) == size):
+            shutil.copyfile(source, name)
+        names.append(name)
+    return names
+
+
+def ensure(path, maker, *args):
+    if not os.path.exists(path) or os.path.getsize(path) == 0:
+        tmp = path + ".tmp"
+        maker(tmp, *args)
+        os.replace(tmp, path)
+    return path
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--dir", default=os.path.join(here, "..", "build", "bench"))
+    ap.add_argument("--corpus", default=os.path.join(here, "..", "..", "shared", "corpus"))
+    args = ap.parse_args()
+    work = os.path.abspath(args.dir)
+    os.makedirs(work, exist_ok=True)
+    src = os.path.join(work, "sources")
+    os.makedirs(src, exist_ok=True)
+
+    for tool in ("gs", "qpdf"):
+        if not shutil.which(tool):
+            sys.exit("workloads: %s is needed to make the inputs (scripts/install-deps)" % tool)
+
+    paper = ensure(os.path.join(src, "paper.pdf"), make_paper, work)
+    objstm = ensure(os.path.join(src, "paper-objstm.pdf"),
+                    lambda out: subprocess.run(["qpdf", "--object-streams=generate", paper, out],
+                                               check=True))
+    one = ensure(os.path.join(src, "one-page.pdf"),
+                 lambda out: subprocess.run(["qpdf", "--empty", "--pages", paper, "1", "--", out],
+                                            check=True))
+    big = ensure(os.path.join(src, "big-10000.pdf"), make_big, BIG_PAGES)
+    big_objstm = ensure(os.path.join(src, "big-10000-objstm.pdf"),
+                        lambda out: subprocess.run(["qpdf", "--object-streams=generate", big, out],
+                                                   check=True))
+
+    workloads = []
+    geotopo = os.path.join(os.path.abspath(args.corpus), GEOTOPO)
+    if os.path.exists(geotopo):
+        names = copies(geotopo, os.path.join(work, "geotopo"), "geotopo", COPIES)
+        workloads.append({"name": "geotopo x10", "inputs": names[:10], "pages": 117 * 10})
+        workloads.append({"name": "geotopo x100", "inputs": names, "pages": 117 * COPIES})
+    else:
+        print("workloads: %s not found, GeoTopo workloads skipped" % geotopo, file=sys.stderr)
+    names = copies(paper, os.path.join(work, "paper"), "paper", COPIES)
+    workloads.append({"name": "paper x10", "inputs": names[:10], "pages": 14 * 10})
+    workloads.append({"name": "paper x100", "inputs": names, "pages": 14 * COPIES})
+    names = copies(objstm, os.path.join(work, "objstm"), "objstm", COPIES)
+    workloads.append({"name": "objstm paper x100", "inputs": names, "pages": 14 * COPIES})
+    names = copies(one, os.path.join(work, "one-page"), "one", ONE_PAGE_INPUTS)
+    workloads.append({"name": "1-page x1000", "inputs": names, "pages": ONE_PAGE_INPUTS})
+    workloads.append({"name": "10000 pages, all", "inputs": [big], "pages": BIG_PAGES})
+    workloads.append({"name": "10000 pages, %d-%d" % BIG_RANGE, "inputs": [big],
+                      "range": list(BIG_RANGE), "pages": BIG_RANGE[1] - BIG_RANGE[0] + 1})
+    json.dump({"dir": work, "workloads": workloads,
+               "read": {"generated": [big, big_objstm]}}, sys.stdout, indent=1)
+    print()
+
+
+if __name__ == "__main__":
+    main()
