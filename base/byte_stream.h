@@ -26,4 +26,12 @@ class ByteStream {
   // start. Yields the new position.
   virtual int64_t Seek(int64_t offset, int origin) = 0;
   virtual void OpenStdout() = 0;
+  // The bytes from the current position to the end of the input when the
+  // whole input is readable in memory, with their count; null (and 0) when
+  // it is not. The position does not move; the view stays valid until the
+  // stream is closed or reopened.
+  virtual const unsigned char* View(int64_t* available) {
+    if (available) *available = 0;
+    return nullptr;
+  }
 };

@@ -1,6 +1,8 @@
 #include "base/file_stream.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,7 +12,15 @@ FileStream::~FileStream() {
   ReleaseHandle();
 }
 
+void FileStream::Unmap() {
+  if (m_map) ::munmap(const_cast<unsigned char*>(m_map), static_cast<size_t>(m_mapSize));
+  m_map = nullptr;
+  m_mapSize = 0;
+  m_readPos = 0;
+}
+
 void FileStream::ReleaseHandle() {
+  Unmap();
   if (m_handle >= 0 && m_ownsHandle) ::close(m_handle);
   m_handle = -1;
   m_ownsHandle = false;
@@ -70,6 +80,18 @@ int FileStream::OpenRead(const char* path) {
   m_handle = path ? ::open(path, O_RDONLY | O_CLOEXEC) : -1;
   if (m_handle < 0) return path ? errno : EINVAL;
   m_ownsHandle = true;
+  struct stat st;
+  if (::fstat(m_handle, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+      static_cast<uint64_t>(st.st_size) <= SIZE_MAX) {
+    void* map =
+        ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, m_handle, 0);
+    if (map != MAP_FAILED) {
+      m_map = static_cast<const unsigned char*>(map);
+      m_mapSize = static_cast<int64_t>(st.st_size);
+      m_readPos = 0;
+      return 0;
+    }
+  }
   // Documents jump between the cross-reference table and the objects.
   (void)::posix_fadvise(m_handle, 0, 0, POSIX_FADV_RANDOM);
   return 0;
@@ -81,6 +103,7 @@ int FileStream::Close() {
     return 0;
   }
   int writeError = FlushPending();
+  Unmap();
   int closeError = 0;
   if (m_ownsHandle && ::close(m_handle) != 0) closeError = errno;
   m_handle = -1;
@@ -91,6 +114,18 @@ int FileStream::Close() {
 
 int32_t FileStream::Read(void* buffer, int32_t n) {
   if (!buffer || n <= 0) return 0;
+  if (m_map) {
+    int64_t rest = m_mapSize - m_readPos;
+    if (rest <= 0) {
+      m_endFlag = true;
+      return 0;
+    }
+    int32_t count = rest < n ? static_cast<int32_t>(rest) : n;
+    std::memcpy(buffer, m_map + m_readPos, static_cast<size_t>(count));
+    m_readPos += count;
+    m_endFlag = false;
+    return count;
+  }
   ssize_t r;
   do {
     r = ::read(m_handle, buffer, static_cast<size_t>(n));
@@ -124,21 +159,42 @@ int32_t FileStream::Write(const void* data, int32_t n) {
 }
 
 int64_t FileStream::Tell() {
+  if (m_map) return m_readPos;
   off_t position = ::lseek(m_handle, 0, SEEK_CUR);
   if (position < 0) return -1;
   return static_cast<int64_t>(position) + m_pending;
 }
 
 int FileStream::ReadByte() {
+  if (m_map && m_readPos < m_mapSize) {
+    m_endFlag = false;
+    return m_map[m_readPos++];
+  }
   unsigned char byte = 0;
   return Read(&byte, 1) == 1 ? byte : -1;
 }
 
 int64_t FileStream::Seek(int64_t offset, int origin) {
+  if (m_map) {
+    m_endFlag = false;
+    int64_t position = origin == 2 ? m_mapSize + offset : offset;
+    if (position < 0) {
+      errno = EINVAL;
+      return -1;
+    }
+    m_readPos = position;
+    return position;
+  }
   if (FlushPending() != 0) return -1;
   m_endFlag = false;
   off_t position = ::lseek(m_handle, static_cast<off_t>(offset), origin == 2 ? SEEK_END : SEEK_SET);
   return position < 0 ? -1 : static_cast<int64_t>(position);
+}
+
+const unsigned char* FileStream::View(int64_t* available) {
+  int64_t rest = m_map ? m_mapSize - m_readPos : 0;
+  if (available) *available = rest > 0 ? rest : 0;
+  return rest > 0 ? m_map + m_readPos : nullptr;
 }
 
 void FileStream::OpenStdout() {

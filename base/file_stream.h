@@ -1,6 +1,9 @@
 // ByteStream over POSIX files. Writes are gathered in a 4096-byte block so
-// that the serializer's many small tokens become few system writes; reads
-// are unbuffered because the lexer buffers for itself.
+// that the serializer's many small tokens become few system writes. A file
+// opened for reading is mapped into memory when the system allows it, so
+// that the jumps of a document between its objects cost no system call and
+// the lexer can read straight from the mapping (View); files that cannot be
+// mapped (empty, special) are read with plain system reads.
 #pragma once
 
 #include <cstdint>
@@ -29,19 +32,27 @@ class FileStream : public ByteStream {
   int ReadByte() override;
   int64_t Seek(int64_t offset, int origin) override;
   void OpenStdout() override;
+  const unsigned char* View(int64_t* available) override;
 
   uint32_t pending() const { return m_pending; }
   bool IsOpen() const { return m_handle >= 0; }
+  bool IsMapped() const { return m_map != nullptr; }
 
  private:
   // Writes all of data (retrying partial writes); 0 or the error code.
   static int WriteAll(int handle, const char* data, uint32_t n, uint32_t* written);
   int FlushPending();
   void ReleaseHandle();
+  void Unmap();
 
   int m_handle = -1;
   bool m_ownsHandle = false;
   char m_buffer[kBufferSize];
   uint32_t m_pending = 0;
   bool m_endFlag = false;
+  // The read-only mapping of a file opened for reading, and the read
+  // position in it.
+  const unsigned char* m_map = nullptr;
+  int64_t m_mapSize = 0;
+  int64_t m_readPos = 0;
 };

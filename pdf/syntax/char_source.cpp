@@ -5,12 +5,29 @@
 #include "base/diag.h"
 #include "pdf/syntax/raw_input.h"
 
-DocumentSource::DocumentSource(RawInput* input, int64_t startOffset) : m_input(input) {
+DocumentSource::DocumentSource(RawInput* input, int64_t startOffset)
+    : m_input(input), m_startOffset(startOffset) {
+  m_buffer[0] = 0;
   data = m_buffer.data();
   base = startOffset;
+  int64_t available = 0;
+  const unsigned char* view = input ? input->InputView(&available) : nullptr;
+  if (view && available > 0) {
+    m_view = view;
+    m_viewLength = available;
+    SetWindow();
+  }
+}
+
+void DocumentSource::SetWindow() {
+  int64_t rest = m_viewLength - m_consumed;
+  data = m_view + m_consumed;
+  fill = static_cast<int32_t>(rest > kMaxWindow ? kMaxWindow : rest);
+  base = m_startOffset + m_consumed;
 }
 
 bool DocumentSource::AtEnd() {
+  if (m_view) return pos >= fill && m_consumed + fill >= m_viewLength;
   return pos >= fill && (!m_input || m_input->InputAtEnd());
 }
 
@@ -28,7 +45,7 @@ void DocumentSource::RestoreMark() {
   if (mark < 0) return;
   pos = mark;
   mark = -1;
-  if (fill > kBufferSize) {
+  if (!m_view && fill > kBufferSize) {
     std::memmove(m_buffer.data(), m_buffer.data() + pos, static_cast<size_t>(fill - pos));
     base += pos;
     fill -= pos;
@@ -37,6 +54,18 @@ void DocumentSource::RestoreMark() {
 }
 
 bool DocumentSource::FillBuffer() {
+  if (m_view) {
+    if (pos < fill) return true;
+    if (m_consumed + fill >= m_viewLength) return false;
+    // Only inputs beyond a window's reach get here: the window moves on,
+    // keeping a pending mark inside it.
+    int32_t from = mark >= 0 ? mark : pos;
+    m_consumed += from;
+    pos -= from;
+    if (mark >= 0) mark = 0;
+    SetWindow();
+    return pos < fill;
+  }
   unsigned char* buffer = m_buffer.data();
   if (mark >= 0 && mark + kMarkReach < pos) {
     DiagPrintf("FillBuffer: auto-disable restore mark\n");

@@ -39,7 +39,9 @@ class CharSource {
   int32_t mark = -1;
 };
 
-// Reads the document's input from its current position in blocks of 1024.
+// Reads the document's input from its current position: straight from the
+// input's bytes when they are all in memory (a mapped file), else in blocks
+// of 1024.
 class DocumentSource : public CharSource {
  public:
   static constexpr int kBufferSize = 1024;
@@ -58,12 +60,24 @@ class DocumentSource : public CharSource {
   void ClearMark() override { mark = -1; }
   bool FillBuffer() override;
 
+  // True when the source reads from the input's view instead of its buffer.
+  bool Mapped() const { return m_view != nullptr; }
+
  private:
+  // Windows over a view are bounded so that positions fit the int32 fields.
+  static constexpr int64_t kMaxWindow = 1 << 30;
+
   int Read(int offset, int n);
+  void SetWindow();
 
   RawInput* m_input;
+  const unsigned char* m_view = nullptr;
+  int64_t m_viewLength = 0;
+  // Bytes of the view before the current window.
+  int64_t m_consumed = 0;
+  int64_t m_startOffset = 0;
   // One spare byte behind the block for the line feed stored at the end.
-  std::array<unsigned char, kBufferSize + 1> m_buffer{};
+  std::array<unsigned char, kBufferSize + 1> m_buffer;
 };
 
 // Reads a block of bytes in memory (decoded object streams, content streams).

@@ -2,10 +2,19 @@
 // its current position. Implemented by the document class.
 #pragma once
 
+#include <cstdint>
+
 class RawInput {
  public:
   virtual ~RawInput() = default;
   // Reads up to n bytes at the current input position; 0 at the end.
   virtual int ReadRaw(unsigned char* buffer, int n) = 0;
   virtual bool InputAtEnd() = 0;
+  // The bytes from the current input position to the end, when the whole
+  // input is in memory; null when it must be read with ReadRaw. The view
+  // must stay valid while the input is open; the position does not move.
+  virtual const unsigned char* InputView(int64_t* available) {
+    *available = 0;
+    return nullptr;
+  }
 };
