@@ -281,3 +281,68 @@ TEST_F(OpenTest, AParentChainThatLoopsEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OpenTest, AnIndirectStreamLengthIsReadThroughTheDocument) {
+  PdfBuilder b;
+  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  b.Object(3, "<< /Length 4 0 R >>\nstream\nhello\nendstream");
+  b.Object(4, "5");
+  b.StartXref(b.Xref("/Root 1 0 R"));
+  PdfFile doc;
+  ASSERT_TRUE(doc.Open(Write(b.text()).c_str()));
+  std::unique_ptr<PdfObject> stream = doc.ReadObject(3);
+  ASSERT_TRUE(stream);
+  ASSERT_TRUE(stream->value->HasStream());
+  EXPECT_EQ(std::string(stream->value->StreamBytes(), stream->value->StreamSize()), "hello");
+  PdfValue* length = stream->value->Get(kLength);
+  ASSERT_TRUE(length);
+  EXPECT_EQ(length->kind, ValueKind::Integer);  // now direct
+  EXPECT_EQ(length->number, 5);
+  // The read of the length object left the input where the stream was.
+  std::unique_ptr<PdfObject> again = doc.ReadObject(4);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->value->number, 5);
+}
+
+TEST_F(OpenTest, EveryCorpusFileOpensWithItsPageCountAndEveryObjectReads) {
+  namespace fs = std::filesystem;
+  if (!fs::exists(MERGEPDF_CORPUS_DIR)) GTEST_SKIP() << "corpus not found at " MERGEPDF_CORPUS_DIR;
+  if (std::system("command -v qpdf >/dev/null 2>&1") != 0) GTEST_SKIP() << "qpdf missing";
+  int opened = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(MERGEPDF_CORPUS_DIR)) {
+    if (entry.path().extension() != ".pdf") continue;
+    std::string path = entry.path().string();
+    PdfFile doc;
+    bool ok = doc.Open(path.c_str());
+    if (path.find("unreadablemetadata") != std::string::npos) {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(doc.lastError, kErrXrefUnreadable);
+      continue;
+    }
+    ASSERT_TRUE(ok) << path << " " << doc.lastError;
+    ++opened;
+    std::unique_ptr<PdfObject> root = doc.ReadObject(doc.pagesRootNum);
+    ASSERT_TRUE(root) << path;
+    std::string command = "qpdf --show-npages '" + path + "' 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    char line[32] = {};
+    if (pipe) {
+      if (!std::fgets(line, sizeof line, pipe)) line[0] = 0;
+      ::pclose(pipe);
+    }
+    if (doc.encryptNum == 0) {
+      EXPECT_EQ(root->value->Get(kCount)->AsInt(), std::atoi(line)) << path;
+    }
+    for (int n = 1; n < static_cast<int>(doc.m_index.size()); ++n) {
+      if (doc.IndexOffset(n) != 0) {
+        EXPECT_TRUE(doc.ReadObject(n)) << path << " object " << n;
+      }
+    }
+  }
+  EXPECT_GE(opened, 29);
+}
+
+}  // namespace
