@@ -19,6 +19,51 @@ constexpr int kMaxSlotCapacity = 65535;
 // Below this many keys a linear search is the cheapest.
 constexpr int kIndexThreshold = 64;
 
+int IfNamed(const char* name, int slot) {
+  return std::strcmp(name, kPredefinedNames[slot]) == 0 ? slot : -1;
+}
+
+// The predefined slot of a key, by its first letter and at most four string
+// compares instead of one per predefined name; -1 for any other key.
+int PredefinedSlotOf(const char* name) {
+  if (name[0] != '/') return -1;
+  int slot = -1;
+  switch (name[1]) {
+    case 'A':
+      return IfNamed(name, kAnnots);
+    case 'C':
+      return (slot = IfNamed(name, kCount)) >= 0 ? slot : IfNamed(name, kContents);
+    case 'D':
+      return IfNamed(name, kDest);
+    case 'F':
+      if ((slot = IfNamed(name, kFont)) >= 0 || (slot = IfNamed(name, kFilter)) >= 0) return slot;
+      return IfNamed(name, kFirst);
+    case 'K':
+      return IfNamed(name, kKids);
+    case 'L':
+      return IfNamed(name, kLength);
+    case 'M':
+      return IfNamed(name, kMediaBox);
+    case 'N':
+      return (slot = IfNamed(name, kName)) >= 0 ? slot : IfNamed(name, kNext);
+    case 'O':
+      return IfNamed(name, kOutlines);
+    case 'P':
+      if ((slot = IfNamed(name, kPages)) >= 0 || (slot = IfNamed(name, kParent)) >= 0 ||
+          (slot = IfNamed(name, kProcSet)) >= 0)
+        return slot;
+      return IfNamed(name, kPrev);
+    case 'R':
+      return IfNamed(name, kResources);
+    case 'T':
+      return IfNamed(name, kType);
+    case 'X':
+      return IfNamed(name, kXObject);
+    default:
+      return -1;
+  }
+}
+
 }  // namespace
 
 PdfDict::PdfDict()
@@ -46,7 +91,11 @@ int PdfDict::FindSlot(const char* name) const {
     auto found = m_index.find(name);
     return found == m_index.end() ? -1 : found->second;
   }
-  for (int slot = 0; slot < m_keyCount; ++slot)
+  // Further slots never repeat a predefined name (KeySlot makes one only
+  // when the name is unknown), so the predefined ones need no loop.
+  int predefined = PredefinedSlotOf(name);
+  if (predefined >= 0) return predefined;
+  for (int slot = kPredefinedSlots; slot < m_keyCount; ++slot)
     if (std::strcmp(KeyName(slot), name) == 0) return slot;
   return -1;
 }
