@@ -74,8 +74,38 @@ void PdfLexer::Append(unsigned char c) {
   text.AppendChar(static_cast<char>(c));
 }
 
+void PdfLexer::AppendRun(const unsigned char* bytes, int n) {
+  int length = text.length();
+  if (n > INT_MAX / 2 - 64 - length) {
+    for (int i = 0; i < n; ++i) Append(bytes[i]);
+    return;
+  }
+  if (length + n + 1 > text.capacity()) {
+    if (text.Resize(2 * (length + n) + 64)) text.Resize(length);
+  }
+  text.Append(reinterpret_cast<const char*>(bytes), n);
+}
+
 void PdfLexer::ScanPlain(bool digitsOnly) {
   for (;;) {
+    // The bytes already in the source's window are scanned in place and
+    // appended as one run; only the window's end takes the byte-wise path.
+    const unsigned char* bytes = source->data;
+    int32_t at = source->pos;
+    const int32_t end = source->fill;
+    const int32_t start = at;
+    if (digitsOnly) {
+      while (at < end && IsDigit(bytes[at])) ++at;
+    } else {
+      while (at < end && !EndsPlain(bytes[at])) ++at;
+    }
+    if (at > start) AppendRun(bytes + start, at - start);
+    if (at < end) {
+      ch = bytes[at];
+      source->pos = at + 1;
+      return;
+    }
+    source->pos = at;
     ch = source->Next();
     if (digitsOnly ? !IsDigit(ch) : EndsPlain(ch)) return;
     Append(ch);
@@ -267,6 +297,15 @@ void PdfLexer::ScanLiteralString() {
       ch = ' ';
       return;
     }
+    if (nested < 0) {
+      // Plain text up to the next backslash or parenthesis in one append.
+      const unsigned char* bytes = source->data;
+      int32_t at = source->pos;
+      const int32_t start = at;
+      while (at < source->fill && bytes[at] != '\\' && bytes[at] != '(' && bytes[at] != ')') ++at;
+      if (at > start) AppendRun(bytes + start, at - start);
+      source->pos = at;
+    }
     c = source->GetChar();
   }
   type = TokString;
@@ -286,6 +325,18 @@ void PdfLexer::ScanHexString() {
       type = TokEnd;
       ch = 0;
       return;
+    }
+    if (c != '>' && c != ']') {
+      // The run up to the closing bracket (or a stray "]") in one append.
+      Append(static_cast<unsigned char>(c));
+      const unsigned char* bytes = source->data;
+      int32_t at = source->pos;
+      const int32_t start = at;
+      while (at < source->fill && bytes[at] != '>' && bytes[at] != ']') ++at;
+      if (at > start) AppendRun(bytes + start, at - start);
+      source->pos = at;
+      c = source->GetChar();
+      continue;
     }
     Append(static_cast<unsigned char>(c));
     if (c == '>') break;

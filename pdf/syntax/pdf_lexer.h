@@ -55,6 +55,7 @@ class PdfLexer {
   void ScanToken();
   void EndOfInput();
   void Append(unsigned char c);
+  void AppendRun(const unsigned char* bytes, int n);
   void ScanPlain(bool digitsOnly);
   void ScanNumber();
   void LookAhead();
