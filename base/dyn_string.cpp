@@ -133,6 +133,21 @@ DynString DynString::Substring(int pos, int n) const {
   return DynString(data() + pos, count);
 }
 
+char* DynString::ResizeForOverwrite(int n) {
+  if (n < 0) n = 0;
+  if (n + 1 > m_capacity) {
+    if (n == INT_MAX || !Reserve(n + 1)) {
+      m_buffer.reset();
+      m_length = 0;
+      m_capacity = 0;
+      return nullptr;
+    }
+  }
+  m_length = n;
+  m_buffer.get()[n] = 0;
+  return m_buffer.get();
+}
+
 char* DynString::Resize(int n) {
   if (n < 0) n = 0;
   bool fresh = !m_buffer;

@@ -11,7 +11,8 @@ class DynString {
   DynString() = default;
   explicit DynString(const char* text);
   DynString(const char* bytes, int n);
-  explicit DynString(std::string_view text) : DynString(text.data(), static_cast<int>(text.size())) {}
+  explicit DynString(std::string_view text)
+      : DynString(text.data(), static_cast<int>(text.size())) {}
   DynString(const DynString& other);
   DynString(DynString&& other) noexcept;
   DynString& operator=(const DynString& other);
@@ -39,6 +40,9 @@ class DynString {
   DynString Substring(int pos, int n) const;
   // Sets the length to n, keeping at least n + 1 bytes; null when memory ran out.
   char* Resize(int n);
+  // Resize for a caller that overwrites the bytes at once: bytes allocated
+  // for the first time are not zero-filled.
+  char* ResizeForOverwrite(int n);
   void ToUpper();
   int Compare(const char* text) const;
   bool operator==(std::string_view text) const { return view() == text; }

@@ -81,7 +81,8 @@ class PdfParser::DataBuffer {
     if (room > hint) room = hint;
     if (room < n) room = n;
     if (room > kMaxStreamBytes) room = kMaxStreamBytes;
-    if (!m_bytes.Resize(static_cast<int>(room))) {
+    // Every byte is written before it is read: no need to zero the room.
+    if (!m_bytes.ResizeForOverwrite(static_cast<int>(room))) {
       m_room = 0;
       used = 0;
       return false;
@@ -370,7 +371,10 @@ bool PdfParser::ReadStreamData() {
   if (negative) length = -1;
 
   int64_t reserve = length < 1 ? kScanLimit : static_cast<int64_t>(length) + 40;
-  DataBuffer buffer(reserve < kInitialChunk ? reserve : kInitialChunk);
+  // Data already in the source's window (a mapped input) is really there:
+  // the buffer is made to fit it at once instead of growing chunk by chunk.
+  int64_t inWindow = static_cast<int64_t>(m_source->fill) - m_source->pos;
+  DataBuffer buffer(reserve < kInitialChunk || reserve <= inWindow ? reserve : kInitialChunk);
   // CR LF, LF and a lone CR all end the "stream" line.
   int c = lexer.ch;
   while (c == ' ' || c == '\t') c = m_source->GetChar();
