@@ -50,6 +50,7 @@ void PDFInput::ResetCopyState() {
   m_lookupPage = nullptr;
   m_lookupIndex = -1;
   m_destTreeRoot = 0;
+  std::unordered_set<int>().swap(m_walkedNodes);
   head = nullptr;
   resourcesOwner = nullptr;
   copiedList.Release();
@@ -244,6 +245,7 @@ bool PDFInput::BeginCopy(PdfOutput* target, int first, int last) {
   firstPage = first;
   lastPage = last;
   m_walkNesting = 0;
+  m_walkedNodes.clear();
   ForgetIfCopied(pagesRootNum);
   bool ok = ReadPageNode(pagesRootNum);
   return ok && lastError == 0;
@@ -293,6 +295,13 @@ bool PDFInput::ReadPageNodeAt(int number, int /*nesting*/) {
     return true;
   }
   if (node->typeCode == kKindPages || (node->typeCode != kKindPage && kids)) {
+    // A node met a second time in one walk belongs to a tree that loops or
+    // shares a subtree: walking it again would copy its pages again, and
+    // every turn of a loop would multiply the walk.
+    if (!m_walkedNodes.insert(number).second) {
+      DiagPrintf("page tree node %d reached twice\n", number);
+      return false;
+    }
     if (lastPage == -1 || lastPage >= pageCursor) {
       ForgetIfCopied(number);
       ReadPagesKids(*node);
@@ -581,7 +590,8 @@ std::unique_ptr<PdfValue> PDFInput::LookupNamedDest(const char* name) {
   int root = DestTreeRoot();
   if (root <= 0) return nullptr;
   DynString wanted(name);
-  std::unique_ptr<PdfValue> found = SearchTree(root, wanted, 0);
+  std::unordered_set<int> seen;
+  std::unique_ptr<PdfValue> found = SearchTree(root, wanted, 0, seen);
   if (found && found->kind == ValueKind::Reference) {
     PdfObject* held = Fetch(found->number);
     return held && held->value ? held->value->Clone() : nullptr;
@@ -589,8 +599,10 @@ std::unique_ptr<PdfValue> PDFInput::LookupNamedDest(const char* name) {
   return found;
 }
 
-std::unique_ptr<PdfValue> PDFInput::SearchTree(int node, const DynString& name, int nesting) {
-  if (nesting > 64) return nullptr;
+std::unique_ptr<PdfValue> PDFInput::SearchTree(int node, const DynString& name, int nesting,
+                                               std::unordered_set<int>& seen) {
+  // A tree that lists a node twice, or loops, is searched once per node.
+  if (nesting > 64 || !seen.insert(node).second) return nullptr;
   PdfObject* held = Fetch(node);
   if (!held || !held->value || !held->value->IsDictionary()) return nullptr;
   PdfValue* dict = held->value.get();
@@ -624,7 +636,8 @@ std::unique_ptr<PdfValue> PDFInput::SearchTree(int node, const DynString& name, 
   if (PdfValue* kids = FetchValue(dict->Get(kKids)); kids && kids->IsArray()) {
     for (PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling()) {
       if (kid->kind != ValueKind::Reference || kid->number == node) continue;
-      if (std::unique_ptr<PdfValue> hit = SearchTree(kid->number, name, nesting + 1)) return hit;
+      if (std::unique_ptr<PdfValue> hit = SearchTree(kid->number, name, nesting + 1, seen))
+        return hit;
     }
   }
   return nullptr;
@@ -633,11 +646,13 @@ std::unique_ptr<PdfValue> PDFInput::SearchTree(int node, const DynString& name, 
 void PDFInput::CopyNamedDests(NamedDestRegister* target, int node) {
   if (!target) return;
   if (node <= 0) node = DestTreeRoot();
-  if (node > 0) CopyDestsFrom(target, node, 0);
+  std::unordered_set<int> seen;
+  if (node > 0) CopyDestsFrom(target, node, 0, seen);
 }
 
-void PDFInput::CopyDestsFrom(NamedDestRegister* target, int node, int nesting) {
-  if (nesting > 64) return;
+void PDFInput::CopyDestsFrom(NamedDestRegister* target, int node, int nesting,
+                             std::unordered_set<int>& seen) {
+  if (nesting > 64 || !seen.insert(node).second) return;
   PdfObject* held = Fetch(node);
   if (!held || !held->value || !held->value->IsDictionary()) return;
   PdfValue* dict = held->value.get();
@@ -665,6 +680,6 @@ void PDFInput::CopyDestsFrom(NamedDestRegister* target, int node, int nesting) {
   if (PdfValue* kids = FetchValue(dict->Get(kKids)); kids && kids->IsArray()) {
     for (PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling())
       if (kid->kind == ValueKind::Reference && kid->number != node)
-        CopyDestsFrom(target, kid->number, nesting + 1);
+        CopyDestsFrom(target, kid->number, nesting + 1, seen);
   }
 }

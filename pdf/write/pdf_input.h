@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "pdf/read/pdf_file.h"
@@ -83,8 +84,10 @@ class PDFInput : public PdfFile {
  private:
   bool ReadPageNodeAt(int number, int nesting);
   PdfObject* StepToNextLeaf(PdfObject* page);
-  std::unique_ptr<PdfValue> SearchTree(int node, const DynString& name, int nesting);
-  void CopyDestsFrom(NamedDestRegister* target, int node, int nesting);
+  std::unique_ptr<PdfValue> SearchTree(int node, const DynString& name, int nesting,
+                                       std::unordered_set<int>& seen);
+  void CopyDestsFrom(NamedDestRegister* target, int node, int nesting,
+                     std::unordered_set<int>& seen);
   PdfValue* FetchValue(PdfValue* value);
 
   std::vector<uint8_t> m_copied;
@@ -98,5 +101,7 @@ class PDFInput : public PdfFile {
   int m_lookupIndex = -1;
   int m_destTreeRoot = 0;
   int m_walkNesting = 0;
+  // The /Pages nodes the current page-tree walk has entered.
+  std::unordered_set<int> m_walkedNodes;
   std::unique_ptr<PdfObject>* m_currentLeaf = nullptr;
 };
