@@ -35,6 +35,16 @@ bool TokenWriter::WriteToken(std::string_view text) {
   int length = static_cast<int>(text.size());
   if (column > 0 && column + length > kLineWidth && !NewLine()) return false;
   if (column > 0) {
+    // The blank and a short token go out as one write.
+    constexpr int kJoined = 128;
+    if (length < kJoined) {
+      char joined[kJoined];
+      joined[0] = ' ';
+      std::memcpy(joined + 1, text.data(), static_cast<size_t>(length));
+      if (!WriteBytes(joined, length + 1)) return Failed();
+      column += length + 1;
+      return true;
+    }
     if (!WriteBytes(" ", 1)) return Failed();
     ++column;
   }
