@@ -54,6 +54,7 @@ void PDFInput::ResetCopyState() {
   head = nullptr;
   resourcesOwner = nullptr;
   copiedList.Release();
+  std::vector<uint8_t>().swap(m_listed);
   outputPageIndices.Release();
 }
 
@@ -149,8 +150,24 @@ bool PDFInput::WriteCopied(PdfObject& holder) {
   return holder.Write(output, row);
 }
 
+void PDFInput::ListCopied(int number) {
+  copiedList.Append(number);
+  if (number <= 0) return;
+  size_t n = static_cast<size_t>(number);
+  if (n >= m_listed.size()) m_listed.resize(std::max(n + 1, m_listed.size() * 2), 0);
+  m_listed[n] = 1;
+}
+
+bool PDFInput::Listed(int number) const {
+  // A flag per number instead of a search of the list, which grows with
+  // every page copied.
+  if (number <= 0) return copiedList.IndexOf(number) >= 0;
+  size_t n = static_cast<size_t>(number);
+  return n < m_listed.size() && m_listed[n] != 0;
+}
+
 void PDFInput::ForgetIfCopied(int number) {
-  if (!output || copiedList.IndexOf(number) < 0) return;
+  if (!output || !Listed(number)) return;
   output->ForgetNumber(number, row);
 }
 
@@ -164,7 +181,7 @@ void PDFInput::CopyHeldObjects() {
     if (IsCopied(i)) {
       DiagPrintf("should not have copied obj on hold\n");
     } else if (WriteCopied(*holder)) {
-      copiedList.Append(i);
+      ListCopied(i);
       if (formDiverter && formDiverter->Inspect(*holder, *this, row) && holder->value &&
           holder->value->dict)
         holder->value->dict->RemoveEntry(kKids);
@@ -330,7 +347,7 @@ bool PDFInput::ReadPageNodeAt(int number, int /*nesting*/) {
     m_currentLeaf = temporary ? &temporary : nullptr;
     OnPageLeaf(*node);
     m_currentLeaf = nullptr;
-    copiedList.Append(number);
+    ListCopied(number);
   } else {
     RemoveFromCount(head, number, 1);
   }
@@ -392,7 +409,7 @@ void PDFInput::ReadPagesKids(PdfObject& node) {
       resourcesOwner = previousResources;
       return;
     }
-    copiedList.Append(n);
+    ListCopied(n);
   }
   std::vector<int> kidNumbers;
   if (kids->IsArray()) {
@@ -419,7 +436,7 @@ void PDFInput::ReadPagesKids(PdfObject& node) {
       resourcesOwner = previousResources;
       return;
     }
-    copiedList.Append(n);
+    ListCopied(n);
   }
   resourcesOwner = previousResources;
   if (top) CopyHeldObjects();
@@ -474,7 +491,7 @@ bool PDFInput::CopyPages(PdfOutput* target, int from, int to) {
       ancestor = ParentOf(*this, *ancestor);
     }
     if (!AcceptPage(*page)) continue;
-    copiedList.Append(page->objNum);
+    ListCopied(page->objNum);
     page->value->SetEntry(kParent,
                           TaggedReference(output->AddPage(output->RefNum(page->objNum, row))));
     WriteCopied(*page);

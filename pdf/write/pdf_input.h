@@ -75,6 +75,8 @@ class PDFInput : public PdfFile {
   bool forgetPages = false;
   FormDiverter* formDiverter = nullptr;
   ZRArray<int> outputPageIndices{100};
+  // Numbers written by the page walk of this input; append through
+  // ListCopied so that ForgetIfCopied can test membership by flag.
   ZRArray<int> copiedList{100};
 
  protected:
@@ -90,7 +92,12 @@ class PDFInput : public PdfFile {
                      std::unordered_set<int>& seen);
   PdfValue* FetchValue(PdfValue* value);
 
+  void ListCopied(int number);
+  bool Listed(int number) const;
+
   std::vector<uint8_t> m_copied;
+  // Flags of the numbers in copiedList.
+  std::vector<uint8_t> m_listed;
   std::vector<uint8_t> m_onHold;
   std::vector<std::unique_ptr<PdfObject>> m_cache;
   int m_highestFetched = 0;
