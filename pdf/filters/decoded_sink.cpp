@@ -31,7 +31,8 @@ bool DecodedSink::Append(const unsigned char* bytes, int n) {
     if (grown < 4096) grown = 4096;
     if (grown < need) grown = need;
     if (grown > m_limit) grown = m_limit;
-    if (!m_out.Resize(static_cast<int>(grown))) {
+    // The room is filled by the copy below before it is read.
+    if (!m_out.ResizeForOverwrite(static_cast<int>(grown))) {
       m_failed = true;
       m_base = m_used = 0;
       return false;

@@ -31,7 +31,8 @@ DecodeStatus DecodeFlate(const unsigned char* data, int length, DynString& out, 
 
   const int bufferSize = InflateBufferSize(length, maxOutput);
   DynString bufferSpace;
-  auto* buffer = reinterpret_cast<unsigned char*>(bufferSpace.Resize(bufferSize));
+  // inflate writes the buffer before anything reads it: no zero-fill.
+  auto* buffer = reinterpret_cast<unsigned char*>(bufferSpace.ResizeForOverwrite(bufferSize));
   if (!buffer) {
     inflateEnd(&zs);
     return DecodeStatus::kTooLarge;
