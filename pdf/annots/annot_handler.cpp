@@ -1,0 +1,317 @@
+#include "pdf/annots/annot_handler.h"
+
+#include "base/diag.h"
+#include "base/number_format.h"
+#include "pdf/read/pdf_file.h"
+#include "pdf/read/pdf_object.h"
+#include "pdf/syntax/pdf_codec.h"
+#include "pdf/syntax/pdf_dict.h"
+#include "pdf/syntax/pdf_value.h"
+#include "pdf/write/pdf_input.h"
+
+namespace {
+
+float Number(const PdfValue* v) {
+  if (!v) return 0.0f;
+  if (v->kind == ValueKind::Integer) return static_cast<float>(v->number);
+  if (v->kind == ValueKind::Atom) return static_cast<float>(ParseReal(v->text.data()));
+  return 0.0f;
+}
+
+DynString Decoded(const PdfValue* v) {
+  DynString out;
+  if (v && (v->kind == ValueKind::String || v->kind == ValueKind::Atom))
+    DecodeString(v->text.data(), v->text.length(), out);
+  return out;
+}
+
+void ReadRect(const PdfValue& annot, AnnotRecord& record) {
+  const PdfValue* rect = annot.Get("/Rect");
+  if (!rect) return;
+  const PdfValue* e = rect->FirstElement();
+  int i = 0;
+  for (; i < 4 && e; ++i, e = e->NextSibling()) record.rect[i] = Number(e);
+  if (i < 4) DiagPrintf("illegal annotation rectangle\n");
+}
+
+void ReadBorder(const PdfValue& annot) {
+  const PdfValue* border = annot.Get("/Border");
+  if (!border) return;
+  int i = 0;
+  for (const PdfValue* e = border->FirstElement(); e && i < 3; e = e->NextSibling()) ++i;
+  if (i < 3) DiagPrintf("illegal annotation border\n");
+}
+
+}  // namespace
+
+ZRAnnotHandler::ZRAnnotHandler(PdfObject& page, PdfFile& document, bool lookUpPages)
+    : m_document(document),
+      m_lookUpPages(lookUpPages),
+      m_input(document.FileType() == 2 ? static_cast<PDFInput*>(&document) : nullptr),
+      m_page(page.value && page.value->IsDictionary() ? page.value.get() : nullptr) {
+  PdfValue* annots = m_page ? m_page->Get(kAnnots) : nullptr;
+  if (!annots) return;
+  if (annots->kind == ValueKind::Reference) {
+    if (m_input) {
+      PdfObject* held = m_input->Fetch(annots->number);
+      annots = held ? held->value.get() : nullptr;
+    } else {
+      m_arrayObject = m_document.ReadObject(annots->number);
+      annots = m_arrayObject ? m_arrayObject->value.get() : nullptr;
+    }
+    if (!annots) return;
+  }
+  if (!annots->IsArray()) {
+    DiagPrintf("Array expected for annotations\n");
+    return;
+  }
+  m_array = annots;
+  m_cursor = annots->FirstElement();
+}
+
+ZRAnnotHandler::~ZRAnnotHandler() = default;
+
+PdfValue* ZRAnnotHandler::ObjectValue(int number, std::unique_ptr<PdfObject>& temporary) {
+  if (m_input) {
+    PdfObject* held = m_input->Fetch(number);
+    return held ? held->value.get() : nullptr;
+  }
+  if (number <= 0 || number >= m_document.ObjectCount()) return nullptr;
+  temporary = m_document.ReadObject(number);
+  return temporary ? temporary->value.get() : nullptr;
+}
+
+PdfValue* ZRAnnotHandler::Resolve(PdfValue* value, std::unique_ptr<PdfObject>& temporary) {
+  if (value && value->kind == ValueKind::Reference) return ObjectValue(value->number, temporary);
+  return value;
+}
+
+std::unique_ptr<AnnotRecord> ZRAnnotHandler::Next() {
+  while (m_cursor) {
+    PdfValue* element = m_cursor;
+    if (element->kind != ValueKind::Reference) {
+      DiagPrintf("reference to annotation object expected\n");
+      m_cursor = nullptr;
+      return nullptr;
+    }
+    m_currentObject.reset();
+    PdfObject* object = nullptr;
+    if (m_input) object = m_input->Cached(element->number);
+    if (!object) {
+      if (element->number > 0 && element->number < m_document.ObjectCount())
+        m_currentObject = m_document.ReadObject(element->number);
+      object = m_currentObject.get();
+    }
+    m_beforeCurrent = m_beforeCursor;
+    m_current = element;
+    m_beforeCursor = element;
+    m_cursor = element->NextSibling();
+    PdfValue* annot = object ? object->value.get() : nullptr;
+    if (!annot || !annot->IsDictionary()) {
+      DiagPrintf("annotation dictionary expected\n");
+      continue;
+    }
+    if (std::unique_ptr<AnnotRecord> record = Read(*annot)) return record;
+  }
+  return nullptr;
+}
+
+std::unique_ptr<AnnotRecord> ZRAnnotHandler::Read(PdfValue& annot) {
+  auto record = std::make_unique<AnnotRecord>(AnnotKind::Other);
+  ReadRect(annot, *record);
+  ReadBorder(annot);
+  const PdfValue* subtype = annot.Get("/Subtype");
+  if (!subtype) {
+    DiagPrintf("/Subtype key not found\n");
+    return nullptr;
+  }
+  const DynString& name = subtype->text;
+  if (name == "/Text") {
+    record->kind = AnnotKind::Text;
+    record->title = Decoded(annot.Get("/T"));
+    record->contents = Decoded(annot.Get("/Contents"));
+    return record;
+  }
+  if (name == "/Widget") {
+    record->kind = AnnotKind::Widget;
+    std::unique_ptr<PdfObject> temporary;
+    PdfValue* field = &annot;
+    if (PdfValue* parent = Resolve(annot.Get(kParent), temporary); parent && parent->IsDictionary())
+      field = parent;
+    record->title = Decoded(field->Get("/T"));
+    record->contents = Decoded(field->Get("/V"));
+    return record;
+  }
+  if (name == "/FileAttachment") {
+    record->kind = AnnotKind::FileAttachment;
+    record->name = Decoded(annot.Get(kName));
+    record->contents = Decoded(annot.Get("/Subj"));
+    record->title = Decoded(annot.Get("/T"));
+    std::unique_ptr<PdfObject> temporary;
+    if (PdfValue* fs = Resolve(annot.Get("/FS"), temporary)) record->fileSpec = fs->Clone();
+    return record;
+  }
+  if (name == "/Link") return ReadLink(annot, std::move(record));
+  record->name = name;
+  return record;
+}
+
+std::unique_ptr<AnnotRecord> ZRAnnotHandler::ReadLink(PdfValue& annot,
+                                                      std::unique_ptr<AnnotRecord> record) {
+  record->kind = AnnotKind::DestLink;
+  if (PdfValue* dest = annot.Get(kDest)) {
+    if (dest->kind == ValueKind::String) {
+      Destination parsed;
+      if (parsed.Parse(dest, m_input, true, false)) {
+        record->page = parsed.page;
+        record->destination = parsed;
+      } else {
+        record->name = dest->text;
+      }
+      return record;
+    }
+    if (dest->IsArray()) {
+      const PdfValue* first = dest->FirstElement();
+      if (first && first->kind == ValueKind::Reference) {
+        record->page = m_lookUpPages ? m_document.PageIndexOf(first->number)
+                                     : m_document.pages.IndexOf(first->number);
+      } else if (first && first->kind == ValueKind::Integer) {
+        record->page = first->number;
+      }
+      ParseViewBox(first ? first->NextSibling() : nullptr, record->box);
+      return record;
+    }
+    DiagPrintf("cannot parse /Dest annotation\n");
+    return nullptr;
+  }
+  std::unique_ptr<PdfObject> temporary;
+  PdfValue* action = Resolve(annot.Get("/A"), temporary);
+  if (!action) {
+    if (annot.Get("/A")) {
+      DiagPrintf("no /S key found in action annotation\n");
+      return nullptr;
+    }
+    record->name = DynString("unknown");
+    return record;
+  }
+  std::unique_ptr<AnnotRecord> fromAction = ReadAction(*action);
+  if (fromAction) {
+    for (int i = 0; i < 4; ++i) fromAction->rect[i] = record->rect[i];
+  }
+  return fromAction;
+}
+
+std::unique_ptr<AnnotRecord> ZRAnnotHandler::ReadAction(PdfValue& action) {
+  const PdfValue* s = action.IsDictionary() ? action.Get("/S") : nullptr;
+  if (!s) {
+    DiagPrintf("no /S key found in action annotation\n");
+    return nullptr;
+  }
+  DynString fileName;
+  {
+    std::unique_ptr<PdfObject> temporary;
+    PdfValue* f = Resolve(action.Get("/F"), temporary);
+    if (f && f->IsDictionary()) f = f->Get("/F");
+    if (f && f->kind == ValueKind::String) fileName = Decoded(f);
+  }
+  const DynString& type = s->text;
+  if (type == "/Launch") {
+    auto record = std::make_unique<AnnotRecord>(AnnotKind::LaunchLink);
+    record->fileName = std::move(fileName);
+    return record;
+  }
+  if (type == "/URI") {
+    auto record = std::make_unique<AnnotRecord>(AnnotKind::UriLink);
+    std::unique_ptr<PdfObject> temporary;
+    record->name = Decoded(Resolve(action.Get("/URI"), temporary));
+    return record;
+  }
+  bool goTo = type == "/GoTo";
+  bool remote = type == "/GoToR";
+  if (!goTo && !remote) {
+    auto record = std::make_unique<AnnotRecord>(AnnotKind::DestLink);
+    record->name = DynString("unknown");
+    return record;
+  }
+  std::unique_ptr<PdfObject> temporary;
+  PdfValue* d = Resolve(action.Get("/D"), temporary);
+  if (!d) {
+    if (remote) {
+      auto record = std::make_unique<AnnotRecord>(AnnotKind::ActionLink);
+      record->fileName = std::move(fileName);
+      record->remote = true;
+      record->destination.page = 0;
+      return record;
+    }
+    DiagPrintf("cannot decode action\n");
+    return nullptr;
+  }
+  if (d->IsArray()) {
+    Destination parsed;
+    if (!parsed.Parse(d, m_input, false, remote)) {
+      DiagPrintf("no valid destination for action GoTo(R).");
+      return nullptr;
+    }
+    auto record = std::make_unique<AnnotRecord>(AnnotKind::GoToLink);
+    record->remote = !fileName.empty();
+    record->fileName = std::move(fileName);
+    record->destination = parsed;
+    return record;
+  }
+  if (d->kind == ValueKind::String) {
+    auto record = std::make_unique<AnnotRecord>(AnnotKind::ActionLink);
+    record->remote = remote;
+    record->fileName = std::move(fileName);
+    record->name = Decoded(d);
+    return record;
+  }
+  if (d->kind == ValueKind::Atom) {
+    DynString decoded;
+    DecodeName(d->text.data(), d->text.length(), decoded);
+    if (remote) {
+      auto record = std::make_unique<AnnotRecord>(AnnotKind::ActionLink);
+      record->remote = true;
+      record->fileName = std::move(fileName);
+      record->name = std::move(decoded);
+      return record;
+    }
+    if (!m_input) return nullptr;
+    std::unique_ptr<PdfValue> found = m_input->LookupNamedDest(decoded.data());
+    Destination parsed;
+    if (!parsed.Parse(found.get(), m_input, false, false)) return nullptr;
+    auto record = std::make_unique<AnnotRecord>(AnnotKind::GoToLink);
+    record->destination = parsed;
+    return record;
+  }
+  DiagPrintf("cannot decode action\n");
+  return nullptr;
+}
+
+void ZRAnnotHandler::RemoveCurrent() {
+  if (!m_page || !m_current || !m_array) return;
+  PdfValue* annots = m_page->Get(kAnnots);
+  if (!annots) return;
+  if (annots->kind == ValueKind::Reference) {
+    if (!m_input) {
+      DiagPrintf("ZRAnnotHandler - RemoveCurrent can only be applied to files of type PDFInput\n");
+      return;
+    }
+    PdfObject* held = m_input->Fetch(annots->number);
+    annots = held ? held->value.get() : nullptr;
+  }
+  // Only the array being walked; anything else was changed behind our back.
+  if (annots != m_array) return;
+  std::unique_ptr<PdfValue>* link = m_beforeCurrent ? &m_beforeCurrent->m_nextEl : &m_array->first;
+  if (link->get() != m_current) return;
+  std::unique_ptr<PdfValue> removed = std::move(*link);
+  *link = std::move(removed->m_nextEl);
+  if (m_array->number > 0) --m_array->number;
+  m_beforeCursor = m_beforeCurrent;
+  m_current = nullptr;
+  removed.reset();
+  if (!m_array->first) {
+    // A direct array goes with the entry.
+    m_array = nullptr;
+    m_page->dict->RemoveEntry(kAnnots);
+  }
+}

@@ -1,0 +1,148 @@
+#include "pdf/annots/named_dest_table.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "base/number_format.h"
+#include "pdf/syntax/pdf_value.h"
+#include "pdf/write/pdf_output.h"
+
+namespace {
+
+void AppendReal(DynString& text, double value) {
+  char buffer[32];
+  text.Append(FormatReal(value, buffer, sizeof buffer));
+}
+
+DynString ViewText(int x, int y, float zoom) {
+  DynString view("/XYZ ");
+  if (x != 0 && y != 0) {
+    AppendReal(view, x);
+    view.AppendChar(' ');
+    AppendReal(view, y);
+  } else {
+    view.Append("null null");
+  }
+  if (zoom != 0.0f) {
+    view.AppendChar(' ');
+    AppendReal(view, zoom);
+  } else {
+    view.Append(" null");
+  }
+  return view;
+}
+
+void WriteEntries(PdfOutput& output, const std::vector<NamedDestEntry*>& entries, size_t from,
+                  size_t to) {
+  for (size_t i = from; i < to; ++i) {
+    output.WriteStringBytes(entries[i]->name);
+    output.WriteReference(entries[i]->number, 0);
+  }
+}
+
+}  // namespace
+
+bool NamedDestTable::AddNamedDest(const DynString& name, int page, int x, int y, float zoom) {
+  if (page < 0) return false;
+  std::string key(name.view());
+  if (m_entries.count(key)) return false;
+  NamedDestEntry entry;
+  entry.name = name;
+  entry.view = ViewText(static_cast<int16_t>(x), static_cast<int16_t>(y), zoom);
+  entry.page = page;
+  m_entries.emplace(std::move(key), std::move(entry));
+  return true;
+}
+
+const NamedDestEntry* NamedDestTable::Find(std::string_view name) const {
+  auto it = m_entries.find(std::string(name));
+  return it == m_entries.end() ? nullptr : &it->second;
+}
+
+void NamedDestTable::LeafShape(int n, int* leafSize, int* leafCount) {
+  int d = 20;
+  int b = n / d;
+  if (b >= 31) {
+    while (d + 10 < b) {
+      d = (b + d) / 2;
+      b = n / d;
+    }
+  }
+  *leafSize = d;
+  *leafCount = b;
+}
+
+int NamedDestTable::WriteNamedDests(PdfOutput& output, PdfValue* nameDictionary) {
+  if (m_entries.empty()) return 0;
+  std::vector<NamedDestEntry*> sorted;
+  sorted.reserve(m_entries.size());
+  for (auto& [key, entry] : m_entries) sorted.push_back(&entry);
+  // string_view compares bytes as unsigned characters.
+  std::sort(sorted.begin(), sorted.end(), [](const NamedDestEntry* a, const NamedDestEntry* b) {
+    return a->name.view() < b->name.view();
+  });
+
+  std::vector<NamedDestEntry*> kept;
+  kept.reserve(sorted.size());
+  std::string_view previous;
+  for (NamedDestEntry* entry : sorted) {
+    if (entry->name.view() == previous) continue;
+    previous = entry->name.view();
+    if (entry->number == 0) {
+      int number = output.NewObjectNumber();
+      if (!output.BeginObject(number, 0)) continue;
+      entry->number = number;
+      output.WriteToken("<</D [");
+      output.WritePageRef(entry->page);
+      output.WriteText(entry->view);
+      output.WriteToken("] >>");
+      output.EndObj();
+    }
+    kept.push_back(entry);
+  }
+
+  int root = output.NewObjectNumber();
+  if (nameDictionary && nameDictionary->IsDictionary())
+    nameDictionary->SetEntry("/Dests", PdfValue::MakeReference(root));
+  if (!output.BeginObject(root, 0)) {
+    m_entries.clear();
+    return 0;
+  }
+  const int n = static_cast<int>(kept.size());
+  if (n <= kFlatLimit) {
+    output.WriteToken("<<");
+    output.WriteToken("/Names [");
+    WriteEntries(output, kept, 0, kept.size());
+    output.WriteToken("] >>");
+    output.EndObj();
+  } else {
+    int d = 0;
+    int b = 0;
+    LeafShape(n, &d, &b);
+    std::vector<int> leaves;
+    leaves.reserve(static_cast<size_t>(b));
+    output.WriteToken("<< /Kids [");
+    for (int k = 0; k < b; ++k) {
+      leaves.push_back(output.NewObjectNumber());
+      output.WriteReference(leaves.back(), 0);
+    }
+    output.WriteToken("] >>");
+    output.EndObj();
+    for (int k = 0; k < b; ++k) {
+      size_t from = static_cast<size_t>(k) * static_cast<size_t>(d);
+      size_t to = k == b - 1 ? kept.size() : from + static_cast<size_t>(d);
+      if (!output.BeginObject(leaves[static_cast<size_t>(k)], 0)) continue;
+      output.WriteToken("<< /Limits [");
+      output.WriteStringBytes(kept[from]->name);
+      output.WriteStringBytes(kept[to - 1]->name);
+      output.WriteToken("]");
+      output.NewLine();
+      output.WriteToken("/Names [");
+      WriteEntries(output, kept, from, to);
+      output.WriteToken("] >>");
+      output.EndObj();
+    }
+  }
+  m_entries.clear();
+  return root;
+}
