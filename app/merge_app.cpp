@@ -1,7 +1,7 @@
 #include "app/merge_app.h"
 
+#include "app/merge_output.h"
 #include "pdf/outlines/outline_node.h"
-#include "pdf/write/pdf_output.h"
 
 #include <sys/stat.h>
 

@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/catalog_info.h"
 #include "app/switches.h"
 
-class PdfOutput;
+class MergeOutput;
 class OutlineRoot;
 
 class MergeApp : public Application {
@@ -58,8 +59,10 @@ class MergeApp : public Application {
   // Identity (device, inode) of each control file being read, outermost
   // first, so that a file that includes itself is noticed.
   std::vector<std::pair<dev_t, ino_t>> m_openControlFiles;
-  std::unique_ptr<PdfOutput> m_output;
+  std::unique_ptr<MergeOutput> m_output;
   std::unique_ptr<OutlineRoot> m_outlineRoot;
+  // What the page import records for the information dictionary.
+  DocumentInfo m_documentInfo;
   // The output is written under this name and renamed when it is complete.
   std::string m_temporary;
 };

@@ -8,11 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/catalog_info.h"
 #include "app/input_security.h"
 #include "app/merge_app.h"
 #include "app/merge_input.h"
+#include "app/merge_output.h"
 #include "app/page_range.h"
 #include "pdf/outlines/outline_node.h"
+#include "pdf/write/form_diverter.h"
 #include "pdf/write/pdf_output.h"
 
 namespace {
@@ -72,7 +75,7 @@ int32_t MergeApp::Run() {
     std::fputs("output file exist\n", m_err);
     return 1007;
   }
-  m_output = std::make_unique<PdfOutput>();
+  m_output = std::make_unique<MergeOutput>(m_settings);
   m_temporary = TemporaryBeside(outputName);
   if (m_temporary.empty() || !m_output->Create(m_temporary.c_str())) {
     int code = m_temporary.empty() ? errno : m_output->lastError;
@@ -82,14 +85,19 @@ int32_t MergeApp::Run() {
     DiscardTemporary();
     return code;
   }
+  m_output->SetKeepFormFonts(m_settings.KeepFormFonts);
   if (m_settings.OutlineMode != 0) m_outlineRoot = std::make_unique<OutlineRoot>(m_output.get());
 
   while (pos < last) {
     int at = ScanInputOptions(m_arguments, pos, m_settings, m_err);
     if (at == kNoMoreInputs) break;
     const std::string& name = m_arguments[static_cast<size_t>(at)];
+    // Declared first so that it outlives the input it is installed on.
+    std::unique_ptr<FormDiverter> diverter = m_output->NewInputDiverter();
     auto input =
         std::make_unique<MergeInput>(m_settings, m_output.get(), m_outlineRoot.get(), name);
+    input->formDiverter = diverter.get();
+    input->documentInfo = &m_documentInfo;
     if (!input->Open(name.c_str())) {
       m_resultCode = 1001;
       std::fflush(m_out);
@@ -126,6 +134,8 @@ int32_t MergeApp::Run() {
       ReportSystemError();
       std::fprintf(m_err, "Error copying file, error=%d\n", input->lastError);
       m_resultCode = 1009;
+    } else {
+      m_output->MergeCatalog(*input, input->catalog.get());
     }
     input->Close();
     m_settings.PageRange.reset();
@@ -144,6 +154,7 @@ int32_t MergeApp::Run() {
     m_outlineRoot->Write();
     m_outlineRoot.reset();
   }
+  WriteDocumentInfo(*m_output, m_settings, m_documentInfo, stdin, m_err);
   if (!m_output->Close()) {
     int code = m_output->lastError;
     errno = code;

@@ -28,12 +28,7 @@ OVERRIDES = {}
 
 # Pixels a page of a file may differ by when a difference is understood
 # (the render comparison's default allows a dozen): relative path -> count.
-# Until form fields are merged into one /AcroForm, poppler draws the buttons
-# of these two files from their widgets alone, a few dozen pixels apart.
-RENDER_ALLOWANCE = {
-    "010-pdflatex-forms/pdflatex-forms.pdf": 200,
-    "012-libreoffice-form/libreoffice-form.pdf": 200,
-}
+RENDER_ALLOWANCE = {}
 
 
 @lru_cache(maxsize=None)

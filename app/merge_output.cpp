@@ -1,0 +1,276 @@
+#include "app/merge_output.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "app/switches.h"
+#include "pdf/forms/field_diverter.h"
+#include "pdf/syntax/pdf_dict.h"
+#include "pdf/syntax/pdf_value.h"
+#include "pdf/write/object_copier.h"
+#include "pdf/write/pdf_input.h"
+
+namespace {
+
+bool Is(const char* key, const char* name) {
+  return std::strcmp(key, name) == 0;
+}
+
+// The value, or the object of the input a reference leads to (null when it
+// cannot be read).
+PdfValue* Resolve(PDFInput& input, PdfValue* value) {
+  if (!value || value->kind != ValueKind::Reference) return value;
+  PdfObject* held = input.Fetch(value->number);
+  return held ? held->value.get() : nullptr;
+}
+
+// Catalog entries that the output makes itself or that only make sense in
+// their own document.
+bool IsOwnCatalogKey(const char* key) {
+  for (const char* own : {"/Type", "/Pages", "/Threads", "/Outlines", "/PageMode", "/OpenAction"})
+    if (Is(key, own)) return true;
+  return false;
+}
+
+const char* PageModeName(const std::string& text) {
+  switch (text.empty() ? '\0' : text[0]) {
+    case 'C':
+    case 'c':
+      return "/UseOC";
+    case 'F':
+    case 'f':
+      return "/FullScreen";
+    case 'O':
+    case 'o':
+      return "/UseOutlines";
+    case 'P':
+    case 'p':
+      return "/UseNone";
+    case 'T':
+    case 't':
+      return "/UseThumbs";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+MergeOutput::MergeOutput(const RunSettings& settings)
+    : m_settings(settings), m_nameEntries(PdfValue::MakeDictionary()), m_forms(*this) {}
+
+MergeOutput::~MergeOutput() = default;
+
+std::unique_ptr<FormDiverter> MergeOutput::NewInputDiverter() {
+  return std::make_unique<FieldDiverter>(m_forms);
+}
+
+std::unique_ptr<PdfValue> MergeOutput::CopyFromInput(PDFInput& input, const PdfValue& value) {
+  std::unique_ptr<PdfValue> copy = value.Clone();
+  ObjectCopier copier(&input, this, false);
+  copier.Visit(copy.get(), -1);
+  copy->TranslateReferences(*this, input.row);
+  return copy;
+}
+
+// --- catalog merge -------------------------------------------------------------
+
+void MergeOutput::MergeCatalog(PDFInput& input, PdfValue* catalog) {
+  if (!catalog || !catalog->IsDictionary()) return;
+  if (!m_extraCatalog) m_extraCatalog = PdfValue::MakeDictionary();
+  for (int i = 0; i < catalog->dict->entryCount(); ++i) {
+    const char* key = nullptr;
+    PdfValue* value = catalog->dict->EntryAt(i, &key);
+    if (!value || !key || IsOwnCatalogKey(key)) continue;
+
+    // A name or form dictionary counts the same whether it is direct or an
+    // object of its own.
+    if (Is(key, "/Names")) {
+      PdfValue* names = Resolve(input, value);
+      if (!names || !names->IsDictionary() || m_nameEntries->Get("/JavaScript")) continue;
+      PdfValue* tree = Resolve(input, names->Get("/JavaScript"));
+      if (!tree || !tree->IsDictionary()) continue;
+      std::unique_ptr<PdfValue> direct = tree->Clone();
+      // Its pairs are gathered when the name dictionary is written, long
+      // after this input is closed.
+      if (PdfValue* pairs = Resolve(input, direct->Get("/Names")); pairs && pairs->IsArray())
+        direct->SetEntry("/Names", pairs->Clone());
+      m_nameEntries->SetEntry("/JavaScript", CopyFromInput(input, *direct));
+      continue;
+    }
+    if (Is(key, "/AcroForm")) {
+      PdfValue* form = Resolve(input, value);
+      if (!form || !form->IsDictionary()) continue;
+      for (const char* entry : {"/NeedAppearances", "/CO"})
+        if (PdfValue* v = form->Get(entry))
+          AcroFormEntries().SetEntry(entry, CopyFromInput(input, *v));
+      if (PdfValue* resources = form->Get("/DR")) MergeResources(input, resources);
+      continue;
+    }
+
+    PdfValue* stored = m_extraCatalog->Get(key);
+    if (!stored) {
+      PdfValue* source = value;
+      if (Is(key, "/Dests") && value->kind == ValueKind::Reference) source = Resolve(input, value);
+      if (source) m_extraCatalog->SetEntry(key, CopyFromInput(input, *source));
+    } else if (stored->IsDictionary()) {
+      PdfValue* source = Resolve(input, value);
+      if (source && source->IsDictionary()) MergeEntries(input, *stored, *source);
+    }
+  }
+}
+
+void MergeOutput::MergeEntries(PDFInput& input, PdfValue& target, const PdfValue& source) {
+  // Copying may walk into the object that holds source; work on a copy.
+  std::unique_ptr<PdfValue> entries = source.Clone();
+  for (int i = 0; i < entries->dict->entryCount(); ++i) {
+    const char* key = nullptr;
+    PdfValue* value = entries->dict->EntryAt(i, &key);
+    if (value && key && !target.Get(key)) target.SetEntry(key, CopyFromInput(input, *value));
+  }
+}
+
+// The form's resources: the first input's /DR is kept, later inputs add the
+// /Encoding and /Font entries it lacks. It is kept as a direct dictionary,
+// its /Font and /Encoding too, so that later inputs can add to them and the
+// names the appearances use can complete its /Font when it is written.
+void MergeOutput::MergeResources(PDFInput& input, PdfValue* resources) {
+  PdfValue& entries = AcroFormEntries();
+  PdfValue* stored = entries.Get("/DR");
+  PdfValue* dr = Resolve(input, resources);
+  if (!stored) {
+    if (!dr || !dr->IsDictionary()) {
+      entries.SetEntry("/DR", CopyFromInput(input, *resources));
+      return;
+    }
+    std::unique_ptr<PdfValue> direct = dr->Clone();
+    for (const char* sub : {"/Font", "/Encoding"}) {
+      PdfValue* part = direct->Get(sub);
+      if (!part || part->kind != ValueKind::Reference) continue;
+      if (PdfValue* resolved = Resolve(input, part); resolved && resolved->IsDictionary())
+        direct->SetEntry(sub, resolved->Clone());
+    }
+    entries.SetEntry("/DR", CopyFromInput(input, *direct));
+    return;
+  }
+  if (!stored->IsDictionary() || !dr || !dr->IsDictionary()) return;
+  std::unique_ptr<PdfValue> added = dr->Clone();
+  for (const char* sub : {"/Encoding", "/Font"}) {
+    PdfValue* part = Resolve(input, added->Get(sub));
+    if (!part || !part->IsDictionary()) continue;
+    PdfValue* target = stored->Get(sub);
+    if (!target)
+      stored->SetEntry(sub, CopyFromInput(input, *part));
+    else if (target->IsDictionary())
+      MergeEntries(input, *target, *part);
+  }
+}
+
+// --- close -------------------------------------------------------------------
+
+void MergeOutput::BeforeClose() {
+  if (m_extraCatalog) {
+    PdfDict& dict = *m_extraCatalog->dict;
+    for (int i = 0; i < dict.entryCount(); ++i) {
+      const char* key = nullptr;
+      int slot = 0;
+      PdfValue* value = dict.EntryAt(i, &key, &slot);
+      if (!value || !value->IsDictionary()) continue;
+      int number = NewObjectNumber();
+      if (BeginObject(number, 0)) {
+        WriteValue(value, 0);
+        EndObj();
+      }
+      dict.SaveAttrVal(slot, PdfValue::MakeReference(number));
+    }
+  }
+  PdfOutput::BeforeClose();
+}
+
+void MergeOutput::WriteCatalogEntries() {
+  const bool pageMode = m_settings.PageMode.has_value();
+  if (pageMode) {
+    PdfValue& own = Catalog();
+    if (outlinesNum != 0) {
+      WriteToken("/Outlines");
+      WriteReference(outlinesNum, 0);
+      NewLine();
+      outlinesNum = 0;
+    }
+    if (const char* mode = PageModeName(*m_settings.PageMode)) {
+      WriteToken("/PageMode");
+      WriteToken(mode);
+      NewLine();
+    }
+    own.dict->RemoveEntry(kOutlines);
+    own.dict->RemoveByName("/PageMode");
+  }
+  PdfOutput::WriteCatalogEntries();
+  if (!m_extraCatalog) return;
+  const PdfDict& dict = *m_extraCatalog->dict;
+  for (int i = 0; i < dict.entryCount(); ++i) {
+    const char* key = nullptr;
+    const PdfValue* value = dict.EntryAt(i, &key);
+    if (!value || !key || Is(key, "/OpenAction") || (pageMode && Is(key, "/PageMode"))) continue;
+    WriteToken(key);
+    WriteValue(value, 0);
+    NewLine();
+  }
+}
+
+void MergeOutput::WriteFormResources() {
+  m_forms.WriteFormResources();
+}
+
+void MergeOutput::WritePageTree() {
+  m_forms.WriteForms();
+  WriteNamedDests();
+  WriteNameDictionary();
+  PdfOutput::WritePageTree();
+}
+
+void MergeOutput::WriteNameDictionary() {
+  const PdfDict& dict = *m_nameEntries->dict;
+  if (dict.entryCount() == 0) return;
+  const int number = NewObjectNumber();
+  if (!BeginObject(number, 0)) return;
+  WriteToken("<<");
+  for (int i = 0; i < dict.entryCount(); ++i) {
+    const char* key = nullptr;
+    const PdfValue* value = dict.EntryAt(i, &key);
+    if (!value || !key) continue;
+    WriteToken(key);
+    if (!Is(key, "/JavaScript")) {
+      WriteValue(value, 0);
+      continue;
+    }
+    // The scripts in name order, each name once.
+    struct Pair {
+      const PdfValue* name;
+      const PdfValue* script;
+    };
+    std::vector<Pair> pairs;
+    const PdfValue* names = value->Get("/Names");
+    if (names && names->IsArray()) {
+      for (const PdfValue* e = names->FirstElement(); e && e->NextSibling();
+           e = e->NextSibling()->NextSibling())
+        pairs.push_back(Pair{e, e->NextSibling()});
+    }
+    std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
+      return a.name->text.view() < b.name->text.view();
+    });
+    WriteToken("<</Names");
+    WriteToken("[");
+    for (size_t p = 0; p < pairs.size(); ++p) {
+      if (p > 0 && pairs[p].name->text.view() == pairs[p - 1].name->text.view()) continue;
+      WriteValue(pairs[p].name, 0);
+      WriteValue(pairs[p].script, 0);
+    }
+    WriteToken("]>>");
+  }
+  WriteToken(">>");
+  NewLine();
+  EndObj();
+  Catalog().SetEntry("/Names", PdfValue::MakeReference(number));
+}

@@ -1,0 +1,87 @@
+#include "pdf/forms/field_diverter.h"
+
+#include "pdf/forms/form_merge.h"
+#include "pdf/syntax/pdf_dict.h"
+#include "pdf/syntax/pdf_value.h"
+#include "pdf/write/pdf_input.h"
+#include "pdf/write/pdf_output.h"
+
+namespace {
+
+// The value itself, or the object a reference leads to: from the source's
+// cache, else read into temporary (which then owns it).
+PdfValue* Resolve(PDFInput& source, PdfValue* value, std::unique_ptr<PdfObject>& temporary) {
+  if (!value || value->kind != ValueKind::Reference) return value;
+  if (PdfObject* held = source.Cached(value->number)) return held->value.get();
+  if (value->number <= 0 || value->number >= source.ObjectCount()) return nullptr;
+  temporary = source.ReadObject(value->number);
+  return temporary ? temporary->value.get() : nullptr;
+}
+
+}  // namespace
+
+FieldDiverter::FieldDiverter(FormMerge& merge) : m_merge(merge) {
+  m_merge.BeginSource();
+}
+
+bool FieldDiverter::Divert(PdfObject& holder, PDFInput& source, int row) {
+  m_lastField = nullptr;
+  PdfValue* dict = holder.value.get();
+  if (!dict || !dict->IsDictionary() || !source.output) return false;
+  PdfValue* type = dict->Get(kType);
+  if (PdfValue* subtype = dict->Get("/Subtype"); subtype && (!type || type->IsName("/Annot"))) {
+    if (subtype->IsName("/Widget")) {
+      m_merge.StoreField(holder, source, row);
+      m_lastField = &holder;
+      return true;
+    }
+    if (type) return false;
+  }
+  PdfValue* t = dict->Get("/T");
+  if (dict->Get(kKids) && t && t->kind == ValueKind::String) {
+    m_merge.StoreField(holder, source, row);
+    m_lastField = &holder;
+    return true;
+  }
+  if (dict->Get(kLength) && dict->Get("/BBox")) RegisterAppearanceFonts(*dict, source, row);
+  if (type && type->IsName("/Font") && dict->Get("/Widths") && dict->Get("/BaseFont") &&
+      !m_merge.keepFonts()) {
+    StoreFont(holder, source, row);
+    return true;
+  }
+  return false;
+}
+
+bool FieldDiverter::Inspect(PdfObject& holder, PDFInput& /*source*/, int /*row*/) {
+  bool taken = m_lastField == &holder;
+  m_lastField = nullptr;
+  return taken;
+}
+
+void FieldDiverter::RegisterAppearanceFonts(PdfValue& dict, PDFInput& source, int row) {
+  std::unique_ptr<PdfObject> resourcesHolder;
+  std::unique_ptr<PdfObject> fontsHolder;
+  PdfValue* resources = Resolve(source, dict.Get(kResources), resourcesHolder);
+  PdfValue* fonts = resources && resources->IsDictionary()
+                        ? Resolve(source, resources->Get(kFont), fontsHolder)
+                        : nullptr;
+  if (!fonts || !fonts->IsDictionary()) return;
+  for (int i = 0; i < fonts->dict->entryCount(); ++i) {
+    const char* key = nullptr;
+    PdfValue* font = fonts->dict->EntryAt(i, &key);
+    if (!font || !key || font->kind != ValueKind::Reference) continue;
+    m_merge.fonts().RegisterFormFont(key, source.output->RefNum(font->number, row));
+  }
+}
+
+void FieldDiverter::StoreFont(PdfObject& holder, PDFInput& source, int row) {
+  std::unique_ptr<PdfValue> copy = holder.value->Clone();
+  for (const char* key : {"/Widths", "/BaseFont"}) {
+    PdfValue* entry = copy->Get(key);
+    if (!entry || entry->kind != ValueKind::Reference) continue;
+    PdfObject* held = source.Fetch(entry->number);
+    if (held && held->value) copy->SetEntry(key, held->value->Clone());
+  }
+  copy->TranslateReferences(*source.output, row);
+  m_merge.fonts().StoreFont(std::move(copy), source.output->RefNum(holder.objNum, row));
+}

@@ -1,0 +1,558 @@
+#include "pdf/forms/form_merge.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/diag.h"
+#include "pdf/syntax/pdf_codec.h"
+#include "pdf/syntax/pdf_dict.h"
+#include "pdf/syntax/pdf_value.h"
+#include "pdf/write/pdf_input.h"
+#include "pdf/write/pdf_output.h"
+
+namespace {
+
+int RefNumber(const PdfValue* value) {
+  return value && value->kind == ValueKind::Reference ? value->number : 0;
+}
+
+int ParentNumber(const PdfObject& field) {
+  return field.value ? RefNumber(field.value->Get(kParent)) : 0;
+}
+
+bool Has(const PdfObject& field, const char* key) {
+  return field.value && field.value->Get(key) != nullptr;
+}
+
+bool HasKids(const PdfObject& field) {
+  return field.value && field.value->Get(kKids) != nullptr;
+}
+
+PdfValue* KidsArray(const PdfObject& field) {
+  PdfValue* kids = field.value ? field.value->Get(kKids) : nullptr;
+  return kids && kids->IsArray() ? kids : nullptr;
+}
+
+bool ContainsRef(const PdfValue& array, int number) {
+  for (const PdfValue* e = array.FirstElement(); e; e = e->NextSibling())
+    if (e->kind == ValueKind::Reference && e->number == number) return true;
+  return false;
+}
+
+// Appends a reference unless the array holds one to number already.
+void AddKid(PdfValue& array, int number) {
+  if (!ContainsRef(array, number)) array.AppendElement(PdfValue::MakeReference(number));
+}
+
+// Removes every reference to one of numbers, in one pass over the array.
+void RemoveRefs(PdfValue& array, const std::unordered_set<int>& numbers) {
+  if (!array.IsArray() || numbers.empty()) return;
+  int removed = 0;
+  for (std::unique_ptr<PdfValue>* slot = &array.first; *slot;) {
+    PdfValue& element = **slot;
+    if (element.kind == ValueKind::Reference && numbers.count(element.number)) {
+      std::unique_ptr<PdfValue> gone = std::move(*slot);
+      *slot = std::move(gone->m_nextEl);
+      ++removed;
+    } else {
+      slot = &element.m_nextEl;
+    }
+  }
+  array.number = std::max(0, array.number - removed);
+}
+
+void RemoveKey(PdfObject& field, const char* key) {
+  if (field.value && field.value->dict) field.value->dict->RemoveByName(key);
+}
+
+void CopyEntry(const PdfValue& from, PdfValue& to, const char* key) {
+  if (const PdfValue* value = from.Get(key)) to.SetEntry(key, value->Clone());
+}
+
+}  // namespace
+
+FieldHolder::FieldHolder(std::unique_ptr<PdfValue> value_, int number, int source_)
+    : PdfObject(kKindFormField, std::move(value_), nullptr), source(source_) {
+  objNum = number;
+}
+
+FormMerge::FormMerge(PdfOutput& output)
+    : m_output(output), m_fonts(output), m_extra(PdfValue::MakeDictionary()) {}
+
+FormMerge::~FormMerge() = default;
+
+void FormMerge::BeginSource() {
+  ++m_source;
+  m_alias.clear();
+}
+
+DynString FormMerge::NameOf(const PdfObject& field) {
+  DynString name;
+  const PdfValue* t = field.value ? field.value->Get("/T") : nullptr;
+  if (t && t->kind == ValueKind::String) DecodeString(t->text.data(), t->text.length(), name);
+  return name;
+}
+
+int FormMerge::CompareFields(const PdfObject* a, const PdfObject* b) {
+  if (!a || !b) return a ? -1 : (b ? 1 : 0);
+  const PdfValue* pa = a->value ? a->value->Get(kParent) : nullptr;
+  const PdfValue* pb = b->value ? b->value->Get(kParent) : nullptr;
+  if (!pa || !pb) return !pa && !pb ? 0 : (!pa ? -1 : 1);
+  int na = RefNumber(pa);
+  int nb = RefNumber(pb);
+  if (na != nb) return na < nb ? -1 : 1;
+  const PdfValue* ta = a->value->Get("/T");
+  const PdfValue* tb = b->value->Get("/T");
+  if (!ta || !tb) {
+    if (ta || tb) return !ta ? -1 : 1;
+  } else {
+    int la = ta->text.length();
+    int lb = tb->text.length();
+    int c = std::memcmp(ta->text.data(), tb->text.data(), static_cast<size_t>(std::min(la, lb)));
+    if (c != 0) return c < 0 ? -1 : 1;
+    if (la != lb) return la < lb ? -1 : 1;
+  }
+  if (a->objNum != b->objNum) return a->objNum < b->objNum ? -1 : 1;
+  return 0;
+}
+
+// --- filing ----------------------------------------------------------------
+
+std::unique_ptr<FieldHolder> FormMerge::MakeHolder(PdfObject& holder, PDFInput& source, int row,
+                                                   int number) {
+  std::unique_ptr<PdfValue> value = holder.value->Clone();
+  // Kids are appended to and names compared, so an indirect /Kids array or
+  // /T string is taken in directly.
+  if (PdfValue* kids = value->Get(kKids); kids && kids->kind == ValueKind::Reference) {
+    PdfObject* held = source.Fetch(kids->number);
+    if (held && held->value && held->value->IsArray()) value->SetEntry(kKids, held->value->Clone());
+  }
+  if (PdfValue* t = value->Get("/T"); t && t->kind == ValueKind::Reference) {
+    PdfObject* held = source.Fetch(t->number);
+    if (held && held->value && held->value->kind == ValueKind::String)
+      value->SetEntry("/T", held->value->Clone());
+  }
+  value->TranslateReferences(m_output, row);
+  return std::make_unique<FieldHolder>(std::move(value), number, m_source);
+}
+
+void FormMerge::AddChild(std::unique_ptr<FieldHolder> child) {
+  size_t slot = m_children.size();
+  m_childSlot[child->objNum] = slot;
+  m_childrenOf[ParentNumber(*child)].push_back(slot);
+  m_children.push_back(std::move(child));
+}
+
+// The index by parent may hold stale slots (entries that moved on); each use
+// checks the entry's current /Parent.
+void FormMerge::Reparent(int from, int to) {
+  auto it = m_childrenOf.find(from);
+  if (it == m_childrenOf.end() || from == to) return;
+  std::vector<size_t> slots = std::move(it->second);
+  m_childrenOf.erase(it);
+  std::vector<size_t>& target = m_childrenOf[to];
+  for (size_t slot : slots) {
+    FieldHolder* entry = m_children[slot].get();
+    if (!entry || ParentNumber(*entry) != from) continue;
+    entry->value->SetEntry(kParent, PdfValue::MakeReference(to));
+    target.push_back(slot);
+  }
+}
+
+void FormMerge::SetParent(FieldHolder& entry, int parent) {
+  entry.value->SetEntry(kParent, PdfValue::MakeReference(parent));
+  auto slot = m_childSlot.find(entry.objNum);
+  if (slot != m_childSlot.end()) m_childrenOf[parent].push_back(slot->second);
+}
+
+int FormMerge::ResolveAlias(int number) const {
+  for (size_t step = 0; step <= m_alias.size(); ++step) {
+    auto it = m_alias.find(number);
+    if (it == m_alias.end()) break;
+    number = it->second;
+  }
+  return number;
+}
+
+void FormMerge::StoreField(PdfObject& holder, PDFInput& source, int row) {
+  PdfValue* dict = holder.value.get();
+  if (!dict || !dict->IsDictionary()) return;
+  const int number = m_output.RefNum(holder.objNum, row);
+  // An object met a second time is filed once.
+  if (m_childSlot.count(number) || m_fieldSlot.count(number)) return;
+
+  if (dict->Get(kParent)) {
+    std::unique_ptr<FieldHolder> copy = MakeHolder(holder, source, row, number);
+    int parent = ParentNumber(*copy);
+    int target = ResolveAlias(parent);
+    if (target != parent) copy->value->SetEntry(kParent, PdfValue::MakeReference(target));
+    AddChild(std::move(copy));
+    auto field = m_fieldSlot.find(target);
+    if (field != m_fieldSlot.end()) {
+      if (PdfValue* kids = KidsArray(*m_fields[field->second])) AddKid(*kids, number);
+    }
+    return;
+  }
+  if (!dict->Get("/T")) {
+    DiagPrintf("assertion failed in StoreField\n");
+    return;
+  }
+  DynString name = NameOf(holder);
+  auto first = m_firstByName.find(std::string(name.view()));
+  if (first == m_firstByName.end()) {
+    size_t slot = m_fields.size();
+    m_fields.push_back(MakeHolder(holder, source, row, number));
+    m_fieldSlot[number] = slot;
+    m_firstByName.emplace(std::string(name.view()), slot);
+    return;
+  }
+  MergeTopLevel(first->second, holder, source, row, number);
+}
+
+void FormMerge::MergeTopLevel(size_t slot, PdfObject& holder, PDFInput& source, int row,
+                              int number) {
+  FieldHolder& field = *m_fields[slot];
+  const bool fieldKids = HasKids(field);
+  const bool newKids = HasKids(holder);
+
+  if (fieldKids && newKids) {
+    // The filed field takes the new one's number, which the rest of this
+    // input refers to; the new dictionary is not kept.
+    const int old = field.objNum;
+    Reparent(old, number);
+    PdfValue* sourceKids = holder.value->Get(kKids);
+    if (sourceKids && sourceKids->kind == ValueKind::Reference) {
+      PdfObject* held = source.Fetch(sourceKids->number);
+      sourceKids = held && held->value ? held->value.get() : nullptr;
+    }
+    PdfValue* kids = KidsArray(field);
+    if (kids && sourceKids && sourceKids->IsArray()) {
+      for (const PdfValue* kid = sourceKids->FirstElement(); kid; kid = kid->NextSibling())
+        if (kid->kind == ValueKind::Reference && !source.CanCopy(kid->number))
+          AddKid(*kids, m_output.RefNum(kid->number, row));
+    }
+    m_fieldSlot.erase(old);
+    field.objNum = number;
+    m_fieldSlot[number] = slot;
+    // While the old number's input is still being copied, its translation
+    // stays in use: later references to it are led to the new number
+    // instead of to whatever object would take the number next.
+    if (field.source == m_source)
+      m_alias[old] = number;
+    else
+      m_output.ReleaseObjectNumber(old);
+    field.source = m_source;
+    return;
+  }
+
+  if (fieldKids) {
+    std::unique_ptr<FieldHolder> widget = MakeHolder(holder, source, row, number);
+    RemoveKey(*widget, "/T");
+    widget->value->SetEntry(kParent, PdfValue::MakeReference(field.objNum));
+    if (PdfValue* kids = KidsArray(field)) AddKid(*kids, number);
+    AddChild(std::move(widget));
+    return;
+  }
+
+  if (newKids) {
+    std::unique_ptr<FieldHolder> moved = std::move(m_fields[slot]);
+    m_fieldSlot.erase(moved->objNum);
+    RemoveKey(*moved, "/T");
+    moved->value->SetEntry(kParent, PdfValue::MakeReference(number));
+    std::unique_ptr<FieldHolder> fresh = MakeHolder(holder, source, row, number);
+    if (PdfValue* kids = KidsArray(*fresh)) AddKid(*kids, moved->objNum);
+    m_fields[slot] = std::move(fresh);
+    m_fieldSlot[number] = slot;
+    AddChild(std::move(moved));
+    return;
+  }
+
+  // Two widgets that are each their own field: a new field takes both.
+  const int parent = m_output.NewObjectNumber();
+  std::unique_ptr<FieldHolder> widget = MakeHolder(holder, source, row, number);
+  std::unique_ptr<PdfValue> dict = PdfValue::MakeDictionary();
+  std::unique_ptr<PdfValue> kids = PdfValue::MakeArray();
+  kids->AppendElement(PdfValue::MakeReference(number));
+  kids->AppendElement(PdfValue::MakeReference(field.objNum));
+  dict->SetEntry(kKids, std::move(kids));
+  CopyEntry(*widget->value, *dict, "/T");
+  CopyEntry(*widget->value, *dict, "/FT");
+  CopyEntry(*widget->value, *dict, "/DA");
+  CopyEntry(*widget->value, *dict, "/Ff");
+  int aaSlot = widget->value->dict->FindSlot("/AA");
+  if (aaSlot >= 0) {
+    if (std::unique_ptr<PdfValue> aa = widget->value->dict->TakeEntry(aaSlot))
+      dict->SetEntry("/AA", std::move(aa));
+  }
+  RemoveKey(*widget, "/T");
+  widget->value->SetEntry(kParent, PdfValue::MakeReference(parent));
+
+  std::unique_ptr<FieldHolder> moved = std::move(m_fields[slot]);
+  m_fieldSlot.erase(moved->objNum);
+  RemoveKey(*moved, "/T");
+  moved->value->SetEntry(kParent, PdfValue::MakeReference(parent));
+  m_fields[slot] = std::make_unique<FieldHolder>(std::move(dict), parent, m_source);
+  m_fieldSlot[parent] = slot;
+  AddChild(std::move(widget));
+  AddChild(std::move(moved));
+}
+
+// --- the same-name merge at close -------------------------------------------
+
+void FormMerge::IndexChildren() {
+  m_childSlot.clear();
+  m_childrenOf.clear();
+  for (size_t i = 0; i < m_children.size(); ++i) {
+    if (!m_children[i]) continue;
+    m_childSlot[m_children[i]->objNum] = i;
+    m_childrenOf[ParentNumber(*m_children[i])].push_back(i);
+  }
+}
+
+FieldHolder* FormMerge::Lookup(int number) const {
+  if (auto it = m_fieldSlot.find(number); it != m_fieldSlot.end())
+    return m_fields[it->second].get();
+  if (auto it = m_childSlot.find(number); it != m_childSlot.end())
+    return m_children[it->second].get();
+  return nullptr;
+}
+
+void FormMerge::Drop(FieldHolder& entry) {
+  const int number = entry.objNum;
+  auto it = m_childSlot.find(number);
+  if (it == m_childSlot.end()) return;
+  size_t slot = it->second;
+  m_childSlot.erase(it);
+  m_output.ReleaseObjectNumber(number);
+  m_children[slot].reset();
+}
+
+bool FormMerge::MergePass() {
+  std::stable_sort(
+      m_children.begin(), m_children.end(),
+      [](const std::unique_ptr<FieldHolder>& a, const std::unique_ptr<FieldHolder>& b) {
+        return CompareFields(a.get(), b.get()) < 0;
+      });
+  IndexChildren();
+  size_t filled = 0;
+  while (filled < m_children.size() && m_children[filled]) ++filled;
+
+  bool changed = false;
+  int previousParent = 0;
+  DynString previousName;
+  size_t runStart = 0;
+  for (size_t b = 0; b <= filled; ++b) {
+    int parent = 0;
+    bool named = false;
+    DynString name;
+    if (b < filled) {
+      FieldHolder& entry = *m_children[b];
+      parent = ParentNumber(entry);
+      named = Has(entry, "/T");
+      name = NameOf(entry);
+      // A widget's value belongs to its field.
+      if (!named) {
+        if (PdfValue* v = entry.value->Get("/V")) {
+          auto field = m_fieldSlot.find(parent);
+          if (field != m_fieldSlot.end()) {
+            m_fields[field->second]->value->SetEntry("/V", v->Clone());
+            RemoveKey(entry, "/V");
+          }
+        }
+      }
+    }
+    bool ends =
+        b == filled || parent != previousParent || !named || name.view() != previousName.view();
+    if (!ends) continue;
+    if (b - runStart >= 2 && !previousName.empty() && MergeRun(runStart, b, previousParent))
+      changed = true;
+    previousName = name;
+    previousParent = parent;
+    runStart = b;
+  }
+  return changed;
+}
+
+bool FormMerge::MergeRun(size_t start, size_t end, int parent) {
+  std::vector<FieldHolder*> run;
+  std::unordered_set<int> numbers;
+  for (size_t i = start; i < end; ++i) {
+    if (!m_children[i]) continue;
+    run.push_back(m_children[i].get());
+    numbers.insert(m_children[i]->objNum);
+  }
+  if (run.size() < 2) return false;
+  FieldHolder* first = run.front();
+  FieldHolder* parentHolder = Lookup(parent);
+
+  if (HasKids(*first)) {
+    // The others fold into the first.
+    PdfValue* kids = KidsArray(*first);
+    if (!kids) return false;
+    numbers.erase(first->objNum);
+    if (PdfValue* parentKids = parentHolder ? KidsArray(*parentHolder) : nullptr)
+      RemoveRefs(*parentKids, numbers);
+    std::unordered_set<int> present;
+    for (const PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling())
+      if (kid->kind == ValueKind::Reference) present.insert(kid->number);
+    ElementAppender append(*kids);
+    for (size_t i = 1; i < run.size(); ++i) {
+      FieldHolder& other = *run[i];
+      if (HasKids(other)) {
+        if (PdfValue* theirs = KidsArray(other)) {
+          for (const PdfValue* kid = theirs->FirstElement(); kid; kid = kid->NextSibling())
+            if (kid->kind == ValueKind::Reference && present.insert(kid->number).second)
+              append.Append(PdfValue::MakeReference(kid->number));
+        }
+        Reparent(other.objNum, first->objNum);
+        Drop(other);
+      } else {
+        if (present.insert(other.objNum).second)
+          append.Append(PdfValue::MakeReference(other.objNum));
+        RemoveKey(other, "/T");
+        SetParent(other, first->objNum);
+      }
+    }
+    return true;
+  }
+
+  if (!parentHolder) return false;
+  const int field = m_output.NewObjectNumber();
+  std::unique_ptr<PdfValue> dict = PdfValue::MakeDictionary();
+  CopyEntry(*first->value, *dict, "/T");
+  CopyEntry(*first->value, *dict, "/Parent");
+  for (const char* key : {"/FT", "/AA", "/Ff"}) {
+    for (FieldHolder* entry : run) {
+      if (const PdfValue* value = entry->value->Get(key)) {
+        dict->SetEntry(key, value->Clone());
+        break;
+      }
+    }
+  }
+  if (PdfValue* parentKids = KidsArray(*parentHolder)) RemoveRefs(*parentKids, numbers);
+  std::unique_ptr<PdfValue> kids = PdfValue::MakeArray();
+  ElementAppender append(*kids);
+  for (FieldHolder* entry : run) {
+    RemoveKey(*entry, "/T");
+    if (HasKids(*entry)) {
+      if (PdfValue* theirs = KidsArray(*entry)) {
+        for (const PdfValue* kid = theirs->FirstElement(); kid; kid = kid->NextSibling()) {
+          if (kid->kind != ValueKind::Reference) continue;
+          auto slot = m_childSlot.find(kid->number);
+          if (slot == m_childSlot.end() || !m_children[slot->second]) continue;
+          append.Append(PdfValue::MakeReference(kid->number));
+          SetParent(*m_children[slot->second], field);
+        }
+      }
+      Drop(*entry);
+    } else {
+      SetParent(*entry, field);
+      append.Append(PdfValue::MakeReference(entry->objNum));
+    }
+  }
+  PdfValue* parentKids = parentHolder->value->Get(kKids);
+  if (!parentKids || !parentKids->IsArray()) {
+    parentHolder->value->SetEntry(kKids, PdfValue::MakeArray());
+    parentKids = parentHolder->value->Get(kKids);
+  }
+  parentKids->AppendElement(PdfValue::MakeReference(field));
+  dict->SetEntry(kKids, std::move(kids));
+  AddChild(std::make_unique<FieldHolder>(std::move(dict), field, m_source));
+  return true;
+}
+
+// --- writing ------------------------------------------------------------------
+
+void FormMerge::WriteFormResources() {
+  m_fonts.WriteFormResources();
+}
+
+void FormMerge::WriteForms() {
+  WriteFormResources();
+  // Every changed pass leaves fewer named entries, so the passes end; the
+  // bound only guards against a mistake turning into a hang.
+  size_t passes = m_children.size() + 2;
+  while (passes-- > 0 && MergePass()) {
+  }
+  for (const auto& field : m_fields) field->Write(&m_output, 0);
+  for (const auto& child : m_children)
+    if (child) child->Write(&m_output, 0);
+  if (!m_fields.empty()) WriteAcroForm();
+  Clear();
+}
+
+// One /DR: the inputs' merged resources, their /Font completed with the
+// names that the appearances use; a dictionary must not name a key twice.
+void FormMerge::WriteResources() {
+  const PdfDict& names = *m_fonts.FormFontNames().dict;
+  const PdfValue* dr = m_extra->Get("/DR");
+  m_output.WriteToken("/DR");
+  m_output.WriteToken("<<");
+  bool fontWritten = false;
+  if (dr && dr->IsDictionary()) {
+    for (int i = 0; i < dr->dict->entryCount(); ++i) {
+      const char* key = nullptr;
+      const PdfValue* value = dr->dict->EntryAt(i, &key);
+      if (!value || !key) continue;
+      if (std::strcmp(key, "/Font") == 0) {
+        if (!value->IsDictionary()) continue;
+        m_output.WriteToken("/Font");
+        m_output.WriteToken("<<");
+        m_output.WriteDict(value->dict.get(), 0, false);
+        for (int j = 0; j < names.entryCount(); ++j) {
+          const char* name = nullptr;
+          const PdfValue* font = names.EntryAt(j, &name);
+          if (!font || !name || value->dict->Lookup(name)) continue;
+          m_output.WriteToken(name);
+          m_output.WriteValue(font, 0);
+        }
+        m_output.WriteToken(">>");
+        fontWritten = true;
+        continue;
+      }
+      m_output.WriteToken(key);
+      m_output.WriteValue(value, 0);
+    }
+  }
+  if (!fontWritten) {
+    m_output.WriteToken("/Font");
+    m_output.WriteDict(&names, 0, true);
+  }
+  m_output.WriteToken(">>");
+}
+
+void FormMerge::WriteAcroForm() {
+  const int number = m_output.NewObjectNumber();
+  m_output.Catalog().SetEntry("/AcroForm", PdfValue::MakeReference(number));
+  if (!m_output.BeginObject(number, 0)) return;
+  m_output.WriteToken("<<");
+  m_output.WriteToken("/Fields");
+  m_output.WriteToken("[");
+  for (const auto& field : m_fields) m_output.WriteReference(field->objNum, 0);
+  m_output.WriteToken("]");
+  WriteResources();
+  m_output.WriteToken("/DA");
+  m_output.WriteToken("(/Helv 0 Tf 0 g)");
+  for (int i = 0; i < m_extra->dict->entryCount(); ++i) {
+    const char* key = nullptr;
+    const PdfValue* value = m_extra->dict->EntryAt(i, &key);
+    if (!value || !key || std::strcmp(key, "/DR") == 0) continue;
+    m_output.WriteToken(key);
+    m_output.WriteValue(value, 0);
+  }
+  m_output.WriteToken(">>");
+  m_output.EndObj();
+}
+
+void FormMerge::Clear() {
+  std::vector<std::unique_ptr<FieldHolder>>().swap(m_fields);
+  std::vector<std::unique_ptr<FieldHolder>>().swap(m_children);
+  m_fieldSlot.clear();
+  m_childSlot.clear();
+  m_firstByName.clear();
+  m_childrenOf.clear();
+  m_alias.clear();
+  m_extra = PdfValue::MakeDictionary();
+  m_fonts.Clear();
+  m_fonts.keepFonts = true;
+}

@@ -1,0 +1,100 @@
+// The interactive form of the output: the fields and widgets of every input,
+// taken out of the ordinary copy, merged so that each fully qualified name
+// stays unique, and written with one /AcroForm when the output is closed.
+//
+// Two lists hold the fields: the field list has the top-level fields (no
+// /Parent) in order of arrival, they make up /Fields; the child list has
+// every other field or widget and the fields that merges make. Each entry
+// owns a copy of its dictionary whose references are already output numbers,
+// and carries the field's tagged output number.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "base/dyn_string.h"
+#include "pdf/forms/form_fonts.h"
+#include "pdf/read/pdf_object.h"
+
+class PdfOutput;
+class PDFInput;
+
+// One field or widget of the output's form.
+class FieldHolder : public PdfObject {
+ public:
+  FieldHolder(std::unique_ptr<PdfValue> value, int number, int source);
+  // Which input the field came from (see FormMerge::BeginSource).
+  int source;
+};
+
+class FormMerge {
+ public:
+  explicit FormMerge(PdfOutput& output);
+  ~FormMerge();
+  FormMerge(const FormMerge&) = delete;
+  FormMerge& operator=(const FormMerge&) = delete;
+
+  // Marks the start of the fields of a new input.
+  void BeginSource();
+  // Files a field or widget of source, read through the given translation
+  // row. Fields that share a name with a filed top-level field are merged
+  // with it.
+  void StoreField(PdfObject& holder, PDFInput& source, int row);
+  // Same parent and name together; empty slots last. <0, 0 or >0.
+  static int CompareFields(const PdfObject* a, const PdfObject* b);
+
+  // The stored fonts.
+  void WriteFormResources();
+  // Fonts, the same-name merge, every field, and /AcroForm (entered in the
+  // catalog) when there is a top-level field; then the tables are freed.
+  void WriteForms();
+
+  FormFonts& fonts() { return m_fonts; }
+  // Further /AcroForm entries (/NeedAppearances, /CO, /DR), a dictionary.
+  PdfValue& ExtraEntries() { return *m_extra; }
+  // Fonts are copied as they are, never stored.
+  void SetKeepFonts(bool keep) { m_fonts.keepFonts = keep; }
+  bool keepFonts() const { return m_fonts.keepFonts; }
+
+  const std::vector<std::unique_ptr<FieldHolder>>& fieldList() const { return m_fields; }
+  const std::vector<std::unique_ptr<FieldHolder>>& childList() const { return m_children; }
+
+  // The decoded /T of a field; empty when it has none.
+  static DynString NameOf(const PdfObject& field);
+
+ private:
+  std::unique_ptr<FieldHolder> MakeHolder(PdfObject& holder, PDFInput& source, int row, int number);
+  void MergeTopLevel(size_t slot, PdfObject& holder, PDFInput& source, int row, int number);
+  void AddChild(std::unique_ptr<FieldHolder> child);
+  void Reparent(int from, int to);
+  int ResolveAlias(int number) const;
+
+  // The same-name merge at close.
+  bool MergePass();
+  bool MergeRun(size_t start, size_t end, int parent);
+  FieldHolder* Lookup(int number) const;
+  void SetParent(FieldHolder& entry, int parent);
+  void Drop(FieldHolder& entry);
+  void IndexChildren();
+  void WriteAcroForm();
+  void WriteResources();
+  void Clear();
+
+  PdfOutput& m_output;
+  FormFonts m_fonts;
+  std::unique_ptr<PdfValue> m_extra;
+  std::vector<std::unique_ptr<FieldHolder>> m_fields;
+  std::vector<std::unique_ptr<FieldHolder>> m_children;
+  // Indexes over the two lists, kept in step with every change.
+  std::unordered_map<int, size_t> m_fieldSlot;
+  std::unordered_map<int, size_t> m_childSlot;
+  std::unordered_map<std::string, size_t> m_firstByName;
+  std::unordered_map<int, std::vector<size_t>> m_childrenOf;
+  // Numbers of merged-away top-level fields whose input is still being
+  // copied: its later references to them lead to the field that took over.
+  std::unordered_map<int, int> m_alias;
+  int m_source = 0;
+};
