@@ -3,7 +3,10 @@
 #include <cstdio>
 
 #include "app/catalog_info.h"
+#include "app/page_copier.h"
 #include "app/switches.h"
+#include "app/two_up.h"
+#include "pdf/annots/annot_handler.h"
 #include "pdf/outlines/outline_node.h"
 #include "pdf/syntax/pdf_codec.h"
 #include "pdf/write/object_copier.h"
@@ -18,29 +21,126 @@ MergeInput::MergeInput(const RunSettings& settings, PdfOutput* output, OutlineRo
 
 void MergeInput::OnPageLeaf(PdfObject& page) {
   const int n = pageCursor;
+  if (m_settings.ExcludeAnnotations) RemoveTextAnnotations(page);
   if (n == firstPage) ImportInput(page);
   if (n < firstPage || (lastPage >= 0 && n > lastPage)) {
     if (head) RemoveFromCount(head, page.objNum, 1);
     return;
   }
+  // Within the range every page takes part in the pairing.
+  const bool paired = m_settings.TwoUp;
+  const bool completesPair = paired && m_pending;
   if (m_root && !m_ownOutline && n > 1 && m_settings.OutlineMode == 1 && m_inputItem) {
     char title[32];
     std::snprintf(title, sizeof title, "page %d", n);
-    m_inputItem->AddItem(DynString(title), m_output->RefNum(page.objNum, 0));
+    // The second page of a pair is drawn on its partner's page.
+    PdfObject& shown = completesPair ? *m_pending : page;
+    m_inputItem->AddItem(DynString(title), m_output->RefNum(shown.objNum, 0));
   }
-  if (!head && page.value)
-    page.value->SetEntry(kParent, PdfValue::MakeReference(m_output->AddPageLeaf(
-                                      m_output->RefNum(page.objNum, row), 1)));
+  if (completesPair) {
+    PdfObject& left = *m_pending;
+    m_pending = nullptr;
+    CombineTwoUp(*this, *m_output, left, page, m_twoUpBox, m_err);
+    if (head) RemoveFromCount(head, page.objNum, 1);
+    if (!m_pendingHead && left.value)
+      left.value->SetEntry(kParent, PdfValue::MakeReference(m_output->AddPageLeaf(
+                                        m_output->RefNum(left.objNum, row), 1)));
+    m_outputIndex[page.objNum] = m_output->pageCount();
+    WritePage(left);
+  } else if (paired && n != lastPage) {
+    for (float& v : m_twoUpBox) v = 0.0f;
+    if (PdfObject* owner = FindMediaBoxOwner(*this, page)) MediaBox(*this, *owner, m_twoUpBox);
+    PdfObject* kept = KeepCurrentLeaf();
+    m_pending = kept ? kept : &page;
+    m_pendingHead = head;
+  } else {
+    // Unpaired, or the last page of a two-up range, which has no partner.
+    if (!head && page.value)
+      page.value->SetEntry(kParent, PdfValue::MakeReference(m_output->AddPageLeaf(
+                                        m_output->RefNum(page.objNum, row), 1)));
+    WritePage(page);
+  }
+  if (!m_pageMap.empty() && n - firstPage >= 0 &&
+      n - firstPage < static_cast<int>(m_pageMap.size()))
+    m_pageMap[static_cast<size_t>(n - firstPage)] = page.objNum;
+}
+
+void MergeInput::WritePage(PdfObject& page) {
+  m_outputIndex[page.objNum] = m_output->pageCount();
   MarkCopied(page.objNum, 1);
   WriteCopied(page);
   m_output->AddPageNumber(m_output->RefNum(page.objNum, 0), 0);
-  ObjectCopier copier(this, m_output, false);
-  copier.CopyFrom(&page);
+  PageCopier copier(*this, *m_output, m_settings, page);
+  copier.Copy();
 }
 
-void MergeInput::ImportInput(PdfObject& firstPage) {
+void MergeInput::RemoveTextAnnotations(PdfObject& page) {
+  // Only the kinds matter here, so link pages are not looked up.
+  ZRAnnotHandler handler(page, *this, false);
+  while (std::unique_ptr<AnnotRecord> record = handler.Next())
+    if (record->kind == AnnotKind::Text) handler.RemoveCurrent();
+}
+
+void MergeInput::FinishPages() {
+  if (m_pending) {
+    // An odd page out at the end of a two-up range is placed alone.
+    PdfObject& page = *m_pending;
+    m_pending = nullptr;
+    if (!m_pendingHead && page.value)
+      page.value->SetEntry(kParent, PdfValue::MakeReference(m_output->AddPageLeaf(
+                                        m_output->RefNum(page.objNum, row), 1)));
+    WritePage(page);
+  }
+}
+
+bool MergeInput::CopyPageAlone(int page) {
+  if (!CopyPages(m_output, page, page)) return false;
+  if (PdfObject* copied = PageByIndex(page - 1)) {
+    m_outputIndex.emplace(copied->objNum, m_output->pageCount() - 1);
+    m_alonePages.push_back(copied->objNum);
+  }
+  return true;
+}
+
+void MergeInput::RegisterNamedDests(NamedDestRegister* target) {
+  if (!target) return;
+  // The page list of a walk holds every page passed; pages copied one by
+  // one are not listed there, so their own list stands in for it.
+  ZRArray<int> walked = pages;
+  if (pages.count() == 0)
+    for (int number : m_alonePages) pages.Append(number);
+  outputPageIndices.Clear();
+  for (int i = 0; i < pages.count(); ++i) {
+    auto it = m_outputIndex.find(pages[i]);
+    outputPageIndices.Append(it == m_outputIndex.end() ? -1 : it->second);
+  }
+  CopyNamedDests(target, 0);
+  pages = std::move(walked);
+}
+
+void MergeInput::ImportInput(PdfObject& first) {
+  if (m_settings.TwoUp || DestTreeRoot() > 0) {
+    int count = PageCount();
+    if (lastPage == -1 || lastPage > count) lastPage = count;
+  }
+  if (lastPage > 0 && lastPage >= firstPage)
+    m_pageMap.assign(static_cast<size_t>(lastPage - firstPage + 1), 0);
   if (documentInfo && m_settings.InfoTitle && infoNum > 0)
     CopyInputInfo(*this, *m_output, *m_settings.InfoTitle, *documentInfo);
+  ImportOutline(first);
+  if (threadsNum > 0) CopyThreads();
+}
+
+void MergeInput::CopyThreads() {
+  std::unique_ptr<PdfObject> threads = ReadObject(threadsNum);
+  if (!threads || !threads->value || !threads->value->IsArray()) return;
+  ObjectCopier copier(this, m_output, false);
+  copier.CopyFrom(threads.get());
+  for (PdfValue* e = threads->value->FirstElement(); e; e = e->NextSibling())
+    if (e->kind == ValueKind::Reference) m_output->AddThread(m_output->RefNum(e->number, 0));
+}
+
+void MergeInput::ImportOutline(PdfObject& firstPage) {
   // Computed without an outline too: it records the first input's
   // information dictionary.
   DynString title = OutlineTitle();

@@ -3,7 +3,10 @@
 // items on the way.
 #pragma once
 
+#include <cstdio>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "pdf/write/pdf_input.h"
 
@@ -24,10 +27,31 @@ class MergeInput : public PDFInput {
   // Where the import records the information dictionary copies; none when
   // null.
   DocumentInfo* documentInfo = nullptr;
+  // Where "ConvertNames" failures of two-up pages are reported.
+  void SetErrorStream(std::FILE* err) { m_err = err; }
+
+  // Ends the page import after the page walk: a two-up page still waiting
+  // for its partner is written on its own. Call before the input is closed.
+  void FinishPages();
+  // Copies one page by index (reversed ranges), remembering where it went.
+  bool CopyPageAlone(int page);
+  // Registers the input's named destinations whose pages were imported,
+  // each with the output page that shows it.
+  void RegisterNamedDests(NamedDestRegister* target);
+
+  // Input object number of each page of the range, by n - first; empty
+  // when the range has no known end.
+  const std::vector<int>& PageMap() const { return m_pageMap; }
 
  private:
-  void ImportInput(PdfObject& firstPage);
+  void ImportInput(PdfObject& first);
+  void ImportOutline(PdfObject& firstPage);
   DynString OutlineTitle();
+  void CopyThreads();
+  // Marks the page copied, writes it, registers it as the next output page
+  // and copies what it references.
+  void WritePage(PdfObject& page);
+  void RemoveTextAnnotations(PdfObject& page);
 
   const RunSettings& m_settings;
   PdfOutput* m_output;
@@ -35,4 +59,16 @@ class MergeInput : public PDFInput {
   std::string m_name;
   OutlineItem* m_inputItem = nullptr;
   bool m_ownOutline = false;
+  std::FILE* m_err = stderr;
+  std::vector<int> m_pageMap;
+  // Two-up: the page waiting for its partner (kept in the holder cache),
+  // its input page number and its media box, widened by the partner's.
+  PdfObject* m_pending = nullptr;
+  PdfObject* m_pendingHead = nullptr;
+  float m_twoUpBox[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  // Output page index of each imported input page, by object number; the
+  // second page of a two-up pair shares its partner's.
+  std::unordered_map<int, int> m_outputIndex;
+  // Pages copied one by one, in the order they were copied.
+  std::vector<int> m_alonePages;
 };
