@@ -16,6 +16,7 @@
 #include "app/page_range.h"
 #include "pdf/outlines/outline_node.h"
 #include "pdf/write/form_diverter.h"
+#include "pdf/write/named_dest_register.h"
 #include "pdf/write/pdf_output.h"
 
 namespace {
@@ -130,12 +131,17 @@ int32_t MergeApp::Run() {
     std::fflush(m_out);
     if (m_settings.InputLabel) std::fprintf(m_out, " (%s)", m_settings.InputLabel->c_str());
 
+    input->SetErrorStream(m_err);
     if (!CopySelectedPages(*input)) {
       ReportSystemError();
       std::fprintf(m_err, "Error copying file, error=%d\n", input->lastError);
       m_resultCode = 1009;
     } else {
       m_output->MergeCatalog(*input, input->catalog.get());
+      if (input->DestTreeRoot() > 0) {
+        // The output collects the names whose pages arrived.
+        input->RegisterNamedDests(dynamic_cast<NamedDestRegister*>(m_output.get()));
+      }
     }
     input->Close();
     m_settings.PageRange.reset();
@@ -181,13 +187,15 @@ int32_t MergeApp::Run() {
 
 bool MergeApp::CopySelectedPages(MergeInput& input) {
   PageRange range = ParsePageRange(m_settings.PageRange ? m_settings.PageRange->c_str() : nullptr);
-  if (range.last == -1 || range.last >= range.first)
-    return input.BeginCopy(m_output.get(), range.first, range.last);
+  if (range.last == -1 || range.last >= range.first) {
+    bool ok = input.BeginCopy(m_output.get(), range.first, range.last);
+    input.FinishPages();
+    return ok;
+  }
   int count = input.PageCount();
   int start = range.first >= 1 && range.first <= count ? range.first : count;
   if (start < range.last) return true;
   bool ok = true;
-  for (int page = start; page >= range.last; --page)
-    ok = input.CopyPages(m_output.get(), page, page) && ok;
+  for (int page = start; page >= range.last; --page) ok = input.CopyPageAlone(page) && ok;
   return ok;
 }
