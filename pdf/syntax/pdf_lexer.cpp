@@ -217,11 +217,69 @@ void PdfLexer::ScanNumber() {
   ScanPlain(false);
 }
 
+// The look-ahead over bytes already in the source's window, without a mark:
+// false when the window ends before the answer is known, and nothing has
+// changed then; otherwise the same outcome as the marked look-ahead.
+bool PdfLexer::LookAheadInWindow(int firstLength) {
+  const unsigned char* bytes = source->data;
+  const int32_t end = source->fill;
+  int32_t at = source->pos;
+  unsigned char c = ch;
+  while (IsLineSpace(c)) {
+    if (at >= end) return false;
+    c = bytes[at++];
+  }
+  if (!IsDigit(c)) {
+    ch = ' ';
+    return true;
+  }
+  const int32_t digits = at - 1;
+  do {
+    if (at >= end) return false;
+    c = bytes[at++];
+  } while (IsDigit(c));
+  const int32_t digitsEnd = at - 1;
+  while (IsLineSpace(c)) {
+    if (at >= end) return false;
+    c = bytes[at++];
+  }
+  int found = -1;
+  if (c == 'R') {
+    if (at >= end) return false;
+    c = bytes[at++];
+    if (!IsLetter(c)) found = TokReference;
+  } else if (c == 'o') {
+    if (at >= end) return false;
+    if (bytes[at] == 'b') {
+      if (at + 1 >= end) return false;
+      if (bytes[at + 1] == 'j') {
+        if (at + 2 >= end) return false;
+        c = bytes[at + 2];
+        at += 3;
+        if (EndsPlain(c)) found = TokObjectHeader;
+      }
+    }
+  }
+  if (found < 0) {
+    // Not a reference or header: the bytes after the number are read again.
+    ch = ' ';
+    return true;
+  }
+  text.Resize(kGenerationOffset);
+  std::memset(text.data() + firstLength, 0, kGenerationOffset - firstLength);
+  AppendRun(bytes + digits, digitsEnd - digits);
+  type = found;
+  source->pos = at;
+  ch = c;
+  return true;
+}
+
 void PdfLexer::LookAhead() {
   int firstLength = text.length();
   // The generation goes at a fixed offset; a longer first number leaves no
   // room for it (and is no object number anyway).
   if (firstLength >= kGenerationOffset) return;
+  if (LookAheadInWindow(firstLength)) return;
   source->SetMark();
   unsigned char c = ch;
   while (IsLineSpace(c)) c = source->Next();

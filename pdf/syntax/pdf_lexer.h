@@ -59,6 +59,7 @@ class PdfLexer {
   void ScanPlain(bool digitsOnly);
   void ScanNumber();
   void LookAhead();
+  bool LookAheadInWindow(int firstLength);
   void ScanLiteralString();
   void ScanHexString();
 };
