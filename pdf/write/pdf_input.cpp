@@ -50,7 +50,7 @@ void PDFInput::ResetCopyState() {
   m_lookupPage = nullptr;
   m_lookupIndex = -1;
   m_destTreeRoot = 0;
-  std::unordered_set<int>().swap(m_walkedNodes);
+  std::unordered_map<int, int>().swap(m_walkedNodes);
   head = nullptr;
   resourcesOwner = nullptr;
   copiedList.Release();
@@ -315,7 +315,7 @@ bool PDFInput::ReadPageNodeAt(int number, int /*nesting*/) {
     // A node met a second time in one walk belongs to a tree that loops or
     // shares a subtree: walking it again would copy its pages again, and
     // every turn of a loop would multiply the walk.
-    if (!m_walkedNodes.insert(number).second) {
+    if (!m_walkedNodes.emplace(number, 0).second) {
       DiagPrintf("page tree node %d reached twice\n", number);
       return false;
     }
@@ -334,6 +334,11 @@ bool PDFInput::ReadPageNodeAt(int number, int /*nesting*/) {
   }
   if (node->typeCode != kKindPage) {
     DiagPrintf("page or pages expected\n");
+    return false;
+  }
+  // A page listed twice would be written twice.
+  if (!m_walkedNodes.emplace(number, 1).second) {
+    DiagPrintf("page %d reached twice\n", number);
     return false;
   }
   AddPageNumber(number, 0);
@@ -376,7 +381,28 @@ void PDFInput::ReadPagesKids(PdfObject& node) {
     DiagPrintf("pages object without kids\n");
     return;
   }
+  // The kids this node keeps in the output: distinct references to other
+  // nodes, in an array whatever the input had.
   if (!kids->IsArray()) DiagPrintf("/Kids entry: array of references expected\n");
+  std::vector<int> kidNumbers;
+  {
+    std::unordered_set<int> seen;
+    std::unique_ptr<PdfValue> kept = PdfValue::MakeArray();
+    ElementAppender append(*kept);
+    auto keep = [&](const PdfValue* kid) {
+      if (kid->kind != ValueKind::Reference || kid->number == n || !seen.insert(kid->number).second)
+        return;
+      kidNumbers.push_back(kid->number);
+      append.Append(PdfValue::MakeReference(kid->number));
+    };
+    if (kids->IsArray()) {
+      for (PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling()) keep(kid);
+    } else {
+      keep(kids);
+    }
+    dict->SetEntry(kKids, std::move(kept));
+    kids = dict->Get(kKids);
+  }
   MarkCopied(n, 1);
   if (lastPage != -1 && static_cast<int64_t>(pageCursor) + d < firstPage) {
     RemoveFromCount(head, n, d);
@@ -411,20 +437,22 @@ void PDFInput::ReadPagesKids(PdfObject& node) {
     }
     ListCopied(n);
   }
-  std::vector<int> kidNumbers;
-  if (kids->IsArray()) {
-    for (PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling())
-      if (kid->kind == ValueKind::Reference) kidNumbers.push_back(kid->number);
-  } else if (kids->kind == ValueKind::Reference) {
-    kidNumbers.push_back(kids->number);
-  }
-  std::unordered_set<int> seen;
   for (int kid : kidNumbers) {
-    if (kid == n || !seen.insert(kid).second) continue;
     // A kid that cannot be read must not stay in /Kids, or the written tree
-    // would point at an object the output does not have.
-    if (!ReadPageNode(kid)) RemoveFromCount(&node, kid, 1);
+    // would point at an object the output does not have. The counts are
+    // made right below, so none are taken from the claimed ones here: with
+    // wrong claims that could empty a node that still has pages.
+    if (!ReadPageNode(kid)) kids->RemoveReference(kid);
   }
+  // /Count becomes the number of pages really left below, whatever the
+  // input claimed: readers trust it to find pages.
+  int below = 0;
+  for (PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling()) {
+    auto walked = m_walkedNodes.find(kid->number);
+    if (walked != m_walkedNodes.end()) below += walked->second;
+  }
+  m_walkedNodes[n] = below;
+  dict->SetEntry(kCount, PdfValue::MakeInteger(below));
   countValue = dict->Get(kCount);
   if (top && partial && output) {
     d = countValue ? countValue->AsInt() : 1;

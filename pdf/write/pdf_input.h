@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -108,7 +109,8 @@ class PDFInput : public PdfFile {
   int m_lookupIndex = -1;
   int m_destTreeRoot = 0;
   int m_walkNesting = 0;
-  // The /Pages nodes the current page-tree walk has entered.
-  std::unordered_set<int> m_walkedNodes;
+  // The nodes the current page-tree walk has entered, with the pages found
+  // below each (1 for a page).
+  std::unordered_map<int, int> m_walkedNodes;
   std::unique_ptr<PdfObject>* m_currentLeaf = nullptr;
 };

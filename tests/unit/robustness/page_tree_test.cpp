@@ -1,0 +1,86 @@
+// Input page trees that loop, share nodes or miscount their pages. The merge
+// must end, and the tree it writes must be a proper tree whatever the input
+// claimed: each node once, /Parent links back to the lister, and every
+// /Count the number of pages below.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/unit/robustness/robust_fixture.h"
+
+namespace {
+
+using robust::CheckPageTree;
+using robust::Merge;
+using robust::PdfText;
+using robust::TempDir;
+using robust::TreeReport;
+
+struct TreeCase {
+  const char* name;
+  // Objects 2 and up; object 1 is the catalog, pages are 3 and 4.
+  std::vector<std::pair<int, std::string>> nodes;
+  int pages;  // distinct pages the input really has under its root
+};
+
+std::string Build(const TreeCase& c) {
+  PdfText pdf;
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  for (const auto& [number, body] : c.nodes) pdf.Object(number, body);
+  pdf.Stream(9, "", "0 0 10 10 re f");
+  return pdf.Finish();
+}
+
+const char kPage3[] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 9 0 R >>";
+const char kPage4[] = "<< /Type /Page /Parent 5 0 R /MediaBox [0 0 300 300] /Contents 9 0 R >>";
+
+const TreeCase kCases[] = {
+    {"kid lists the root again",
+     {{2, "<< /Type /Pages /Kids [5 0 R 3 0 R] /Count 3 >>"},
+      {5, "<< /Type /Pages /Parent 2 0 R /Kids [2 0 R 5 0 R 4 0 R] /Count 2 >>"},
+      {3, kPage3},
+      {4, kPage4}},
+     2},
+    {"two nodes list each other and the root",
+     // Walked naively, every turn of the loop doubles the work.
+     {{2, "<< /Type /Pages /Kids [5 0 R 6 0 R] /Count 3 >>"},
+      {5, "<< /Type /Pages /Parent 2 0 R /Kids [2 0 R 6 0 R 3 0 R] /Count 2 >>"},
+      {6, "<< /Type /Pages /Parent 2 0 R /Kids [2 0 R 5 0 R 4 0 R] /Count 2 >>"},
+      {3, kPage3},
+      {4, kPage4}},
+     2},
+    {"same page listed three times, count far too large",
+     {{2, "<< /Type /Pages /Kids [3 0 R 3 0 R 3 0 R] /Count 2000000000 >>"}, {3, kPage3}},
+     1},
+    {"node lists itself", {{2, "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 2 >>"}, {3, kPage3}}, 1},
+    {"two nodes share a subtree",
+     {{2, "<< /Type /Pages /Kids [5 0 R 6 0 R] /Count 4 >>"},
+      {5, "<< /Type /Pages /Parent 2 0 R /Kids [7 0 R] /Count 2 >>"},
+      {6, "<< /Type /Pages /Parent 2 0 R /Kids [7 0 R] /Count 2 >>"},
+      {7, "<< /Type /Pages /Parent 5 0 R /Kids [3 0 R 4 0 R] /Count 2 >>"},
+      {3, kPage3},
+      {4, kPage4}},
+     2},
+    {"count too small and junk among the kids",
+     {{2, "<< /Type /Pages /Kids [3 0 R 12 (junk) 5 0 R] /Count 1 >>"},
+      {5, "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R] /Count 0 >>"},
+      {3, kPage3},
+      {4, kPage4}},
+     2},
+};
+
+TEST(PageTree, DamagedTreesAreWrittenAsProperTrees) {
+  for (const TreeCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    for (int copies : {1, 2}) {
+      ASSERT_EQ(Merge(dir, Build(c), {}, copies), 0);
+      TreeReport report = CheckPageTree(dir.Read("out.pdf"));
+      EXPECT_EQ(report.error, "");
+      EXPECT_EQ(report.pages, c.pages * copies);
+    }
+  }
+}
+
+}  // namespace
