@@ -215,5 +215,40 @@ class LinkRewriteTests(ImportTestCase):
         self.assertEqual(self.links(out)[0], (None, "http://example.org/b"))
 
 
+ARTICLE_PS = r"""%!PS
+/pdfmark where { pop } { userdict /pdfmark /cleartomark load put } ifelse
+[ /Title (Story) /Rect [72 400 300 700] /Page 1 /ARTICLE pdfmark
+[ /Title (Story) /Rect [72 100 300 400] /Page 2 /ARTICLE pdfmark
+/Helvetica findfont 24 scalefont setfont 72 500 moveto (one) show showpage
+/Helvetica findfont 24 scalefont setfont 72 300 moveto (two) show showpage
+"""
+
+
+def thread_beads(path):
+    """Per article thread of the catalog, [(page index, rectangle)] of its beads."""
+    import pypdf
+    reader = pypdf.PdfReader(str(path))
+    pages = {p.indirect_reference.idnum: i for i, p in enumerate(reader.pages)}
+    threads = []
+    for thread in reader.trailer["/Root"].get("/Threads", pypdf.generic.ArrayObject()).get_object():
+        first = bead = thread.get_object()["/F"].get_object()
+        beads = []
+        while len(beads) < 100:
+            beads.append((pages.get(bead.raw_get("/P").idnum), [float(v) for v in bead["/R"]]))
+            bead = bead["/N"].get_object()
+            if bead.indirect_reference == first.indirect_reference:
+                break
+        threads.append(beads)
+    return threads
+
+
+class ThreadTests(ImportTestCase):
+    def test_article_threads_follow_their_pages(self):
+        fixtures.ghostscript(self.path("art.pdf"), ARTICLE_PS)
+        a = self.place("numbered3", "a.pdf")
+        out = self.merged(a, "art.pdf", "out.pdf")
+        self.assertEqual(thread_beads(out), [[(3, [72, 400, 300, 700]), (4, [72, 100, 300, 400])]])
+
+
 if __name__ == "__main__":
     sys.exit(env.main())
