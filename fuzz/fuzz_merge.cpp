@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/merge_app.h"
+#include "fuzz/output_check.h"
 
 namespace {
 
@@ -57,10 +58,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!file) std::abort();
   if (size && std::fwrite(data, 1, size, file) != size) std::abort();
   std::fclose(file);
+  int code;
   {
     MergeApp app(s.sink, s.sink);
     for (const std::string& argument : Arguments(size, s)) app.AddArgument(argument.c_str());
-    (void)app.Run();
+    code = app.Run();
+  }
+  // A run that succeeds must leave a sound file behind.
+  if (code == 0) {
+    std::string bytes;
+    if (std::FILE* out = std::fopen(s.output.c_str(), "rb")) {
+      char block[65536];
+      size_t n;
+      while ((n = std::fread(block, 1, sizeof block, out)) > 0) bytes.append(block, n);
+      std::fclose(out);
+    }
+    output_check::Report report = output_check::Check(bytes);
+    if (!report.error.empty()) {
+      std::fprintf(stderr, "merge exited 0 but wrote a broken output: %s\n", report.error.c_str());
+      std::abort();
+    }
   }
   unlink(s.output.c_str());
   return 0;

@@ -11,11 +11,9 @@
 
 namespace {
 
-using robust::CheckPageTree;
 using robust::Merge;
 using robust::PdfText;
 using robust::TempDir;
-using robust::TreeReport;
 
 struct TreeCase {
   const char* name;
@@ -76,7 +74,7 @@ TEST(PageTree, DamagedTreesAreWrittenAsProperTrees) {
     TempDir dir;
     for (int copies : {1, 2}) {
       ASSERT_EQ(Merge(dir, Build(c), {}, copies), 0);
-      TreeReport report = CheckPageTree(dir.Read("out.pdf"));
+      output_check::Report report = output_check::Check(dir.Read("out.pdf"));
       EXPECT_EQ(report.error, "");
       EXPECT_EQ(report.pages, c.pages * copies);
     }

@@ -14,6 +14,7 @@
 
 #include "app/merge_app.h"
 #include "base/memory_stream.h"
+#include "fuzz/output_check.h"
 #include "pdf/read/pdf_object.h"
 #include "pdf/write/pdf_input.h"
 
@@ -154,91 +155,6 @@ inline int Merge(const TempDir& dir, const std::string& bytes,
   }
   if (sink) std::fclose(sink);
   return code;
-}
-
-}  // namespace robust
-
-namespace robust {
-
-// What a walk of a written page tree found. `error` names the first fault:
-// a node reached twice, a /Count that is not the number of pages below,
-// a kid whose /Parent is not the node that lists it, or a kid that is
-// neither a page nor a /Pages node.
-struct TreeReport {
-  int pages = 0;
-  std::string error;
-};
-
-inline TreeReport CheckPageTree(const std::string& bytes) {
-  TreeReport report;
-  BytesInput file(bytes);
-  if (!file.Open("output.pdf")) {
-    report.error = "output does not open";
-    return report;
-  }
-  struct Frame {
-    int node;
-    int parent;
-  };
-  // Counts are checked after the walk, bottom up, from the leaves found.
-  std::map<int, int> claimed;
-  std::map<int, int> parentOf;
-  std::map<int, int> found;
-  std::vector<Frame> pending{{file.pagesRootNum, 0}};
-  std::vector<int> order;
-  while (!pending.empty() && report.error.empty()) {
-    Frame frame = pending.back();
-    pending.pop_back();
-    if (parentOf.count(frame.node)) {
-      report.error = "node " + std::to_string(frame.node) + " reached twice";
-      break;
-    }
-    parentOf[frame.node] = frame.parent;
-    std::unique_ptr<PdfObject> object = file.ReadObject(frame.node);
-    PdfValue* dict =
-        object && object->value && object->value->IsDictionary() ? object->value.get() : nullptr;
-    if (!dict) {
-      report.error = "node " + std::to_string(frame.node) + " unreadable";
-      break;
-    }
-    PdfValue* parent = dict->Get(kParent);
-    int parentNumber = parent && parent->kind == ValueKind::Reference ? parent->number : 0;
-    if (parentNumber != frame.parent) {
-      report.error = "node " + std::to_string(frame.node) + " has the wrong /Parent";
-      break;
-    }
-    if (object->typeCode == kKindPage) {
-      ++report.pages;
-      for (int up = frame.parent; up != 0; up = parentOf[up]) ++found[up];
-      continue;
-    }
-    PdfValue* kids = dict->Get(kKids);
-    PdfValue* count = dict->Get(kCount);
-    if (object->typeCode != kKindPages || !kids || !kids->IsArray() || !count ||
-        count->kind != ValueKind::Integer) {
-      report.error = "node " + std::to_string(frame.node) + " is not a page tree node";
-      break;
-    }
-    claimed[frame.node] = count->number;
-    found[frame.node];
-    order.push_back(frame.node);
-    for (PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling()) {
-      if (kid->kind != ValueKind::Reference) {
-        report.error = "node " + std::to_string(frame.node) + " lists a kid that is no reference";
-        break;
-      }
-      pending.push_back({kid->number, frame.node});
-    }
-  }
-  for (int node : order) {
-    if (!report.error.empty()) break;
-    if (claimed[node] != found[node])
-      report.error = "node " + std::to_string(node) + " claims /Count " +
-                     std::to_string(claimed[node]) + " for " + std::to_string(found[node]) +
-                     " pages";
-  }
-  file.Close();
-  return report;
 }
 
 }  // namespace robust

@@ -1,0 +1,136 @@
+// Checks a written output the way a strict reader would see it: the file
+// opens, every object in its table reads back under its own number, and the
+// page tree is a proper tree (each node once, /Parent back to the node that
+// lists it, every /Count the number of pages below). References to objects
+// the file does not have are reported apart: a reader takes them as null,
+// so the file stays sound, but something the input had was not carried
+// over. Shared by the merge fuzz target and the robustness tests.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/memory_stream.h"
+#include "pdf/read/pdf_object.h"
+#include "pdf/syntax/pdf_dict.h"
+#include "pdf/syntax/pdf_value.h"
+#include "pdf/write/pdf_input.h"
+
+namespace output_check {
+
+struct Report {
+  int pages = 0;
+  // Empty when the output is sound, else the first fault found.
+  std::string error;
+  // The first reference to an object the output does not have, if any.
+  std::string dangling;
+};
+
+class BytesDocument : public PDFInput {
+ public:
+  explicit BytesDocument(const std::string& bytes) : m_bytes(bytes) {}
+  std::unique_ptr<ByteStream> CreateStream() override {
+    return std::make_unique<MemoryStream>(m_bytes.data(), m_bytes.size());
+  }
+
+ private:
+  const std::string& m_bytes;
+};
+
+inline std::string Name(int n) {
+  return "object " + std::to_string(n);
+}
+
+// Every reference in the object's value tree must name an object of the file.
+inline std::string CheckReferences(const PdfFile& file, int number, const PdfValue* value) {
+  std::vector<const PdfValue*> pending{value};
+  while (!pending.empty()) {
+    const PdfValue* v = pending.back();
+    pending.pop_back();
+    if (!v) continue;
+    if (v->kind == ValueKind::Reference && file.IndexOffset(v->number) == 0)
+      return Name(number) + " refers to missing " + Name(v->number);
+    for (const PdfValue* e = v->FirstElement(); e; e = e->NextSibling()) pending.push_back(e);
+    if (v->IsDictionary())
+      for (int i = 0; const PdfValue* e = v->dict->EntryAt(i); ++i) pending.push_back(e);
+  }
+  return std::string();
+}
+
+inline std::string CheckObjects(PDFInput& file, std::string* dangling) {
+  for (int n = 1; n < file.ObjectCount(); ++n) {
+    if (file.IndexOffset(n) == 0) continue;
+    std::unique_ptr<PdfObject> object = file.ReadObject(n);
+    if (!object || !object->value) return Name(n) + " does not read back";
+    if (dangling->empty()) *dangling = CheckReferences(file, n, object->value.get());
+  }
+  return std::string();
+}
+
+inline std::string CheckPageTree(PDFInput& file, int* pages) {
+  struct Frame {
+    int node;
+    int parent;
+  };
+  std::map<int, int> claimed;
+  std::map<int, int> parentOf;
+  std::map<int, int> found;
+  std::vector<Frame> pending{{file.pagesRootNum, 0}};
+  std::vector<int> order;
+  *pages = 0;
+  while (!pending.empty()) {
+    Frame frame = pending.back();
+    pending.pop_back();
+    if (parentOf.count(frame.node))
+      return "page tree node " + std::to_string(frame.node) + " reached twice";
+    parentOf[frame.node] = frame.parent;
+    std::unique_ptr<PdfObject> object = file.ReadObject(frame.node);
+    PdfValue* dict =
+        object && object->value && object->value->IsDictionary() ? object->value.get() : nullptr;
+    if (!dict) return "page tree node " + std::to_string(frame.node) + " unreadable";
+    PdfValue* parent = dict->Get(kParent);
+    int parentNumber = parent && parent->kind == ValueKind::Reference ? parent->number : 0;
+    if (parentNumber != frame.parent)
+      return "page tree node " + std::to_string(frame.node) + " has the wrong /Parent";
+    if (object->typeCode == kKindPage) {
+      ++*pages;
+      for (int up = frame.parent; up != 0; up = parentOf[up]) ++found[up];
+      continue;
+    }
+    PdfValue* kids = dict->Get(kKids);
+    PdfValue* count = dict->Get(kCount);
+    if (object->typeCode != kKindPages || !kids || !kids->IsArray() || !count ||
+        count->kind != ValueKind::Integer)
+      return "page tree node " + std::to_string(frame.node) + " is neither page nor /Pages";
+    claimed[frame.node] = count->number;
+    found[frame.node];
+    order.push_back(frame.node);
+    for (PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling()) {
+      if (kid->kind != ValueKind::Reference)
+        return "page tree node " + std::to_string(frame.node) + " lists a kid that is no reference";
+      pending.push_back({kid->number, frame.node});
+    }
+  }
+  for (int node : order)
+    if (claimed[node] != found[node])
+      return "page tree node " + std::to_string(node) + " claims /Count " +
+             std::to_string(claimed[node]) + " for " + std::to_string(found[node]) + " pages";
+  return std::string();
+}
+
+inline Report Check(const std::string& bytes) {
+  Report report;
+  BytesDocument file(bytes);
+  if (!file.Open("output.pdf")) {
+    report.error = "output does not open";
+    return report;
+  }
+  report.error = CheckObjects(file, &report.dangling);
+  if (report.error.empty()) report.error = CheckPageTree(file, &report.pages);
+  file.Close();
+  return report;
+}
+
+}  // namespace output_check
