@@ -38,11 +38,30 @@ void PageCopier::Copy() {
 }
 
 bool PageCopier::VisitReference(int key, PdfValue* value) {
-  const int n = value->number;
+  return Follow(key, value->number, false);
+}
+
+// /Next links met below the top of the walk are followed one after the
+// other in the frame that reached the chain, so a chain of any length costs
+// no stack and no depth.
+void PageCopier::FollowChain(int next) {
+  while (next) {
+    m_deferredNext = 0;
+    Follow(-1, next, true);
+    next = m_deferredNext;
+  }
+  m_deferredNext = 0;
+}
+
+bool PageCopier::Follow(int key, int n, bool chainStep) {
   if (key == kDest) return true;
   if (key == kParent && m_current && m_current->typeCode == kKindPage) return true;
   if (n >= m_source.TotalObjects() || !m_source.CanCopy(n)) return true;
   if (n < m_source.ObjectCount() && m_source.OnHold(n)) return true;
+  if (key == kNext && m_deferredNext == 0 && m_depth > 1) {
+    m_deferredNext = n;
+    return true;
+  }
   if (m_depth >= kMaxDepth) return true;
 
   std::unique_ptr<PdfObject> temporary;
@@ -59,10 +78,21 @@ bool PageCopier::VisitReference(int key, PdfValue* value) {
 
   PdfObject* previous = m_current;
   m_current = holder;
+  int remembered = m_deferredNext;
+  m_deferredNext = 0;
   ++m_depth;
   VisitValue(-1, holder->value.get());
   --m_depth;
+  int met = m_deferredNext;
+  m_deferredNext = 0;
   m_current = previous;
+  temporary.reset();
+  if (chainStep) {
+    m_deferredNext = met;
+  } else {
+    FollowChain(remembered);
+    FollowChain(met);
+  }
   return true;
 }
 

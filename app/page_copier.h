@@ -30,9 +30,12 @@ class PageCopier : public ValueVisitor {
   static void FixLink(PDFInput& source, const RunSettings& settings, PdfValue* value);
 
  private:
+  bool Follow(int key, int number, bool chainStep);
+  void FollowChain(int next);
   PDFInput& m_source;
   PdfOutput& m_output;
   const RunSettings& m_settings;
   PdfObject* m_current;
   int m_depth = 0;
+  int m_deferredNext = 0;
 };

@@ -692,7 +692,12 @@ void PDFInput::CopyNamedDests(NamedDestRegister* target, int node) {
   if (!target) return;
   if (node <= 0) node = DestTreeRoot();
   std::unordered_set<int> seen;
+  // Page numbers to their first place in the page list, looked up once per
+  // name instead of searching the list.
+  m_pageIndex.clear();
+  for (int i = pages.count() - 1; i >= 0; --i) m_pageIndex[pages[i]] = i;
   if (node > 0) CopyDestsFrom(target, node, 0, seen);
+  std::unordered_map<int, int>().swap(m_pageIndex);
 }
 
 void PDFInput::CopyDestsFrom(NamedDestRegister* target, int node, int nesting,
@@ -716,7 +721,8 @@ void PDFInput::CopyDestsFrom(NamedDestRegister* target, int node, int nesting,
       if (!v || !v->IsArray() || !v->FirstElement()) continue;
       PdfValue* page = v->FirstElement();
       if (page->kind != ValueKind::Reference) continue;
-      int index = pages.IndexOf(page->number);
+      auto found = m_pageIndex.find(page->number);
+      int index = found == m_pageIndex.end() ? -1 : found->second;
       if (index < 0 || index >= outputPageIndices.count()) continue;
       DecodeString(k->text.data(), k->text.length(), key);
       target->AddNamedDest(key, outputPageIndices[index], 0, 0, 0);

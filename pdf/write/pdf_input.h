@@ -113,4 +113,5 @@ class PDFInput : public PdfFile {
   // below each (1 for a page).
   std::unordered_map<int, int> m_walkedNodes;
   std::unique_ptr<PdfObject>* m_currentLeaf = nullptr;
+  std::unordered_map<int, int> m_pageIndex;
 };
