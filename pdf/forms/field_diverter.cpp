@@ -1,6 +1,7 @@
 #include "pdf/forms/field_diverter.h"
 
 #include "pdf/forms/form_merge.h"
+#include "pdf/syntax/packed_value.h"
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/syntax/pdf_value.h"
 #include "pdf/write/pdf_input.h"
@@ -75,13 +76,15 @@ void FieldDiverter::RegisterAppearanceFonts(PdfValue& dict, PDFInput& source, in
 }
 
 void FieldDiverter::StoreFont(PdfObject& holder, PDFInput& source, int row) {
-  std::unique_ptr<PdfValue> copy = holder.value->Clone();
-  for (const char* key : {"/Widths", "/BaseFont"}) {
-    PdfValue* entry = copy->Get(key);
+  // The register keeps the font packed: it is packed from the holder with
+  // the fetched /Widths and /BaseFont in place, without a copy of the tree.
+  PackedEntry replace[2] = {{"/Widths", nullptr}, {"/BaseFont", nullptr}};
+  for (PackedEntry& r : replace) {
+    PdfValue* entry = holder.value->Get(r.key);
     if (!entry || entry->kind != ValueKind::Reference) continue;
     PdfObject* held = source.Fetch(entry->number);
-    if (held && held->value) copy->SetEntry(key, held->value->Clone());
+    if (held && held->value) r.value = held->value.get();
   }
-  copy->TranslateReferences(*source.output, row);
-  m_merge.fonts().StoreFont(std::move(copy), source.output->RefNum(holder.objNum, row));
+  m_merge.fonts().StoreFont(*holder.value, replace, 2, *source.output, row,
+                            source.output->RefNum(holder.objNum, row));
 }

@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "base/diag.h"
 #include "base/number_format.h"
+#include "pdf/syntax/packed_value.h"
 #include "pdf/syntax/pdf_value.h"
 #include "pdf/write/pdf_output.h"
 
@@ -20,16 +22,18 @@ struct CharRange {
   int64_t span() const { return valid ? last - first : -1; }
 };
 
-CharRange RangeOf(const PdfValue& font) {
+CharRange RangeOf(const PdfValue* first, const PdfValue* last) {
   CharRange range;
-  const PdfValue* first = font.Get("/FirstChar");
-  const PdfValue* last = font.Get("/LastChar");
   if (!first || !last || first->kind != ValueKind::Integer || last->kind != ValueKind::Integer)
     return range;
   range.valid = true;
   range.first = first->number;
   range.last = last->number;
   return range;
+}
+
+CharRange RangeOf(const PdfValue& font) {
+  return RangeOf(font.Get("/FirstChar"), font.Get("/LastChar"));
 }
 
 bool IsNumber(const PdfValue& value) {
@@ -43,17 +47,20 @@ bool IsZero(const PdfValue& value) {
 
 // Calls visit(code, element) for each /Widths element that stands for a
 // code from /FirstChar to /LastChar below 256.
-template <typename Visit>
-void ForEachWidth(PdfValue& font, Visit visit) {
-  CharRange range = RangeOf(font);
-  PdfValue* widths = font.Get("/Widths");
+template <typename Value, typename Visit>
+void ForEachWidth(const CharRange& range, Value* widths, Visit visit) {
   if (!range.valid || !widths || !widths->IsArray()) return;
   int64_t code = range.first;
-  for (PdfValue* element = widths->FirstElement(); element && code <= range.last;
+  for (Value* element = widths->FirstElement(); element && code <= range.last;
        element = element->NextSibling(), ++code) {
     if (code >= kCodes) break;
     if (code >= 0) visit(static_cast<int>(code), *element);
   }
+}
+
+template <typename Visit>
+void ForEachWidth(PdfValue& font, Visit visit) {
+  ForEachWidth(RangeOf(font), font.Get("/Widths"), visit);
 }
 
 }  // namespace
@@ -73,19 +80,91 @@ DynString FormFonts::GroupKey(const DynString& baseFont) {
 }
 
 void FormFonts::StoreFont(std::unique_ptr<PdfValue> font, int number) {
-  const PdfValue* base = font ? font->Get("/BaseFont") : nullptr;
+  m_scratch.clear();
+  if (font) PackValue(*font, m_scratch);
+  const PdfValue* f = font.get();
+  File(f ? f->Get("/BaseFont") : nullptr, f ? f->Get("/FirstChar") : nullptr,
+       f ? f->Get("/LastChar") : nullptr, f ? f->Get("/Widths") : nullptr, number);
+}
+
+void FormFonts::StoreFont(const PdfValue& font, const PackedEntry* replace, int replaceCount,
+                          ReferenceTranslator& translator, int row, int number) {
+  // Translated first, whatever happens to the font then, as a copy would be.
+  m_scratch.clear();
+  PackTranslated(font, m_scratch, translator, row, replace, replaceCount);
+  auto entry = [&](const char* key) -> const PdfValue* {
+    for (int i = 0; i < replaceCount; ++i)
+      if (replace[i].value && std::strcmp(replace[i].key, key) == 0) return replace[i].value;
+    return font.Get(key);
+  };
+  File(entry("/BaseFont"), entry("/FirstChar"), entry("/LastChar"), entry("/Widths"), number);
+}
+
+void FormFonts::File(const PdfValue* base, const PdfValue* first, const PdfValue* last,
+                     const PdfValue* widths, int number) {
   if (!base) {
     DiagPrintf("StoreFont - error 1\n");
     return;
   }
   DynString key = GroupKey(base->text);
   auto [it, added] = m_groupIndex.emplace(std::string(key.view()), m_groups.size());
-  if (added) m_groups.push_back(FontGroup{key, {}});
+  if (added) m_groups.push_back(FontGroup{key, {}, nullptr, INT64_MIN});
   if (!m_numbers.insert(number).second) {
     DiagPrintf("StoreFont\n");
     return;
   }
-  m_groups[it->second].fonts.push_back(StoredFont{number, std::move(font)});
+  FontGroup& group = m_groups[it->second];
+  StoredFont stored{number, 0, 0};
+  if (!Keep(m_scratch, stored)) return;
+  group.fonts.push_back(stored);
+  if (!group.table) group.table = std::make_unique<std::array<Width, kCodes>>();
+  CharRange range = RangeOf(first, last);
+  ForEachWidth(range, widths, [&](int code, const PdfValue& width) {
+    if (!IsNumber(width) || IsZero(width)) return;
+    Width& entry = (*group.table)[static_cast<size_t>(code)];
+    entry.set = true;
+    entry.kind = width.kind;
+    entry.number = width.number;
+    entry.text = width.text;
+  });
+  group.widest = std::max(group.widest, range.span());
+}
+
+bool FormFonts::Keep(const std::string& packed, StoredFont& stored) {
+  if (!m_spillTried) {
+    m_spillTried = true;
+    m_spill.reset(std::tmpfile());
+  }
+  stored.length = static_cast<int64_t>(packed.size());
+  if (m_spill) {
+    stored.offset = m_spillSize;
+    if (std::fseek(m_spill.get(), 0, SEEK_END) == 0 &&
+        std::fwrite(packed.data(), 1, packed.size(), m_spill.get()) == packed.size()) {
+      m_spillSize += stored.length;
+      return true;
+    }
+    // A temporary file that fails (full disk) gives way to memory; what it
+    // already holds stays readable.
+    std::clearerr(m_spill.get());
+  }
+  stored.offset = -1 - static_cast<int64_t>(m_packedInMemory.size());
+  m_packedInMemory.append(packed);
+  return true;
+}
+
+std::unique_ptr<PdfValue> FormFonts::Load(const StoredFont& stored) {
+  if (stored.offset < 0) {
+    size_t at = static_cast<size_t>(-1 - stored.offset);
+    if (at + static_cast<size_t>(stored.length) > m_packedInMemory.size()) return nullptr;
+    return UnpackValue(m_packedInMemory.data() + at, static_cast<size_t>(stored.length));
+  }
+  if (!m_spill) return nullptr;
+  m_scratch.resize(static_cast<size_t>(stored.length));
+  if (std::fflush(m_spill.get()) != 0 ||
+      std::fseek(m_spill.get(), static_cast<long>(stored.offset), SEEK_SET) != 0 ||
+      std::fread(m_scratch.data(), 1, m_scratch.size(), m_spill.get()) != m_scratch.size())
+    return nullptr;
+  return UnpackValue(m_scratch.data(), m_scratch.size());
 }
 
 bool FormFonts::RegisterFormFont(const char* name, int number) {
@@ -98,26 +177,24 @@ void FormFonts::WriteFormResources() {
 }
 
 void FormFonts::WriteGroup(FontGroup& group) {
-  // Widths are borrowed from the fonts of the group, which outlive this call.
-  std::array<const PdfValue*, kCodes> table{};
-  int64_t widest = std::numeric_limits<int64_t>::min();
-  for (StoredFont& stored : group.fonts) {
-    ForEachWidth(*stored.font, [&](int code, const PdfValue& width) {
-      if (IsNumber(width) && !IsZero(width)) table[static_cast<size_t>(code)] = &width;
+  if (!group.table) return;
+  const std::array<Width, kCodes>& table = *group.table;
+  const int64_t widest = group.widest;
+  for (const StoredFont& stored : group.fonts) {
+    std::unique_ptr<PdfValue> loaded = Load(stored);
+    if (!loaded) {
+      DiagPrintf("Write stored font - error\n");
+      continue;
+    }
+    PdfValue& font = *loaded;
+    // A width from the table is never zero, so it never fills itself.
+    ForEachWidth(font, [&](int code, PdfValue& width) {
+      const Width& fill = table[static_cast<size_t>(code)];
+      if (!fill.set || !IsZero(width)) return;
+      width.kind = fill.kind;
+      width.number = fill.number;
+      width.text = fill.text;
     });
-    widest = std::max(widest, RangeOf(*stored.font).span());
-  }
-  for (StoredFont& stored : group.fonts) {
-    ForEachWidth(*stored.font, [&](int code, PdfValue& width) {
-      const PdfValue* fill = table[static_cast<size_t>(code)];
-      if (!fill || fill == &width || !IsZero(width)) return;
-      width.kind = fill->kind;
-      width.number = fill->number;
-      width.text = fill->text;
-    });
-  }
-  for (StoredFont& stored : group.fonts) {
-    PdfValue& font = *stored.font;
     if (!keepFonts && RangeOf(font).span() != widest) {
       const PdfValue* base = font.Get("/BaseFont");
       DynString old = base ? base->text : DynString();
@@ -144,5 +221,10 @@ void FormFonts::Clear() {
   std::vector<FontGroup>().swap(m_groups);
   m_groupIndex.clear();
   m_numbers.clear();
+  m_spill.reset();
+  m_spillTried = false;
+  m_spillSize = 0;
+  std::string().swap(m_packedInMemory);
+  std::string().swap(m_scratch);
   m_fontNames = PdfValue::MakeDictionary();
 }

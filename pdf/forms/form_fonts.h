@@ -7,6 +7,9 @@
 // the form's /DR.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -14,22 +17,41 @@
 #include <vector>
 
 #include "base/dyn_string.h"
+#include "pdf/syntax/pdf_value.h"
 
 class PdfOutput;
-class PdfValue;
+class ReferenceTranslator;
+struct PackedEntry;
 
 class FormFonts {
  public:
   // A base font name longer than this is cut before a new one is made.
   static constexpr int kMaxRenamedLength = 100;
 
+  // A stored font is kept packed (PackValue) in the spill file, or in
+  // memory when no temporary file could be made, until close: every simple
+  // font of every input is stored, so trees would grow with the run.
   struct StoredFont {
     int number;  // tagged output number
-    std::unique_ptr<PdfValue> font;
+    int64_t offset;
+    int64_t length;
+  };
+  // A width some font of the group gives a code: the value's kind, number
+  // and text.
+  struct Width {
+    bool set = false;
+    ValueKind kind = ValueKind::None;
+    int32_t number = 0;
+    DynString text;
   };
   struct FontGroup {
     DynString key;  // base font name without subset tag, "/" included
     std::vector<StoredFont> fonts;
+    // The non-zero widths of the fonts stored so far (later fonts win) and
+    // their largest span, kept as fonts arrive so that close unpacks each
+    // font only once.
+    std::unique_ptr<std::array<Width, 256>> table;
+    int64_t widest = INT64_MIN;
   };
 
   explicit FormFonts(PdfOutput& output);
@@ -41,6 +63,11 @@ class FormFonts {
   // output number; the font is dropped when it has no /BaseFont or when
   // that number is stored already.
   void StoreFont(std::unique_ptr<PdfValue> font, int number);
+  // The same for the copy of font that would have the entries named in
+  // `replace` replaced and its references translated with the row; the
+  // copy is never made.
+  void StoreFont(const PdfValue& font, const PackedEntry* replace, int replaceCount,
+                 ReferenceTranslator& translator, int row, int number);
   // The first registration of a resource name wins; false for later ones.
   bool RegisterFormFont(const char* name, int number);
   // Widths, base font names and the objects of every stored font.
@@ -60,10 +87,26 @@ class FormFonts {
 
  private:
   void WriteGroup(FontGroup& group);
+  // Files m_scratch, the packed font whose /BaseFont is base, /FirstChar
+  // first, /LastChar last and /Widths widths.
+  void File(const PdfValue* base, const PdfValue* first, const PdfValue* last,
+            const PdfValue* widths, int number);
+  // Keeps the packed bytes; false when they could not be kept.
+  bool Keep(const std::string& packed, StoredFont& stored);
+  std::unique_ptr<PdfValue> Load(const StoredFont& stored);
+
+  struct CloseFile {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
 
   PdfOutput& m_output;
   std::vector<FontGroup> m_groups;
   std::unordered_map<std::string, size_t> m_groupIndex;
   std::unordered_set<int> m_numbers;
   std::unique_ptr<PdfValue> m_fontNames;
+  std::unique_ptr<std::FILE, CloseFile> m_spill;
+  bool m_spillTried = false;
+  int64_t m_spillSize = 0;
+  std::string m_packedInMemory;
+  std::string m_scratch;
 };
