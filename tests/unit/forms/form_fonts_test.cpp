@@ -1,0 +1,169 @@
+// The font register: grouping by base font name, the widths that fonts of a
+// group lend each other, the new base font names, the writing of the stored
+// fonts, and the resource names behind /DR.
+#include "pdf/forms/form_fonts.h"
+#include "base/diag.h"
+#include "tests/unit/forms/forms_fixture.h"
+
+namespace forms_test {
+namespace {
+
+class FormFontsTest : public FormsTest {
+ protected:
+  FormFonts& fonts() { return output->Forms().fonts(); }
+
+  // Stores a font under a fresh number and returns it.
+  int Store(const std::string& text) {
+    int number = output->NewObjectNumber();
+    fonts().StoreFont(ParseValue(text), number);
+    return number;
+  }
+
+  // Closing the output writes the register; then it is read back.
+  void WriteAndRead() { Finish(); }
+
+  std::vector<std::string> Widths(int number) {
+    std::vector<std::string> widths;
+    std::unique_ptr<PdfValue> font = Object(number);
+    const PdfValue* array = font ? font->Get("/Widths") : nullptr;
+    for (const PdfValue* e = array ? array->FirstElement() : nullptr; e; e = e->NextSibling())
+      widths.push_back(e->kind == ValueKind::Integer ? std::to_string(e->number)
+                                                     : std::string(e->text.view()));
+    return widths;
+  }
+  std::string BaseFont(int number) {
+    std::unique_ptr<PdfValue> font = Object(number);
+    const PdfValue* base = font ? font->Get("/BaseFont") : nullptr;
+    return base ? std::string(base->text.view()) : std::string();
+  }
+};
+
+const char kWide[] =
+    "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Helvetica /FirstChar 32 /LastChar 35 "
+    "/Widths [278 0 355 556] >>";
+const char kNarrow[] =
+    "<< /Type /Font /Subtype /TrueType /BaseFont /GHIJKL+Helvetica /FirstChar 32 /LastChar 33 "
+    "/Widths [0 278.5] >>";
+
+TEST(FormFontsKey, SubsetTagIsRemoved) {
+  struct Case {
+    const char* base;
+    const char* key;
+  } cases[] = {
+      {"/ABCDEF+Helvetica", "/Helvetica"},
+      {"/Helvetica", "/Helvetica"},
+      {"/ABC+Helvetica", "/ABC+Helvetica"},  // the plus sign must be the eighth character
+      {"/ABCDEF+", "/"},
+      {"/ABCDEFG", "/ABCDEFG"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FormFonts::GroupKey(DynString(c.base)).view(), c.key) << c.base;
+}
+
+TEST_F(FormFontsTest, FontsOfOneGroupShareWidthsAndTheNarrowerIsRenamed) {
+  int wide = Store(kWide);
+  int narrow = Store(kNarrow);
+  int other =
+      Store("<< /Type /Font /BaseFont /Times-Roman /FirstChar 0 /LastChar 0 /Widths [0] >>");
+  ASSERT_EQ(fonts().groups().size(), 2u);
+  EXPECT_EQ(fonts().groups()[0].key.view(), "/Helvetica");
+  EXPECT_EQ(fonts().groups()[0].fonts.size(), 2u);
+  WriteAndRead();
+
+  EXPECT_EQ(BaseFont(wide), "/ABCDEF+Helvetica");
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "%X", Plain(narrow) & 0xFFFF);
+  EXPECT_EQ(BaseFont(narrow), std::string("/A") + hex + "+GHIJKL+Helvetica");
+  EXPECT_EQ(Widths(wide), (std::vector<std::string>{"278", "278.5", "355", "556"}));
+  EXPECT_EQ(Widths(narrow), (std::vector<std::string>{"278", "278.5"}));
+  // Alone in its group: its name and its zero width stay.
+  EXPECT_EQ(BaseFont(other), "/Times-Roman");
+  EXPECT_EQ(Widths(other), (std::vector<std::string>{"0"}));
+}
+
+TEST_F(FormFontsTest, KeepingFontsKeepsEveryName) {
+  fonts().keepFonts = true;
+  int wide = Store(kWide);
+  int narrow = Store(kNarrow);
+  WriteAndRead();
+  EXPECT_EQ(BaseFont(wide), "/ABCDEF+Helvetica");
+  EXPECT_EQ(BaseFont(narrow), "/GHIJKL+Helvetica");
+}
+
+TEST_F(FormFontsTest, LongNamesAreCutBeforeTheTagIsAdded) {
+  std::string longName(150, 'x');
+  Store("<< /Type /Font /BaseFont /" + longName + " /FirstChar 0 /LastChar 1 /Widths [1 2] >>");
+  int shorter =
+      Store("<< /Type /Font /BaseFont /" + longName + " /FirstChar 0 /LastChar 0 /Widths [1] >>");
+  WriteAndRead();
+  std::string base = BaseFont(shorter);
+  ASSERT_GT(base.size(), 100u);
+  EXPECT_EQ(base.substr(base.find('+') + 1), std::string(100, 'x'));
+}
+
+TEST_F(FormFontsTest, FaultsAreReportedAndTheFontDropped) {
+  DiagCapture diag;
+  Store("<< /Type /Font /Widths [1] >>");
+  EXPECT_EQ(diag.text(), "StoreFont - error 1\n");
+  diag.Clear();
+  int number = Store(kWide);
+  fonts().StoreFont(ParseValue(kNarrow), number);
+  EXPECT_EQ(diag.text(), "StoreFont\n");
+  EXPECT_EQ(fonts().groups()[0].fonts.size(), 1u);
+
+  diag.Clear();
+  ASSERT_TRUE(output->BeginObject(number, 0));
+  output->WriteToken("null");
+  output->EndObj();
+  fonts().WriteFormResources();
+  EXPECT_EQ(diag.text(), "Write stored font - error\n");
+}
+
+TEST_F(FormFontsTest, FirstRegistrationOfAResourceNameWins) {
+  EXPECT_TRUE(fonts().RegisterFormFont("/F1", TokenWriter::kTagged + 5));
+  EXPECT_FALSE(fonts().RegisterFormFont("/F1", TokenWriter::kTagged + 6));
+  EXPECT_TRUE(fonts().RegisterFormFont("/F2", TokenWriter::kTagged + 6));
+  const PdfValue& names = fonts().FormFontNames();
+  EXPECT_EQ(RefOf(names.Get("/F1")), 5);
+  EXPECT_EQ(RefOf(names.Get("/F2")), 6);
+  EXPECT_EQ(names.dict->entryCount(), 2);
+}
+
+// Fonts met while pages are copied are diverted to the register; with
+// "-fn" they are written with the page.
+TEST_F(FormFontsTest, SimpleFontsOfPagesAreDivertedUnlessKept) {
+  std::string input = BuildPdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 99 99] /Resources << /Font << /F1 4 0 R /F2 "
+       "5 0 R >> >> >>",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Foo /FirstChar 65 /LastChar 65 /Widths "
+       "6 0 R >>",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", "[500]"});
+  Merge(input);
+  ASSERT_EQ(fonts().groups().size(), 1u);
+  output->Forms().SetKeepFonts(true);
+  Merge(input);
+  EXPECT_EQ(fonts().groups()[0].fonts.size(), 1u);
+  Finish();
+
+  std::unique_ptr<PdfValue> pages = Object(RefOf(Catalog()->Get(kPages)));
+  std::vector<int> kids = Refs(pages->Get(kKids));
+  ASSERT_EQ(kids.size(), 2u);
+  for (int page : kids) {
+    std::unique_ptr<PdfValue> dict = Object(page);
+    std::unique_ptr<PdfValue> font = Object(RefOf(dict->Get(kResources)->Get(kFont)->Get("/F1")));
+    ASSERT_NE(font, nullptr);
+    EXPECT_TRUE(font->Get("/BaseFont")->IsName("/ABCDEF+Foo"));
+  }
+  // The stored copy took its widths in from their own object; the kept one
+  // still refers to it.
+  std::unique_ptr<PdfValue> stored =
+      Object(RefOf(Object(kids[0])->Get(kResources)->Get(kFont)->Get("/F1")));
+  EXPECT_TRUE(stored->Get("/Widths")->IsArray());
+  std::unique_ptr<PdfValue> kept =
+      Object(RefOf(Object(kids[1])->Get(kResources)->Get(kFont)->Get("/F1")));
+  EXPECT_EQ(kept->Get("/Widths")->kind, ValueKind::Reference);
+}
+
+}  // namespace
+}  // namespace forms_test

@@ -1,0 +1,315 @@
+// Filing fields and widgets as they are copied, the merges of fields that
+// share a name (while copying and at close), the order of the child list,
+// and the /AcroForm that the output gets.
+#include <algorithm>
+#include <regex>
+
+#include "base/diag.h"
+#include "pdf/forms/form_merge.h"
+#include "tests/unit/forms/forms_fixture.h"
+
+namespace forms_test {
+namespace {
+
+// A widget that is its own field, with an action of its own.
+std::string OneWidgetForm(const std::string& value) {
+  return OnePageForm("4 0 R",
+                     {"<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (" + value +
+                          ") /Rect [0 0 10 10] /P 3 0 R /AA << /K 6 0 R >> >>",
+                      "<< /Fields [4 0 R] >>", "<< /S /JavaScript /JS (1) >>"},
+                     "/AcroForm 5 0 R");
+}
+
+// A non-terminal field "name" (object 4) with two widgets.
+std::string TwoWidgetField() {
+  return OnePageForm(
+      "5 0 R 6 0 R",
+      {"<< /FT /Btn /Ff 49152 /T (name) /Kids [5 0 R 6 0 R] /V /Off >>",
+       "<< /Type /Annot /Subtype /Widget /Parent 4 0 R /Rect [0 0 10 10] /P 3 0 R /AS /Off >>",
+       "<< /Type /Annot /Subtype /Widget /Parent 4 0 R /Rect [20 0 30 10] /P 3 0 R /AS /Off >>",
+       "<< /Fields [4 0 R] >>"},
+      "/AcroForm 7 0 R");
+}
+
+// "address" with the terminal kids "street" and "city".
+std::string AddressForm() {
+  return OnePageForm(
+      "5 0 R 6 0 R",
+      {"<< /FT /Tx /T (address) /Kids [5 0 R 6 0 R] >>",
+       "<< /Type /Annot /Subtype /Widget /Parent 4 0 R /T (street) /V (Main) /Rect [0 0 9 9] >>",
+       "<< /Type /Annot /Subtype /Widget /Parent 4 0 R /T (city) /V (Town) /Rect [0 20 9 29] >>",
+       "<< /Fields [4 0 R] >>"},
+      "/AcroForm 7 0 R");
+}
+
+const PdfValue* Dict(const FieldHolder& holder) {
+  return holder.value.get();
+}
+
+using FormMergeTest = FormsTest;
+
+TEST_F(FormMergeTest, SameOneWidgetFieldTwiceGetsANewParent) {
+  Merge(OneWidgetForm("Alice"));
+  const FormMerge& forms = output->Forms();
+  ASSERT_EQ(forms.fieldList().size(), 1u);
+  const int first = forms.fieldList()[0]->objNum;
+  Merge(OneWidgetForm("Bob"));
+
+  ASSERT_EQ(forms.fieldList().size(), 1u);
+  const FieldHolder& parent = *forms.fieldList()[0];
+  EXPECT_NE(parent.objNum, first);
+  ASSERT_EQ(forms.childList().size(), 2u);
+  const FieldHolder& second = *forms.childList()[0];
+  const FieldHolder& moved = *forms.childList()[1];
+  EXPECT_EQ(moved.objNum, first);
+  EXPECT_EQ(Refs(Dict(parent)->Get(kKids)), (std::vector<int>{Plain(second.objNum), Plain(first)}));
+  EXPECT_EQ(Text(Dict(parent)->Get("/T")), "name");
+  EXPECT_TRUE(Dict(parent)->Get("/FT")->IsName("/Tx"));
+  // The new widget's actions go to the field; the first keeps its own.
+  EXPECT_NE(Dict(parent)->Get("/AA"), nullptr);
+  EXPECT_EQ(Dict(second)->Get("/AA"), nullptr);
+  for (const FieldHolder* widget : {&second, &moved}) {
+    EXPECT_EQ(Dict(*widget)->Get("/T"), nullptr);
+    EXPECT_EQ(RefOf(Dict(*widget)->Get(kParent)), Plain(parent.objNum));
+  }
+
+  const int parentNumber = parent.objNum;
+  Finish();
+  std::unique_ptr<PdfValue> form = AcroForm();
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(Refs(form->Get("/Fields")), (std::vector<int>{Plain(parentNumber)}));
+  // The widgets handed their values to their field in number order, so the
+  // second input's stays.
+  std::unique_ptr<PdfValue> field = Object(parentNumber);
+  EXPECT_EQ(Text(field->Get("/V")), "Bob");
+  for (int kid : Refs(field->Get(kKids))) {
+    std::unique_ptr<PdfValue> widget = Object(kid);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->Get("/V"), nullptr);
+    EXPECT_EQ(RefOf(widget->Get(kParent)), Plain(parentNumber));
+  }
+}
+
+TEST_F(FormMergeTest, SameNonTerminalFieldTwiceKeepsOneFieldUnderTheSecondNumber) {
+  Merge(TwoWidgetField());
+  const FormMerge& forms = output->Forms();
+  ASSERT_EQ(forms.fieldList().size(), 1u);
+  const int first = forms.fieldList()[0]->objNum;
+  Merge(TwoWidgetField());
+
+  ASSERT_EQ(forms.fieldList().size(), 1u);
+  const FieldHolder& field = *forms.fieldList()[0];
+  EXPECT_NE(field.objNum, first);
+  EXPECT_EQ(Refs(Dict(field)->Get(kKids)).size(), 4u);
+  ASSERT_EQ(forms.childList().size(), 4u);
+  for (const auto& widget : forms.childList())
+    EXPECT_EQ(RefOf(Dict(*widget)->Get(kParent)), Plain(field.objNum));
+  // The first copy's number was handed back and is the next one taken.
+  EXPECT_EQ(output->NewObjectNumber(), first);
+
+  Finish();
+  std::unique_ptr<PdfValue> form = AcroForm();
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(Refs(form->Get("/Fields")).size(), 1u);
+}
+
+TEST_F(FormMergeTest, WidgetFieldJoinsAFieldWithKidsOfTheSameName) {
+  Merge(TwoWidgetField());
+  Merge(OneWidgetForm("x"));
+  const FormMerge& forms = output->Forms();
+  ASSERT_EQ(forms.fieldList().size(), 1u);
+  const FieldHolder& field = *forms.fieldList()[0];
+  ASSERT_EQ(forms.childList().size(), 3u);
+  const FieldHolder& widget = *forms.childList()[2];
+  EXPECT_EQ(Refs(Dict(field)->Get(kKids)).back(), Plain(widget.objNum));
+  EXPECT_EQ(Dict(widget)->Get("/T"), nullptr);
+  EXPECT_EQ(RefOf(Dict(widget)->Get(kParent)), Plain(field.objNum));
+}
+
+TEST_F(FormMergeTest, FieldWithKidsTakesTheSlotOfAWidgetFieldOfTheSameName) {
+  Merge(OneWidgetForm("x"));
+  const FormMerge& forms = output->Forms();
+  const int widget = forms.fieldList()[0]->objNum;
+  Merge(TwoWidgetField());
+  ASSERT_EQ(forms.fieldList().size(), 1u);
+  const FieldHolder& field = *forms.fieldList()[0];
+  EXPECT_NE(field.objNum, widget);
+  EXPECT_EQ(Refs(Dict(field)->Get(kKids)).size(), 3u);
+  EXPECT_EQ(Refs(Dict(field)->Get(kKids)).back(), Plain(widget));
+  const auto moved = std::find_if(forms.childList().begin(), forms.childList().end(),
+                                  [&](const auto& c) { return c->objNum == widget; });
+  ASSERT_NE(moved, forms.childList().end());
+  EXPECT_EQ(Dict(**moved)->Get("/T"), nullptr);
+  EXPECT_EQ(RefOf(Dict(**moved)->Get(kParent)), Plain(field.objNum));
+}
+
+TEST_F(FormMergeTest, WidgetMetTwiceIsFiledOnceAndOneWithoutNameOrParentIsDropped) {
+  FormMerge& forms = output->Forms();
+  PDFInput source;  // not open: nothing to fetch
+  PdfObject widget(kKindOther, ParseValue("<< /Type /Annot /Subtype /Widget /T (a) >>"), nullptr);
+  widget.objNum = 40;
+  PdfObject kid(kKindOther, ParseValue("<< /Subtype /Widget /Parent 40 0 R >>"), nullptr);
+  kid.objNum = 41;
+  forms.BeginSource();
+  for (int i = 0; i < 2; ++i) {
+    forms.StoreField(widget, source, 0);
+    forms.StoreField(kid, source, 0);
+  }
+  EXPECT_EQ(forms.fieldList().size(), 1u);
+  EXPECT_EQ(forms.childList().size(), 1u);
+
+  DiagCapture diag;
+  PdfObject bare(kKindOther, ParseValue("<< /Subtype /Widget /Rect [0 0 1 1] >>"), nullptr);
+  bare.objNum = 42;
+  forms.StoreField(bare, source, 0);
+  EXPECT_EQ(diag.text(), "assertion failed in StoreField\n");
+  EXPECT_EQ(forms.fieldList().size(), 1u);
+  EXPECT_EQ(forms.childList().size(), 1u);
+}
+
+// Two top-level fields of one input share a name: the second takes over,
+// and a widget of the first met only afterwards still finds its field
+// (the first field's number is not handed out again while the input is
+// copied).
+TEST_F(FormMergeTest, DuplicateNamesInOneInputLeaveNoDanglingParent) {
+  Merge(OnePageForm("6 0 R 7 0 R 8 0 R",
+                    {"<< /FT /Tx /T (dup) /Kids [6 0 R] >>", "<< /FT /Tx /T (dup) /Kids [7 0 R] >>",
+                     "<< /Type /Annot /Subtype /Widget /Parent 4 0 R /Rect [0 0 9 9] >>",
+                     "<< /Type /Annot /Subtype /Widget /Parent 5 0 R /Rect [0 20 9 29] >>",
+                     "<< /Type /Annot /Subtype /Widget /Parent 4 0 R /Rect [0 40 9 49] >>",
+                     "<< /Fields [4 0 R 5 0 R] >>"},
+                    "/AcroForm 9 0 R"));
+  const FormMerge& forms = output->Forms();
+  ASSERT_EQ(forms.fieldList().size(), 1u);
+  const int field = Plain(forms.fieldList()[0]->objNum);
+  Finish();
+  std::unique_ptr<PdfValue> dict = Object(field);
+  ASSERT_NE(dict, nullptr);
+  std::vector<int> kids = Refs(dict->Get(kKids));
+  EXPECT_EQ(kids.size(), 3u);
+  std::unique_ptr<PdfValue> page =
+      Object(Refs(Object(RefOf(Catalog()->Get(kPages)))->Get(kKids))[0]);
+  EXPECT_EQ(Refs(page->Get(kAnnots)), kids);
+  for (int kid : kids) EXPECT_EQ(RefOf(Object(kid)->Get(kParent)), field);
+}
+
+TEST_F(FormMergeTest, SameNamedChildrenAreGatheredUnderOneFieldAtClose) {
+  Merge(AddressForm());
+  Merge(AddressForm());
+  const FormMerge& forms = output->Forms();
+  ASSERT_EQ(forms.fieldList().size(), 1u);
+  const int address = forms.fieldList()[0]->objNum;
+  Finish();
+
+  std::unique_ptr<PdfValue> top = Object(address);
+  std::vector<int> parts = Refs(top->Get(kKids));
+  ASSERT_EQ(parts.size(), 2u);
+  std::vector<std::string> names;
+  for (int part : parts) {
+    std::unique_ptr<PdfValue> field = Object(part);
+    names.push_back(Text(field->Get("/T")));
+    EXPECT_EQ(RefOf(field->Get(kParent)), Plain(address));
+    std::vector<int> widgets = Refs(field->Get(kKids));
+    EXPECT_EQ(widgets.size(), 2u) << names.back();
+    for (int widget : widgets) {
+      std::unique_ptr<PdfValue> w = Object(widget);
+      EXPECT_EQ(w->Get("/T"), nullptr);
+      EXPECT_EQ(RefOf(w->Get(kParent)), part);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"city", "street"}));
+}
+
+TEST_F(FormMergeTest, SiblingsWithOneNameGetAnIntermediateField) {
+  Merge(
+      OnePageForm("5 0 R 6 0 R",
+                  {"<< /FT /Tx /T (group) /Kids [5 0 R 6 0 R] >>",
+                   "<< /Type /Annot /Subtype /Widget /Parent 4 0 R /T (x) /Rect [0 0 9 9] >>",
+                   "<< /Type /Annot /Subtype /Widget /Parent 4 0 R /T (x) /Rect [0 20 9 29] >>"}));
+  const int group = output->Forms().fieldList()[0]->objNum;
+  std::vector<int> widgets;
+  for (const auto& child : output->Forms().childList()) widgets.push_back(Plain(child->objNum));
+  Finish();
+  std::vector<int> kids = Refs(Object(group)->Get(kKids));
+  ASSERT_EQ(kids.size(), 1u);
+  std::unique_ptr<PdfValue> x = Object(kids[0]);
+  EXPECT_EQ(Text(x->Get("/T")), "x");
+  std::vector<int> gathered = Refs(x->Get(kKids));
+  std::sort(gathered.begin(), gathered.end());
+  std::sort(widgets.begin(), widgets.end());
+  EXPECT_EQ(gathered, widgets);
+  for (int widget : widgets) {
+    EXPECT_EQ(RefOf(Object(widget)->Get(kParent)), kids[0]);
+    EXPECT_EQ(Object(widget)->Get("/T"), nullptr);
+  }
+}
+
+TEST_F(FormMergeTest, OutputWithoutTopLevelFieldsHasNoAcroForm) {
+  Merge(OnePageForm("", {}));
+  Finish();
+  EXPECT_EQ(Catalog()->Get("/AcroForm"), nullptr);
+}
+
+// The form's object as written: fields, one /DR (the inputs' resources,
+// completed with the fonts the appearances use), /DA, the inputs' entries.
+TEST_F(FormMergeTest, AcroFormBytes) {
+  Merge(OnePageForm(
+      "4 0 R",
+      {"<< /Type /Annot /Subtype /Widget /FT /Tx /T (n) /Rect [0 0 9 9] /AP << /N 6 0 R >> >>",
+       "<< /Fields [4 0 R] /DR << /Font << /ZaDb 8 0 R >> >> /NeedAppearances true >>",
+       "<< /Type /XObject /Subtype /Form /BBox [0 0 9 9] /Resources << /Font << /Helv 7 0 R >> "
+       ">> /Length 0 >>\nstream\n\nendstream",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>"},
+      "/AcroForm 5 0 R"));
+  ASSERT_TRUE(output->Close());
+  std::string text = ReadFile(OutPath());
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(text, m, std::regex("/AcroForm (\\d+) 0 R")));
+  std::string number = m[1];
+  size_t at = text.find("\r\n" + number + " 0 obj\r\n");
+  ASSERT_NE(at, std::string::npos);
+  std::string object = text.substr(at + 2, text.find("endobj\r\n", at) + 8 - at - 2);
+  std::regex layout(number +
+                    " 0 obj\r\n<< /Fields \\[ (\\d+) 0 R \\] /DR << /Font << /ZaDb (\\d+) 0 R "
+                    "/Helv (\\d+) 0 R >> >> /DA\r\n\\(/Helv 0 Tf 0 g\\) /NeedAppearances true "
+                    ">>\r\nendobj\r\n");
+  EXPECT_TRUE(std::regex_match(object, layout)) << object;
+}
+
+TEST(CompareFields, OrdersByParentThenNameThenNumber) {
+  auto holder = [](const char* text, int number) {
+    return std::make_unique<FieldHolder>(ParseValue(text), number, 0);
+  };
+  struct Case {
+    const char* a;
+    int na;
+    const char* b;
+    int nb;
+    int expected;
+  } cases[] = {
+      {"<< /T (a) >>", 5, "<< /T (b) /Parent 1 0 R >>", 1, -1},         // no parent first
+      {"<< /T (b) >>", 9, "<< /T (a) >>", 1, 0},                        // two without parent
+      {"<< /Parent 2 0 R >>", 1, "<< /Parent 3 0 R /T (a) >>", 9, -1},  // parent number
+      {"<< /Parent 2 0 R >>", 9, "<< /Parent 2 0 R /T (a) >>", 1, -1},  // no /T first
+      {"<< /Parent 2 0 R /T (ab) >>", 1, "<< /Parent 2 0 R /T (b) >>", 2, -1},
+      {"<< /Parent 2 0 R /T (a) >>", 1, "<< /Parent 2 0 R /T (ab) >>", 2, -1},
+      {"<< /Parent 2 0 R /T (\\351) >>", 1, "<< /Parent 2 0 R /T (z) >>", 2, -1},  // raw text
+      {"<< /Parent 2 0 R /T (a) >>", 7, "<< /Parent 2 0 R /T (a) >>", 3, 1},
+      {"<< /Parent 2 0 R /T (a) >>", 3, "<< /Parent 2 0 R /T (a) >>", 3, 0},
+  };
+  for (const Case& c : cases) {
+    auto a = holder(c.a, c.na);
+    auto b = holder(c.b, c.nb);
+    EXPECT_EQ(FormMerge::CompareFields(a.get(), b.get()), c.expected) << c.a << " vs " << c.b;
+    EXPECT_EQ(FormMerge::CompareFields(b.get(), a.get()), -c.expected) << c.b << " vs " << c.a;
+  }
+  auto some = holder("<< /T (a) >>", 1);
+  EXPECT_EQ(FormMerge::CompareFields(some.get(), nullptr), -1);
+  EXPECT_EQ(FormMerge::CompareFields(nullptr, some.get()), 1);
+  EXPECT_EQ(FormMerge::CompareFields(nullptr, nullptr), 0);
+}
+
+}  // namespace
+}  // namespace forms_test
