@@ -265,6 +265,11 @@ bool PDFInput::BeginCopy(PdfOutput* target, int first, int last) {
   m_walkedNodes.clear();
   ForgetIfCopied(pagesRootNum);
   bool ok = ReadPageNode(pagesRootNum);
+  // A tree that promised pages but had none in the range copied nothing.
+  if (ok && pageCursor < firstPage) {
+    DiagPrintf("no page %d in the page tree\n", firstPage);
+    ok = false;
+  }
   return ok && lastError == 0;
 }
 
@@ -321,7 +326,7 @@ bool PDFInput::ReadPageNodeAt(int number, int /*nesting*/) {
     }
     if (lastPage == -1 || lastPage >= pageCursor) {
       ForgetIfCopied(number);
-      ReadPagesKids(*node);
+      return ReadPagesKids(*node);
     } else {
       PdfValue* count = dict->Get(kCount);
       if (!count) {
@@ -371,7 +376,7 @@ PdfObject* PDFInput::KeepCurrentLeaf() {
   return page;
 }
 
-void PDFInput::ReadPagesKids(PdfObject& node) {
+bool PDFInput::ReadPagesKids(PdfObject& node) {
   PdfValue* dict = node.value.get();
   int n = node.objNum;
   PdfValue* countValue = dict->Get(kCount);
@@ -379,8 +384,10 @@ void PDFInput::ReadPagesKids(PdfObject& node) {
   PdfValue* kids = dict->Get(kKids);
   if (!kids) {
     DiagPrintf("pages object without kids\n");
-    return;
+    return false;
   }
+  // Taken for a /Pages node by its kids; it is written as one.
+  if (node.typeCode != kKindPages) dict->SetEntry(kType, PdfValue::MakeName("/Pages"));
   // The kids this node keeps in the output: distinct references to other
   // nodes, in an array whatever the input had.
   if (!kids->IsArray()) DiagPrintf("/Kids entry: array of references expected\n");
@@ -407,7 +414,7 @@ void PDFInput::ReadPagesKids(PdfObject& node) {
   if (lastPage != -1 && static_cast<int64_t>(pageCursor) + d < firstPage) {
     RemoveFromCount(head, n, d);
     pageCursor += d;
-    return;
+    return true;
   }
   PdfObject* previousHead = head;
   bool top = previousHead == nullptr;
@@ -433,7 +440,7 @@ void PDFInput::ReadPagesKids(PdfObject& node) {
     if (!WriteCopied(node)) {
       head = previousHead;
       resourcesOwner = previousResources;
-      return;
+      return false;
     }
     ListCopied(n);
   }
@@ -458,19 +465,24 @@ void PDFInput::ReadPagesKids(PdfObject& node) {
     d = countValue ? countValue->AsInt() : 1;
     dict->SetEntry(kParent, TaggedReference(output->AddPageLeaf(output->RefNum(n, row), d)));
   }
-  if (partial && (lastPage == -1 || !countValue || countValue->AsInt() != 0)) {
+  // A node left without pages in a range is not written; the top node is
+  // listed in the output's tree already and always is.
+  bool written = !partial;
+  if (partial && (lastPage == -1 || below != 0 || top)) {
     if (!WriteCopied(node)) {
       head = previousHead;
       resourcesOwner = previousResources;
-      return;
+      return false;
     }
     ListCopied(n);
+    written = true;
   }
   resourcesOwner = previousResources;
   if (top) CopyHeldObjects();
   ObjectCopier copier(this, output, false);
   copier.CopyFrom(&node);
   head = previousHead;
+  return written;
 }
 
 void PDFInput::OnPageLeaf(PdfObject& page) {

@@ -29,7 +29,9 @@ class PDFInput : public PdfFile {
   bool BeginCopy(PdfOutput* output, int first, int last);
   bool CopyPages(PdfOutput* output, int from, int to);
   virtual bool ReadPageNode(int number);
-  virtual void ReadPagesKids(PdfObject& node);
+  // Walks the kids of a /Pages node and writes it; false when the node was
+  // not written, so that the node listing it must drop it.
+  virtual bool ReadPagesKids(PdfObject& node);
   virtual void OnPageLeaf(PdfObject& page);
   virtual bool AcceptPage(PdfObject& /*page*/) { return true; }
   PdfObject* PageByIndex(int index);

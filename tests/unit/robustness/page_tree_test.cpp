@@ -66,6 +66,22 @@ const TreeCase kCases[] = {
       {3, kPage3},
       {4, kPage4}},
      2},
+    {"kid without /Kids",
+     {{2, "<< /Type /Pages /Kids [5 0 R 3 0 R] /Count 2 >>"},
+      {5, "<< /Type /Pages /Parent 2 0 R /Count 1 >>"},
+      {3, kPage3}},
+     1},
+    {"kid taken for a node by a /Kids that is a name",
+     {{2, "<< /Type /Pages /Kids [5 0 R 3 0 R] /Count 2 >>"},
+      {5, "<< /Kids /Page /Parent 2 0 R /MediaBox [0 0 9 9] >>"},
+      {3, kPage3}},
+     1},
+    {"kid whose /Kids is a single reference",
+     {{2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>"},
+      {5, "<< /Type /Pages /Parent 2 0 R /Kids 4 0 R /Count 1 >>"},
+      {3, kPage3},
+      {4, kPage4}},
+     2},
 };
 
 TEST(PageTree, DamagedTreesAreWrittenAsProperTrees) {
@@ -79,6 +95,16 @@ TEST(PageTree, DamagedTreesAreWrittenAsProperTrees) {
       EXPECT_EQ(report.pages, c.pages * copies);
     }
   }
+}
+
+TEST(PageTree, TreeThatPromisesPagesButHasNoneFailsTheCopy) {
+  // The run reports the failed copy instead of a successful empty output.
+  TreeCase c = {
+      "no page anywhere",
+      {{2, "<< /Type /Pages /Kids [5 0 R] /Count 1 >>"}, {5, "<< /Kids /Page /Parent 2 0 R >>"}},
+      0};
+  TempDir dir;
+  EXPECT_EQ(Merge(dir, Build(c)), 1009);
 }
 
 }  // namespace
