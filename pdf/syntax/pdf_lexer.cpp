@@ -54,7 +54,8 @@ int KeywordIndex(const char* text) {
 PdfLexer::PdfLexer(CharSource* source, bool resolveRefs, char firstChar)
     : source(source), ch(static_cast<unsigned char>(firstChar)), resolveRefs(resolveRefs) {
   trace = std::getenv("CHECKPDF") != nullptr;
-  text.Resize(kReservedText);
+  // Room for the usual token; its bytes are written before they are read.
+  text.ResizeForOverwrite(kReservedText);
   text.Clear();
 }
 
