@@ -156,6 +156,17 @@ int PdfOutput::ObjectCount() const {
 // --- writing ---
 
 bool PdfOutput::WriteBytes(const char* data, int length) {
+  // Every token passes here: the usual case goes straight to the stream,
+  // failing as the base does.
+  if (data && length > 0 && stream) {
+    if (stream->Write(data, length) < length) {
+      StoreErrno();
+      if (lastError == 0) lastError = EIO;
+      return false;
+    }
+    m_position += length;
+    return true;
+  }
   if (!PdfFile::WriteBytes(data, length)) return false;
   m_position += length;
   return true;
