@@ -357,6 +357,10 @@ bool PDFInput::ReadPageNodeAt(int number, int /*nesting*/) {
     m_currentLeaf = temporary ? &temporary : nullptr;
     OnPageLeaf(*node);
     m_currentLeaf = nullptr;
+    // The parent's holder lives only while its own walk step does, and a
+    // page kept beyond this step (two-up keeps one for its partner) must
+    // not point at it: without the link it finds its parent by /Parent.
+    node->parent = nullptr;
     ListCopied(number);
   } else {
     RemoveFromCount(head, number, 1);

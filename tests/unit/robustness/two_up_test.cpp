@@ -1,0 +1,45 @@
+// Two-up placement pairs pages across the nodes of the page tree: the left
+// page of a pair may come from a subtree whose walk has ended by the time
+// its partner arrives.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/unit/robustness/robust_fixture.h"
+
+namespace {
+
+using robust::Merge;
+using robust::PdfText;
+using robust::TempDir;
+
+TEST(TwoUp, PairAcrossSubtreesFindsTheInheritedResources) {
+  // Pages 3 5 7 under node 10, page 9 under node 11: the pair (7, 9) spans
+  // both, and page 7 inherits its resources and box from node 10.
+  PdfText pdf;
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [10 0 R 11 0 R] /Count 4 >>");
+  pdf.Object(10,
+             "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R 5 0 R 7 0 R] /Count 3"
+             " /MediaBox [0 0 300 400] /Resources << /Font << /F1 12 0 R >> >> >>");
+  pdf.Object(11,
+             "<< /Type /Pages /Parent 2 0 R /Kids [9 0 R] /Count 1"
+             " /MediaBox [0 0 300 400] /Resources << /Font << /F1 12 0 R >> >> >>");
+  for (int page : {3, 5, 7, 9}) {
+    int parent = page == 9 ? 11 : 10;
+    pdf.Object(page, "<< /Type /Page /Parent " + std::to_string(parent) + " 0 R /Contents " +
+                         std::to_string(page + 20) + " 0 R >>");
+    pdf.Stream(page + 20, "", "BT /F1 12 Tf 10 10 Td (p" + std::to_string(page) + ") Tj ET");
+  }
+  pdf.Object(12, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  TempDir dir;
+  ASSERT_EQ(Merge(dir, pdf.Finish(), {"-2"}), 0);
+  output_check::Report report = output_check::Check(dir.Read("out.pdf"));
+  EXPECT_EQ(report.error, "");
+  EXPECT_EQ(report.pages, 2);
+  // Both halves keep their font under the names the content uses.
+  std::string out = dir.Read("out.pdf");
+  EXPECT_NE(out.find("/BaseFont /Helvetica"), std::string::npos);
+}
+
+}  // namespace
