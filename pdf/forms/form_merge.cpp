@@ -33,17 +33,6 @@ PdfValue* KidsArray(const PdfObject& field) {
   return kids && kids->IsArray() ? kids : nullptr;
 }
 
-bool ContainsRef(const PdfValue& array, int number) {
-  for (const PdfValue* e = array.FirstElement(); e; e = e->NextSibling())
-    if (e->kind == ValueKind::Reference && e->number == number) return true;
-  return false;
-}
-
-// Appends a reference unless the array holds one to number already.
-void AddKid(PdfValue& array, int number) {
-  if (!ContainsRef(array, number)) array.AppendElement(PdfValue::MakeReference(number));
-}
-
 // Removes every reference to one of numbers, in one pass over the array.
 void RemoveRefs(PdfValue& array, const std::unordered_set<int>& numbers) {
   if (!array.IsArray() || numbers.empty()) return;
@@ -139,8 +128,84 @@ std::unique_ptr<FieldHolder> FormMerge::MakeHolder(PdfObject& holder, PDFInput& 
 void FormMerge::AddChild(std::unique_ptr<FieldHolder> child) {
   size_t slot = m_children.size();
   m_childSlot[child->objNum] = slot;
-  m_childrenOf[ParentNumber(*child)].push_back(slot);
+  if (m_settled)
+    m_childrenOf[ParentNumber(*child)].push_back(slot);
+  else
+    child->cell = CellFor(ParentNumber(*child));
   m_children.push_back(std::move(child));
+}
+
+// Appends a reference unless the field lists number already.
+void FormMerge::AddKid(FieldHolder& field, int number) {
+  PdfValue* kids = KidsArray(field);
+  if (!kids) return;
+  if (!field.kidsIndexed) {
+    field.kidsIndexed = true;
+    field.kidTail = nullptr;
+    for (PdfValue* e = kids->FirstElement(); e; e = e->NextSibling()) {
+      if (e->kind == ValueKind::Reference) field.kidNumbers.insert(e->number);
+      field.kidTail = e;
+    }
+  }
+  if (!field.kidNumbers.insert(number).second) return;
+  std::unique_ptr<PdfValue> reference = PdfValue::MakeReference(number);
+  PdfValue* added = reference.get();
+  if (field.kidTail)
+    field.kidTail->SetNextSibling(std::move(reference));
+  else
+    kids->first = std::move(reference);
+  ++kids->number;
+  field.kidTail = added;
+}
+
+size_t FormMerge::Root(size_t cell) {
+  while (m_cells[cell].link != cell) {
+    m_cells[cell].link = m_cells[m_cells[cell].link].link;
+    cell = m_cells[cell].link;
+  }
+  return cell;
+}
+
+size_t FormMerge::CellFor(int number) {
+  auto it = m_cellOf.find(number);
+  if (it != m_cellOf.end()) return Root(it->second);
+  size_t cell = m_cells.size();
+  m_cells.push_back(ParentCell{number, cell});
+  m_cellOf.emplace(number, cell);
+  return cell;
+}
+
+void FormMerge::JoinParent(int from, int to) {
+  auto it = m_cellOf.find(from);
+  if (it == m_cellOf.end() || from == to) return;
+  size_t moved = Root(it->second);
+  m_cellOf.erase(it);
+  auto target = m_cellOf.find(to);
+  if (target == m_cellOf.end()) {
+    m_cells[moved].number = to;
+    m_cellOf.emplace(to, moved);
+    return;
+  }
+  size_t root = Root(target->second);
+  if (root != moved) m_cells[moved].link = root;
+}
+
+void FormMerge::SettleParents() {
+  for (const auto& child : m_children) {
+    if (!child || child->cell == FieldHolder::kNoCell) continue;
+    int parent = m_cells[Root(child->cell)].number;
+    if (parent != ParentNumber(*child))
+      child->value->SetEntry(kParent, PdfValue::MakeReference(parent));
+    child->cell = FieldHolder::kNoCell;
+  }
+  for (const auto& field : m_fields) {
+    field->kidsIndexed = false;
+    std::unordered_set<int>().swap(field->kidNumbers);
+    field->kidTail = nullptr;
+  }
+  std::vector<ParentCell>().swap(m_cells);
+  m_cellOf.clear();
+  m_settled = true;
 }
 
 // The index by parent may hold stale slots (entries that moved on); each use
@@ -188,9 +253,7 @@ void FormMerge::StoreField(PdfObject& holder, PDFInput& source, int row) {
     if (target != parent) copy->value->SetEntry(kParent, PdfValue::MakeReference(target));
     AddChild(std::move(copy));
     auto field = m_fieldSlot.find(target);
-    if (field != m_fieldSlot.end()) {
-      if (PdfValue* kids = KidsArray(*m_fields[field->second])) AddKid(*kids, number);
-    }
+    if (field != m_fieldSlot.end()) AddKid(*m_fields[field->second], number);
     return;
   }
   if (!dict->Get("/T")) {
@@ -219,17 +282,16 @@ void FormMerge::MergeTopLevel(size_t slot, PdfObject& holder, PDFInput& source, 
     // The filed field takes the new one's number, which the rest of this
     // input refers to; the new dictionary is not kept.
     const int old = field.objNum;
-    Reparent(old, number);
+    JoinParent(old, number);
     PdfValue* sourceKids = holder.value->Get(kKids);
     if (sourceKids && sourceKids->kind == ValueKind::Reference) {
       PdfObject* held = source.Fetch(sourceKids->number);
       sourceKids = held && held->value ? held->value.get() : nullptr;
     }
-    PdfValue* kids = KidsArray(field);
-    if (kids && sourceKids && sourceKids->IsArray()) {
+    if (sourceKids && sourceKids->IsArray()) {
       for (const PdfValue* kid = sourceKids->FirstElement(); kid; kid = kid->NextSibling())
         if (kid->kind == ValueKind::Reference && !source.CanCopy(kid->number))
-          AddKid(*kids, m_output.RefNum(kid->number, row));
+          AddKid(field, m_output.RefNum(kid->number, row));
     }
     m_fieldSlot.erase(old);
     field.objNum = number;
@@ -249,7 +311,7 @@ void FormMerge::MergeTopLevel(size_t slot, PdfObject& holder, PDFInput& source, 
     std::unique_ptr<FieldHolder> widget = MakeHolder(holder, source, row, number);
     RemoveKey(*widget, "/T");
     widget->value->SetEntry(kParent, PdfValue::MakeReference(field.objNum));
-    if (PdfValue* kids = KidsArray(field)) AddKid(*kids, number);
+    AddKid(field, number);
     AddChild(std::move(widget));
     return;
   }
@@ -260,7 +322,7 @@ void FormMerge::MergeTopLevel(size_t slot, PdfObject& holder, PDFInput& source, 
     RemoveKey(*moved, "/T");
     moved->value->SetEntry(kParent, PdfValue::MakeReference(number));
     std::unique_ptr<FieldHolder> fresh = MakeHolder(holder, source, row, number);
-    if (PdfValue* kids = KidsArray(*fresh)) AddKid(*kids, moved->objNum);
+    AddKid(*fresh, moved->objNum);
     m_fields[slot] = std::move(fresh);
     m_fieldSlot[number] = slot;
     AddChild(std::move(moved));
@@ -323,8 +385,29 @@ void FormMerge::Drop(FieldHolder& entry) {
   if (it == m_childSlot.end()) return;
   size_t slot = it->second;
   m_childSlot.erase(it);
+  m_pending.erase(&entry);
   m_output.ReleaseObjectNumber(number);
   m_children[slot].reset();
+}
+
+void FormMerge::Flush(FieldHolder& holder) {
+  auto it = m_pending.find(&holder);
+  if (it == m_pending.end()) return;
+  PendingKids pending = std::move(it->second);
+  m_pending.erase(it);
+  if (PdfValue* kids = KidsArray(holder)) RemoveRefs(*kids, pending.removed);
+  if (pending.added.empty()) return;
+  PdfValue* kids = KidsArray(holder);
+  if (!kids) {
+    holder.value->SetEntry(kKids, PdfValue::MakeArray());
+    kids = holder.value->Get(kKids);
+  }
+  ElementAppender append(*kids);
+  for (int number : pending.added) append.Append(PdfValue::MakeReference(number));
+}
+
+void FormMerge::FlushAll() {
+  while (!m_pending.empty()) Flush(*m_pending.begin()->first);
 }
 
 bool FormMerge::MergePass() {
@@ -370,6 +453,7 @@ bool FormMerge::MergePass() {
     previousParent = parent;
     runStart = b;
   }
+  FlushAll();
   return changed;
 }
 
@@ -382,16 +466,18 @@ bool FormMerge::MergeRun(size_t start, size_t end, int parent) {
     numbers.insert(m_children[i]->objNum);
   }
   if (run.size() < 2) return false;
+  for (FieldHolder* entry : run) Flush(*entry);
   FieldHolder* first = run.front();
   FieldHolder* parentHolder = Lookup(parent);
+  // A field that names itself as parent is no parent to merge under.
+  if (parentHolder && numbers.count(parentHolder->objNum)) parentHolder = nullptr;
 
   if (HasKids(*first)) {
     // The others fold into the first.
     PdfValue* kids = KidsArray(*first);
     if (!kids) return false;
     numbers.erase(first->objNum);
-    if (PdfValue* parentKids = parentHolder ? KidsArray(*parentHolder) : nullptr)
-      RemoveRefs(*parentKids, numbers);
+    if (parentHolder) m_pending[parentHolder].removed.insert(numbers.begin(), numbers.end());
     std::unordered_set<int> present;
     for (const PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling())
       if (kid->kind == ValueKind::Reference) present.insert(kid->number);
@@ -429,7 +515,8 @@ bool FormMerge::MergeRun(size_t start, size_t end, int parent) {
       }
     }
   }
-  if (PdfValue* parentKids = KidsArray(*parentHolder)) RemoveRefs(*parentKids, numbers);
+  PendingKids& parentKids = m_pending[parentHolder];
+  parentKids.removed.insert(numbers.begin(), numbers.end());
   std::unique_ptr<PdfValue> kids = PdfValue::MakeArray();
   ElementAppender append(*kids);
   for (FieldHolder* entry : run) {
@@ -450,12 +537,7 @@ bool FormMerge::MergeRun(size_t start, size_t end, int parent) {
       append.Append(PdfValue::MakeReference(entry->objNum));
     }
   }
-  PdfValue* parentKids = parentHolder->value->Get(kKids);
-  if (!parentKids || !parentKids->IsArray()) {
-    parentHolder->value->SetEntry(kKids, PdfValue::MakeArray());
-    parentKids = parentHolder->value->Get(kKids);
-  }
-  parentKids->AppendElement(PdfValue::MakeReference(field));
+  parentKids.added.push_back(field);
   dict->SetEntry(kKids, std::move(kids));
   AddChild(std::make_unique<FieldHolder>(std::move(dict), field, m_source));
   return true;
@@ -469,6 +551,7 @@ void FormMerge::WriteFormResources() {
 
 void FormMerge::WriteForms() {
   WriteFormResources();
+  SettleParents();
   // Every changed pass leaves fewer named entries, so the passes end; the
   // bound only guards against a mistake turning into a hang.
   size_t passes = m_children.size() + 2;
@@ -551,6 +634,10 @@ void FormMerge::Clear() {
   m_childSlot.clear();
   m_firstByName.clear();
   m_childrenOf.clear();
+  m_pending.clear();
+  std::vector<ParentCell>().swap(m_cells);
+  m_cellOf.clear();
+  m_settled = false;
   m_alias.clear();
   m_extra = PdfValue::MakeDictionary();
   m_fonts.Clear();

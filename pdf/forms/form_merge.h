@@ -9,6 +9,8 @@
 // and carries the field's tagged output number.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -25,9 +27,18 @@ class PDFInput;
 // One field or widget of the output's form.
 class FieldHolder : public PdfObject {
  public:
+  static constexpr size_t kNoCell = SIZE_MAX;
+
   FieldHolder(std::unique_ptr<PdfValue> value, int number, int source);
   // Which input the field came from (see FormMerge::BeginSource).
   int source;
+  // While inputs are copied: the child's parent cell (FormMerge), and for
+  // a top-level field the numbers its /Kids lists with the array's last
+  // element, so that neither a rename nor an added kid walks a long list.
+  size_t cell = kNoCell;
+  bool kidsIndexed = false;
+  std::unordered_set<int> kidNumbers;
+  PdfValue* kidTail = nullptr;
 };
 
 class FormMerge {
@@ -69,12 +80,25 @@ class FormMerge {
   std::unique_ptr<FieldHolder> MakeHolder(PdfObject& holder, PDFInput& source, int row, int number);
   void MergeTopLevel(size_t slot, PdfObject& holder, PDFInput& source, int row, int number);
   void AddChild(std::unique_ptr<FieldHolder> child);
-  void Reparent(int from, int to);
+  void AddKid(FieldHolder& field, int number);
   int ResolveAlias(int number) const;
+  // Parent cells: every child names its parent through a cell, and a field
+  // that takes another number (or merges into another field) moves or
+  // joins its cell, whatever the number of its children.
+  size_t CellFor(int number);
+  size_t Root(size_t cell);
+  void JoinParent(int from, int to);
+  // Writes each child's final parent into its /Parent; the cells go.
+  void SettleParents();
 
   // The same-name merge at close.
   bool MergePass();
   bool MergeRun(size_t start, size_t end, int parent);
+  void Reparent(int from, int to);
+  // Changes to a parent's /Kids wait until its kids are next looked at, so
+  // that the runs under one parent cost one walk of its kids, not one each.
+  void Flush(FieldHolder& holder);
+  void FlushAll();
   FieldHolder* Lookup(int number) const;
   void SetParent(FieldHolder& entry, int parent);
   void Drop(FieldHolder& entry);
@@ -92,7 +116,20 @@ class FormMerge {
   std::unordered_map<int, size_t> m_fieldSlot;
   std::unordered_map<int, size_t> m_childSlot;
   std::unordered_map<std::string, size_t> m_firstByName;
+  struct ParentCell {
+    int number;   // the parent's number, for a cell that is a root
+    size_t link;  // itself for a root, else the cell it joined
+  };
+  std::vector<ParentCell> m_cells;
+  std::unordered_map<int, size_t> m_cellOf;
+  bool m_settled = false;
+  // At close: the child slots by parent number (may hold stale slots).
   std::unordered_map<int, std::vector<size_t>> m_childrenOf;
+  struct PendingKids {
+    std::unordered_set<int> removed;
+    std::vector<int> added;  // never among the removed
+  };
+  std::unordered_map<FieldHolder*, PendingKids> m_pending;
   // Numbers of merged-away top-level fields whose input is still being
   // copied: its later references to them lead to the field that took over.
   std::unordered_map<int, int> m_alias;

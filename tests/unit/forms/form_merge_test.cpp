@@ -101,16 +101,18 @@ TEST_F(FormMergeTest, SameNonTerminalFieldTwiceKeepsOneFieldUnderTheSecondNumber
   const FieldHolder& field = *forms.fieldList()[0];
   EXPECT_NE(field.objNum, first);
   EXPECT_EQ(Refs(Dict(field)->Get(kKids)).size(), 4u);
-  ASSERT_EQ(forms.childList().size(), 4u);
-  for (const auto& widget : forms.childList())
-    EXPECT_EQ(RefOf(Dict(*widget)->Get(kParent)), Plain(field.objNum));
+  EXPECT_EQ(forms.childList().size(), 4u);
   // The first copy's number was handed back and is the next one taken.
   EXPECT_EQ(output->NewObjectNumber(), first);
 
+  const int number = field.objNum;
   Finish();
   std::unique_ptr<PdfValue> form = AcroForm();
   ASSERT_NE(form, nullptr);
-  EXPECT_EQ(Refs(form->Get("/Fields")).size(), 1u);
+  EXPECT_EQ(Refs(form->Get("/Fields")), (std::vector<int>{Plain(number)}));
+  std::vector<int> kids = Refs(Object(number)->Get(kKids));
+  EXPECT_EQ(kids.size(), 4u);
+  for (int kid : kids) EXPECT_EQ(RefOf(Object(kid)->Get(kParent)), Plain(number));
 }
 
 TEST_F(FormMergeTest, WidgetFieldJoinsAFieldWithKidsOfTheSameName) {
@@ -243,6 +245,19 @@ TEST_F(FormMergeTest, SiblingsWithOneNameGetAnIntermediateField) {
     EXPECT_EQ(RefOf(Object(widget)->Get(kParent)), kids[0]);
     EXPECT_EQ(Object(widget)->Get("/T"), nullptr);
   }
+}
+
+// Damaged trees: a field that is its own parent, and two fields that are
+// each other's parent, all named alike. The merge ends and the output reads.
+TEST_F(FormMergeTest, FieldsThatParentThemselvesEndTheMerge) {
+  Merge(OnePageForm(
+      "4 0 R 5 0 R 6 0 R 7 0 R",
+      {"<< /Type /Annot /Subtype /Widget /Parent 4 0 R /T (x) /Kids [5 0 R] /Rect [0 0 1 1] >>",
+       "<< /Type /Annot /Subtype /Widget /Parent 4 0 R /T (x) /Rect [0 0 1 1] >>",
+       "<< /Type /Annot /Subtype /Widget /Parent 7 0 R /T (y) /Kids [7 0 R] /Rect [0 0 1 1] >>",
+       "<< /Type /Annot /Subtype /Widget /Parent 6 0 R /T (y) /Kids [6 0 R] /Rect [0 0 1 1] >>"}));
+  Finish();
+  EXPECT_NE(Catalog(), nullptr);
 }
 
 TEST_F(FormMergeTest, OutputWithoutTopLevelFieldsHasNoAcroForm) {
