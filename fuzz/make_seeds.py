@@ -254,6 +254,61 @@ def xref_stream_file(hybrid=False):
     return pdf.finish(at)
 
 
+def small(catalog_extra="", nodes=None, extra=None, version="1.4"):
+    """A document of a few pages with the page tree given as (number, body)
+    pairs (default: one page), plus any other objects."""
+    pdf = Pdf(version)
+    pdf.obj(1, "<< /Type /Catalog /Pages 2 0 R %s >>" % catalog_extra)
+    for num, body in nodes or [(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"),
+                               (3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200]"
+                                   " /Contents 9 0 R >>")]:
+        pdf.obj(num, body)
+    pdf.stream(9, "", b"0 0 1 rg 10 10 50 50 re f")
+    for num, body in extra or []:
+        pdf.obj(num, body)
+    return pdf.finish(pdf.table())
+
+
+def hostile():
+    """Loops and odd shapes the walks must survive."""
+    page = "<< /Type /Page /Parent %d 0 R /Contents 9 0 R >>"
+    return {
+        "tree-loop.pdf": small(nodes=[
+            (2, "<< /Type /Pages /Kids [5 0 R 6 0 R] /Count 3 /MediaBox [0 0 200 200] >>"),
+            (5, "<< /Type /Pages /Parent 2 0 R /Kids [2 0 R 6 0 R 3 0 R] /Count 2 >>"),
+            (6, "<< /Type /Pages /Parent 2 0 R /Kids [2 0 R 5 0 R 4 0 R 4 0 R] /Count 2 >>"),
+            (3, page % 5), (4, page % 6)]),
+        "tree-odd.pdf": small(nodes=[
+            (2, "<< /Type /Pages /Kids [5 0 R 6 0 R] /Count 4 /MediaBox [0 0 200 200] >>"),
+            (5, "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R 4 0 R 7 0 R] /Count 3"
+                " /Resources << /Font << /F1 10 0 R >> >> >>"),
+            (6, "<< /Type /Pages /Parent 2 0 R /Kids [8 0 R] /Count 1 /Rotate 90 >>"),
+            (3, page % 5), (4, page % 5), (7, page % 5), (8, page % 6)],
+            extra=[(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>")]),
+        "outline-loop.pdf": small("/Outlines 10 0 R", extra=[
+            (10, "<< /Type /Outlines /First 11 0 R /Last 12 0 R /Count 2 >>"),
+            (11, "<< /Title (a) /Parent 10 0 R /Next 12 0 R /First 12 0 R /Last 12 0 R"
+                 " /Dest [3 0 R /Fit] >>"),
+            (12, "<< /Title (b) /Parent 11 0 R /Next 11 0 R /Prev 11 0 R /First 11 0 R >>")]),
+        "names-loop.pdf": small("/Names << /Dests 10 0 R >> /Dests 12 0 R", extra=[
+            (10, "<< /Kids [11 0 R 10 0 R] >>"),
+            (11, "<< /Kids [10 0 R] /Names [(a) [3 0 R /Fit] (b) 13 0 R] /Limits [(a) (b)] >>"),
+            (12, "<< /c 13 0 R /d [3 0 R /XYZ 1 2 3] >>"),
+            (13, "<< /D (a) >>")]),
+        "field-loop.pdf": small("/AcroForm << /Fields [10 0 R 10 0 R] /NeedAppearances true >>",
+                                extra=[
+            (10, "<< /T (a) /FT /Tx /Kids [11 0 R 10 0 R] /DR << /Font << /F 12 0 R >> >> >>"),
+            (11, "<< /Type /Annot /Subtype /Widget /Parent 10 0 R /T (a) /Kids [10 0 R]"
+                 " /Rect [0 0 9 9] /P 3 0 R >>"),
+            (12, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")]),
+        "length-loop.pdf": small(extra=[
+            (10, b"<< /Length 11 0 R >>\nstream\nabc\nendstream"),
+            (11, b"<< /Length 10 0 R >>\nstream\nabc\nendstream"),
+            (12, "12 0 R 0 R"),
+            (13, "[" * 40 + "]" * 40)]),
+    }
+
+
 SYNTAX = [
     b"1 0 obj << /Type /Page /Kids [1 0 R 2 0 R] /N#20x 1.5 /S (a\\(b\\)\\n\\053) /H <4F4B>"
     b" /B true /Z null >> endobj",
@@ -278,6 +333,7 @@ def main():
         "xref-stream.pdf": xref_stream_file(),
         "hybrid.pdf": xref_stream_file(hybrid=True),
     }
+    seeds.update(hostile())
     for i, text in enumerate(SYNTAX):
         seeds["syntax-%d.txt" % i] = text
     for name, data in seeds.items():
