@@ -4,6 +4,7 @@
 
 #include "base/diag.h"
 #include "base/dyn_string.h"
+#include "base/node_pool.h"
 #include "pdf/syntax/pdf_codec.h"
 #include "pdf/syntax/pdf_value.h"
 
@@ -65,6 +66,19 @@ int PredefinedSlotOf(const char* name) {
 }
 
 }  // namespace
+
+void* PdfDict::operator new(size_t size) {
+  if (size != sizeof(PdfDict)) return ::operator new(size);
+  return NodePool<sizeof(PdfDict)>::Allocate();
+}
+
+void PdfDict::operator delete(void* pointer, size_t size) {
+  if (size != sizeof(PdfDict)) {
+    ::operator delete(pointer);
+    return;
+  }
+  NodePool<sizeof(PdfDict)>::Release(pointer);
+}
 
 PdfDict::PdfDict()
     : m_values(kInitialCapacity),

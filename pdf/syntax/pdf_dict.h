@@ -5,6 +5,7 @@
 // stay small in practice).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -49,6 +50,10 @@ class PdfDict {
   ~PdfDict();
   PdfDict(const PdfDict&) = delete;
   PdfDict& operator=(const PdfDict&) = delete;
+
+  // Dictionaries come from a pool like the values that hold them.
+  static void* operator new(size_t size);
+  static void operator delete(void* pointer, size_t size);
 
   // Slot of a key name (with its leading "/"), created when the dictionary
   // does not know the name yet. -1 for a null name or when no further slot

@@ -4,8 +4,22 @@
 #include <vector>
 
 #include "base/diag.h"
+#include "base/node_pool.h"
 #include "base/number_format.h"
 #include "pdf/syntax/output_target.h"
+
+void* PdfValue::operator new(size_t size) {
+  if (size != sizeof(PdfValue)) return ::operator new(size);
+  return NodePool<sizeof(PdfValue)>::Allocate();
+}
+
+void PdfValue::operator delete(void* pointer, size_t size) {
+  if (size != sizeof(PdfValue)) {
+    ::operator delete(pointer);
+    return;
+  }
+  NodePool<sizeof(PdfValue)>::Release(pointer);
+}
 
 namespace {
 

@@ -4,6 +4,7 @@
 // renumbered.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -37,6 +38,11 @@ class PdfValue {
   ~PdfValue();
   PdfValue(const PdfValue&) = delete;
   PdfValue& operator=(const PdfValue&) = delete;
+
+  // Nodes come from a pool (base/node_pool.h): trees are made and freed by
+  // the thousand.
+  static void* operator new(size_t size);
+  static void operator delete(void* pointer, size_t size);
 
   static std::unique_ptr<PdfValue> MakeInteger(int value);
   static std::unique_ptr<PdfValue> MakeReference(int objNum);

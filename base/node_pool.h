@@ -1,0 +1,77 @@
+// Fixed-size allocation for the small nodes that value trees are built of.
+// Parsing an object makes dozens of nodes and copying it frees them all
+// again: a free list per node size turns each of those into a few
+// instructions instead of a trip through the general allocator. Memory is
+// taken in blocks and kept for reuse for the life of the process, so the
+// pool holds at most the most nodes that were ever alive at once.
+//
+// Builds with AddressSanitizer use the general allocator, so that a node
+// used after it was freed is still caught.
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MERGEPDF_NODE_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MERGEPDF_NODE_POOL 0
+#endif
+#endif
+#ifndef MERGEPDF_NODE_POOL
+#define MERGEPDF_NODE_POOL 1
+#endif
+
+template <size_t kSize>
+class NodePool {
+ public:
+  static void* Allocate() {
+#if MERGEPDF_NODE_POOL
+    // Without a new block the node comes from the general allocator, which
+    // reports the shortage as any allocation does; it joins the pool later.
+    if (!s_free && !Refill()) return ::operator new(sizeof(Node));
+    Node* node = s_free;
+    s_free = node->next;
+    return node;
+#else
+    return ::operator new(kSize);
+#endif
+  }
+
+  static void Release(void* pointer) {
+    if (!pointer) return;
+#if MERGEPDF_NODE_POOL
+    Node* node = static_cast<Node*>(pointer);
+    node->next = s_free;
+    s_free = node;
+#else
+    ::operator delete(pointer);
+#endif
+  }
+
+ private:
+  union Node {
+    Node* next;
+    alignas(std::max_align_t) unsigned char bytes[kSize];
+  };
+  static constexpr size_t kNodesPerBlock = 512;
+
+  // The pool's state is plain pointers, so that nothing of it is torn down
+  // at exit while static values may still free their nodes. Every block
+  // stays reachable through the first node of the next one.
+  static bool Refill() {
+    Node* block = static_cast<Node*>(std::malloc(sizeof(Node) * kNodesPerBlock));
+    if (!block) return false;
+    block[0].next = s_blocks;
+    s_blocks = block;
+    for (size_t i = 1; i + 1 < kNodesPerBlock; ++i) block[i].next = &block[i + 1];
+    block[kNodesPerBlock - 1].next = s_free;
+    s_free = &block[1];
+    return true;
+  }
+
+  static inline Node* s_free = nullptr;
+  static inline Node* s_blocks = nullptr;
+};
