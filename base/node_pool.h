@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <memory>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -74,4 +75,35 @@ class NodePool {
 
   static inline Node* s_free = nullptr;
   static inline Node* s_blocks = nullptr;
+};
+
+// A vector allocator that takes arrays of exactly kPooled elements (the
+// usual first size of the vector) from a NodePool and any other size from
+// the general allocator.
+template <typename T, size_t kPooled>
+struct PooledArrayAllocator {
+  using value_type = T;
+
+  PooledArrayAllocator() = default;
+  template <typename U>
+  explicit PooledArrayAllocator(const PooledArrayAllocator<U, kPooled>&) {}
+
+  T* allocate(size_t n) {
+    if (n == kPooled) return static_cast<T*>(NodePool<sizeof(T) * kPooled>::Allocate());
+    return std::allocator<T>().allocate(n);
+  }
+  void deallocate(T* pointer, size_t n) {
+    if (n == kPooled) {
+      NodePool<sizeof(T) * kPooled>::Release(pointer);
+      return;
+    }
+    std::allocator<T>().deallocate(pointer, n);
+  }
+
+  template <typename U>
+  struct rebind {
+    using other = PooledArrayAllocator<U, kPooled>;
+  };
+  bool operator==(const PooledArrayAllocator&) const { return true; }
+  bool operator!=(const PooledArrayAllocator&) const { return false; }
 };

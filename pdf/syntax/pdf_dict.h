@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/node_pool.h"
+
 class PdfValue;
 
 enum DictSlot : int {
@@ -101,9 +103,13 @@ class PdfDict {
  private:
   int OrderIndex(int slot) const;
 
-  std::vector<std::unique_ptr<PdfValue>> m_values;    // by slot, m_slotCapacity long
+  // The first arrays of a dictionary come from a pool, like the nodes.
+  std::vector<std::unique_ptr<PdfValue>,
+              PooledArrayAllocator<std::unique_ptr<PdfValue>, kInitialCapacity>>
+      m_values;                                       // by slot, m_slotCapacity long
   std::vector<std::unique_ptr<char[]>> m_extraNames;  // slots from kPredefinedSlots on
-  std::vector<uint16_t> m_order;                      // m_orderCapacity long
+  std::vector<uint16_t, PooledArrayAllocator<uint16_t, kInitialCapacity>>
+      m_order;  // m_orderCapacity long
   // Built only once a dictionary has many keys, so that a hostile file with
   // tens of thousands of keys does not make key search quadratic.
   std::unordered_map<std::string_view, uint16_t> m_index;
