@@ -1,10 +1,11 @@
 // Opens a document from bytes (header, cross-reference sections and
-// streams, trailer, catalog), reads every object it declares, and looks up
-// its pages both ways.
+// streams, trailer, catalog), authenticates it when it is encrypted, reads
+// every object it declares, and looks up its pages both ways.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
+#include "app/input_security.h"
 #include "fuzz/memory_input.h"
 #include "pdf/read/pdf_object.h"
 
@@ -20,6 +21,9 @@ constexpr int kMaxPagesLooked = 64;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryInput input(data, size);
   if (!input.Open("fuzz.pdf")) return 0;
+  // Objects are read either way: decrypted, or as they are when the
+  // password does not open the document.
+  if (input.Encrypted()) (void)AuthenticateInput(input);
   int count = input.ObjectCount();
   if (count > kMaxObjectsRead) count = kMaxObjectsRead;
   for (int number = 1; number <= count; ++number) {
