@@ -1,6 +1,8 @@
 #include "pdf/syntax/pdf_dict.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_set>
 
 #include "base/diag.h"
 #include "base/dyn_string.h"
@@ -19,6 +21,28 @@ const char* const kPredefinedNames[kPredefinedSlots] = {
 constexpr int kMaxSlotCapacity = 65535;
 // Below this many keys a linear search is the cheapest.
 constexpr int kIndexThreshold = 64;
+
+// Key names are few in practice (/Subtype, /Rect, /BaseFont ...), but every
+// dictionary needs its own for each key beyond the predefined ones: short
+// names are kept once for the whole process and shared. The registry is
+// bounded so that a file of endless distinct keys cannot fill memory; other
+// names are copied per dictionary.
+constexpr size_t kMaxSharedLength = 40;
+constexpr size_t kMaxSharedNames = 20000;
+
+const char* SharedKeyName(const char* name) {
+  // Never destroyed: dictionaries of static lifetime may still name keys
+  // while the program exits.
+  static std::unordered_set<std::string>& names =
+      *std::make_unique<std::unordered_set<std::string>>().release();
+  size_t n = std::strlen(name);
+  if (n > kMaxSharedLength) return nullptr;
+  std::string key(name, n);
+  auto found = names.find(key);
+  if (found != names.end()) return found->c_str();
+  if (names.size() >= kMaxSharedNames) return nullptr;
+  return names.insert(std::move(key)).first->c_str();
+}
 
 int IfNamed(const char* name, int slot) {
   return std::strcmp(name, kPredefinedNames[slot]) == 0 ? slot : -1;
@@ -96,7 +120,7 @@ const char* PdfDict::PredefinedName(int slot) {
 const char* PdfDict::KeyName(int slot) const {
   if (slot < 0 || slot >= m_keyCount) return nullptr;
   if (slot < kPredefinedSlots) return kPredefinedNames[slot];
-  return m_extraNames[static_cast<size_t>(slot - kPredefinedSlots)].get();
+  return m_extraNames[static_cast<size_t>(slot - kPredefinedSlots)];
 }
 
 int PdfDict::FindSlot(const char* name) const {
@@ -126,10 +150,16 @@ int PdfDict::KeySlot(const char* name) {
     m_slotCapacity = static_cast<uint16_t>(grown < kMaxSlotCapacity ? grown : kMaxSlotCapacity);
     m_values.resize(m_slotCapacity);
   }
-  size_t n = std::strlen(name);
-  auto copy = std::make_unique<char[]>(n + 1);
-  std::memcpy(copy.get(), name, n + 1);
-  m_extraNames.push_back(std::move(copy));
+  if (m_extraNames.empty()) m_extraNames.reserve(8);
+  if (const char* shared = SharedKeyName(name)) {
+    m_extraNames.push_back(shared);
+  } else {
+    size_t n = std::strlen(name);
+    auto copy = std::make_unique<char[]>(n + 1);
+    std::memcpy(copy.get(), name, n + 1);
+    m_extraNames.push_back(copy.get());
+    m_ownNames.push_back(std::move(copy));
+  }
   slot = m_keyCount++;
   if (!m_index.empty()) {
     m_index.emplace(KeyName(slot), static_cast<uint16_t>(slot));

@@ -106,8 +106,11 @@ class PdfDict {
   // The first arrays of a dictionary come from a pool, like the nodes.
   std::vector<std::unique_ptr<PdfValue>,
               PooledArrayAllocator<std::unique_ptr<PdfValue>, kInitialCapacity>>
-      m_values;                                       // by slot, m_slotCapacity long
-  std::vector<std::unique_ptr<char[]>> m_extraNames;  // slots from kPredefinedSlots on
+      m_values;  // by slot, m_slotCapacity long
+  // Names of the slots from kPredefinedSlots on: shared copies from the
+  // process's key registry, or copies owned in m_ownNames.
+  std::vector<const char*, PooledArrayAllocator<const char*, 8>> m_extraNames;
+  std::vector<std::unique_ptr<char[]>> m_ownNames;
   std::vector<uint16_t, PooledArrayAllocator<uint16_t, kInitialCapacity>>
       m_order;  // m_orderCapacity long
   // Built only once a dictionary has many keys, so that a hostile file with
