@@ -31,68 +31,14 @@ void ReplaceText(PdfValue* value, const std::string& from, const std::string& to
 
 PageCopier::PageCopier(PDFInput& source, PdfOutput& output, const RunSettings& settings,
                        PdfObject& start)
-    : m_source(source), m_output(output), m_settings(settings), m_current(&start) {}
+    : ObjectCopier(&source, &output, false), m_settings(settings), m_start(&start) {}
 
 void PageCopier::Copy() {
-  if (m_current) Visit(m_current->value.get(), -1);
+  CopyFrom(m_start);
 }
 
-bool PageCopier::VisitReference(int key, PdfValue* value) {
-  return Follow(key, value->number, false);
-}
-
-// /Next links met below the top of the walk are followed one after the
-// other in the frame that reached the chain, so a chain of any length costs
-// no stack and no depth.
-void PageCopier::FollowChain(int next) {
-  while (next) {
-    m_deferredNext = 0;
-    Follow(-1, next, true);
-    next = m_deferredNext;
-  }
-  m_deferredNext = 0;
-}
-
-bool PageCopier::Follow(int key, int n, bool chainStep) {
-  if (key == kDest) return true;
-  if (key == kParent && m_current && m_current->typeCode == kKindPage) return true;
-  if (n >= m_source.TotalObjects() || !m_source.CanCopy(n)) return true;
-  if (n < m_source.ObjectCount() && m_source.OnHold(n)) return true;
-  if (key == kNext && m_deferredNext == 0 && m_depth > 1) {
-    m_deferredNext = n;
-    return true;
-  }
-  if (m_depth >= kMaxDepth) return true;
-
-  std::unique_ptr<PdfObject> temporary;
-  PdfObject* holder = m_source.Cached(n);
-  if (!holder) {
-    temporary = m_source.ReadObject(n);
-    if (!temporary) return true;
-    holder = temporary.get();
-  }
-  if (holder->typeCode == kKindPages || holder->typeCode == kKindPage) return true;
-  m_source.MarkCopied(n, 1);
-  FixLink(m_source, m_settings, holder->value.get());
-  if (!m_source.WriteCopied(*holder)) return true;
-
-  PdfObject* previous = m_current;
-  m_current = holder;
-  int remembered = m_deferredNext;
-  m_deferredNext = 0;
-  ++m_depth;
-  VisitValue(-1, holder->value.get());
-  --m_depth;
-  int met = m_deferredNext;
-  m_deferredNext = 0;
-  m_current = previous;
-  temporary.reset();
-  if (chainStep) {
-    m_deferredNext = met;
-  } else {
-    FollowChain(remembered);
-    FollowChain(met);
-  }
+bool PageCopier::AcceptObject(PdfObject& holder) {
+  FixLink(*m_source, m_settings, holder.value.get());
   return true;
 }
 

@@ -5,7 +5,7 @@
 // destination from the input.
 #pragma once
 
-#include "pdf/write/value_visitor.h"
+#include "pdf/write/object_copier.h"
 
 class PDFInput;
 class PdfObject;
@@ -13,29 +13,20 @@ class PdfOutput;
 class PdfValue;
 struct RunSettings;
 
-class PageCopier : public ValueVisitor {
+// The copy walk of the write layer with the link fix-up applied to every
+// object just before it is written.
+class PageCopier : public ObjectCopier {
  public:
-  // References deeper than this are left unfollowed; it keeps the walk
-  // within the stack.
-  static constexpr int kMaxDepth = 2000;
-
   PageCopier(PDFInput& source, PdfOutput& output, const RunSettings& settings, PdfObject& start);
 
   // Walks the start object's value; the caller has written the object itself.
   void Copy();
-  // Never drops a reference.
-  bool VisitReference(int key, PdfValue* value) override;
+  bool AcceptObject(PdfObject& holder) override;
 
   // Applies the link fix-up to one value about to be written.
   static void FixLink(PDFInput& source, const RunSettings& settings, PdfValue* value);
 
  private:
-  bool Follow(int key, int number, bool chainStep);
-  void FollowChain(int next);
-  PDFInput& m_source;
-  PdfOutput& m_output;
   const RunSettings& m_settings;
-  PdfObject* m_current;
-  int m_depth = 0;
-  int m_deferredNext = 0;
+  PdfObject* m_start;
 };
