@@ -1,5 +1,6 @@
 // Checks a written output the way a strict reader would see it: the file
-// opens, every object in its table reads back under its own number, and the
+// opens, every object in its table reads back under its own number (a
+// stream with exactly its declared length between its keywords), and the
 // page tree is a proper tree (each node once, /Parent back to the node that
 // lists it, every /Count the number of pages below). References to objects
 // the file does not have are reported apart: a reader takes them as null,
@@ -59,11 +60,57 @@ inline std::string CheckReferences(const PdfFile& file, int number, const PdfVal
   return std::string();
 }
 
-inline std::string CheckObjects(PDFInput& file, std::string* dangling) {
+// The stream data must sit between "stream" and "endstream" with exactly
+// the declared length: the reader here corrects a wrong /Length silently,
+// stricter ones do not.
+inline std::string CheckStreamFraming(const std::string& bytes, int64_t offset, int number,
+                                      const PdfValue& value) {
+  const std::string data(value.StreamBytes(), static_cast<size_t>(value.StreamSize()));
+  size_t from = static_cast<size_t>(offset);
+  size_t keyword = std::string::npos;
+  size_t start = 0;
+  for (size_t at = bytes.find("stream", from); at != std::string::npos;
+       at = bytes.find("stream", at + 1)) {
+    size_t eol = at + 6;
+    if (eol < bytes.size() && bytes[eol] == '\r') ++eol;
+    if (eol >= bytes.size() || bytes[eol] != '\n') continue;
+    if (bytes.compare(eol + 1, data.size(), data) != 0) continue;
+    keyword = at;
+    start = eol + 1;
+    break;
+  }
+  if (keyword == std::string::npos) return Name(number) + ": stream data not found";
+  size_t end = start + data.size();
+  if (end < bytes.size() && bytes[end] == '\r') ++end;
+  if (end < bytes.size() && bytes[end] == '\n') ++end;
+  if (bytes.compare(end, 9, "endstream") != 0)
+    return Name(number) + ": no endstream right after its data";
+  // The declared length: a direct "/Length N" in the dictionary text.
+  const std::string head = bytes.substr(from, keyword - from);
+  for (size_t at = head.find("/Length"); at != std::string::npos;
+       at = head.find("/Length", at + 1)) {
+    size_t p = at + 7;
+    while (p < head.size() && (head[p] == ' ' || head[p] == '\r' || head[p] == '\n')) ++p;
+    size_t digits = p;
+    while (p < head.size() && head[p] >= '0' && head[p] <= '9') ++p;
+    if (p == digits) continue;
+    if (std::stoll(head.substr(digits, p - digits)) == static_cast<long long>(data.size()))
+      return std::string();
+  }
+  return Name(number) + ": /Length is not the " + std::to_string(data.size()) +
+         " bytes of its data";
+}
+
+inline std::string CheckObjects(PDFInput& file, const std::string& bytes, std::string* dangling) {
   for (int n = 1; n < file.ObjectCount(); ++n) {
     if (file.IndexOffset(n) == 0) continue;
     std::unique_ptr<PdfObject> object = file.ReadObject(n);
     if (!object || !object->value) return Name(n) + " does not read back";
+    if (object->value->HasStream()) {
+      std::string error =
+          CheckStreamFraming(bytes, file.IndexOffset(n) + file.headerOffset, n, *object->value);
+      if (!error.empty()) return error;
+    }
     if (dangling->empty()) *dangling = CheckReferences(file, n, object->value.get());
   }
   return std::string();
@@ -127,7 +174,7 @@ inline Report Check(const std::string& bytes) {
     report.error = "output does not open";
     return report;
   }
-  report.error = CheckObjects(file, &report.dangling);
+  report.error = CheckObjects(file, bytes, &report.dangling);
   if (report.error.empty()) report.error = CheckPageTree(file, &report.pages);
   file.Close();
   return report;
