@@ -388,7 +388,11 @@ bool PdfParser::ReadStreamData() {
   bool ok = scanning ? ScanStreamData(buffer, length, dataLength)
                      : CopyStreamData(buffer, length, dataLength);
   if (!ok) return false;
-  if (negative) SetLength(dataLength);
+  // The dictionary states the length of the data kept, whatever was
+  // declared: an indirect length that could not be read, or a small one
+  // that the scan overruled, would otherwise be written back wrong.
+  if (m_lengthVal->kind != ValueKind::Integer || m_lengthVal->number != dataLength)
+    SetLength(dataLength);
   root->streamData = buffer.Finish(dataLength);
   root->streamLength = root->streamData->length();
   return true;

@@ -121,9 +121,10 @@ TEST(Parser, LengthMustBeNumberOrReference) {
   DiagCapture capture;
   EXPECT_EQ(doc.Parse(), 7);
   EXPECT_TRUE(capture.Contains("/Length: number or reference expected\n"));
-  // A name counts as length 0.
+  // A name counts as length 0, which the dictionary then states.
   EXPECT_EQ(doc.Data(), "");
-  EXPECT_EQ(doc.root()->Get(kLength)->text, "/Five");
+  EXPECT_EQ(doc.root()->Get(kLength)->kind, ValueKind::Integer);
+  EXPECT_EQ(doc.root()->Get(kLength)->number, 0);
 }
 
 TEST(Parser, ObjectHeaderAndGeneration) {
@@ -188,7 +189,7 @@ const StreamCase kStreamCases[] = {
     {"BlanksBeforeLineEnd", StreamObject(7, "5", "hello", " \t\r\n"), "hello", 5},
     // Found length 7 (line end included) is below 3 + 5: the declared 3 wins.
     {"TinyLengthScanned", StreamObject(7, "3", "hello"), "hel", 3},
-    {"TinyLengthRealData", StreamObject(7, "2", Bytes(40)), Bytes(40) + "\r\n", 2},
+    {"TinyLengthRealData", StreamObject(7, "2", Bytes(40)), Bytes(40) + "\r\n", 42},
     {"TooSmall", StreamObject(7, "10", Bytes(50)), Bytes(50), 50},
     {"SlightlyShortStands", StreamObject(7, "55", Bytes(50)), Bytes(55).substr(0, 50) + "\r\nend",
      55},
@@ -210,7 +211,7 @@ const StreamCase kStreamCases[] = {
     {"HugeLengthSmallFile", StreamObject(7, "2000000000", "hello"), "hello", 5},
     {"OutOfRangeLength", StreamObject(7, "99999999999", "hello"), "hello", 5},
     {"TooLargeNoEndstream", "7 0 obj << /Length 500 >> stream\r\n" + Bytes(100), Bytes(100), 100},
-    {"TinyLengthNoEndstream", "7 0 obj << /Length 2 >> stream\r\nabcdefgh", "abcdefgh", 2},
+    {"TinyLengthNoEndstream", "7 0 obj << /Length 2 >> stream\r\nabcdefgh", "abcdefgh", 8},
     // No "endstream" at all: the declared length stands when the data is there.
     {"MissingEndstream", "7 0 obj << /Length 20 >> stream\r\n" + Bytes(100), Bytes(20), 20},
 };
@@ -235,10 +236,11 @@ TEST(Parser, IndirectLengthThatIsNoNumber) {
   DiagCapture capture;
   EXPECT_EQ(doc.Parse(), 7);
   EXPECT_EQ(capture.text(), "Length object does not contain number\n");
-  // Unknown length: the data is found from "endstream".
+  // Unknown length: the data is found from "endstream", and the dictionary
+  // states its length.
   EXPECT_EQ(doc.Data(), "hello\r\n");
   EXPECT_EQ(doc.root()->Get(kLength)->kind, ValueKind::Integer);
-  EXPECT_EQ(doc.root()->Get(kLength)->number, 0);
+  EXPECT_EQ(doc.root()->Get(kLength)->number, 7);
 }
 
 TEST(Parser, IndirectLengthObjectMissing) {
@@ -247,7 +249,9 @@ TEST(Parser, IndirectLengthObjectMissing) {
   EXPECT_EQ(doc.Parse(), 7);
   EXPECT_EQ(capture.text(), "error reading Length object\n");
   EXPECT_EQ(doc.Data(), "hello\r\n");
-  EXPECT_EQ(doc.root()->Get(kLength)->kind, ValueKind::Reference);
+  // Written back, a reference to nothing would leave the stream unframed.
+  EXPECT_EQ(doc.root()->Get(kLength)->kind, ValueKind::Integer);
+  EXPECT_EQ(doc.root()->Get(kLength)->number, 7);
 }
 
 TEST(Parser, IndirectLengthWithoutResolver) {
@@ -257,7 +261,8 @@ TEST(Parser, IndirectLengthWithoutResolver) {
   PdfParser parser(&source, ' ', nullptr);
   EXPECT_EQ(parser.ParseObject(), 7);
   EXPECT_EQ(std::string(parser.root->StreamBytes()), "hello\r\n");
-  EXPECT_EQ(parser.root->Get(kLength)->kind, ValueKind::Reference);
+  EXPECT_EQ(parser.root->Get(kLength)->kind, ValueKind::Integer);
+  EXPECT_EQ(parser.root->Get(kLength)->number, 7);
 }
 
 TEST(Parser, UnknownLengthGivesUpAfter32000Bytes) {

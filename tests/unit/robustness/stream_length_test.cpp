@@ -1,0 +1,50 @@
+// Page content whose declared /Length cannot be trusted: the copy must
+// state the length of the data it carries, or strict readers lose the
+// stream.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/unit/robustness/robust_fixture.h"
+
+namespace {
+
+using robust::Merge;
+using robust::PdfText;
+using robust::TempDir;
+
+const char kContent[] = "0 0 1 rg 10 10 50 50 re f 0 1 0 rg 70 70 50 50 re f";
+
+// The one-page frame whose content stream 4 declares `length` (its text).
+std::string WithLength(const std::string& length, const std::string& more = "") {
+  PdfText pdf;
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>");
+  pdf.Object(4, "<< /Length " + length + " >>\nstream\n" + kContent + "\nendstream");
+  if (!more.empty()) pdf.Object(5, more);
+  return pdf.Finish();
+}
+
+TEST(StreamLength, WrittenLengthIsTheLengthOfTheDataCarried) {
+  struct Case {
+    const char* name;
+    std::string pdf;
+  } cases[] = {
+      {"indirect length whose object is missing", WithLength("9 0 R")},
+      {"indirect length that is a name", WithLength("5 0 R", "/Five")},
+      {"tiny length before much more data", WithLength("2")},
+      {"length that is a name", WithLength("/Five")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ASSERT_EQ(Merge(dir, c.pdf), 0);
+    std::string out = dir.Read("out.pdf");
+    output_check::Report report = output_check::Check(out);
+    EXPECT_EQ(report.error, "");
+    EXPECT_EQ(report.pages, 1);
+  }
+}
+
+}  // namespace
