@@ -159,11 +159,11 @@ def main():
 
     made = subprocess.run([sys.executable, os.path.join(HERE, "workloads.py"), "--dir", args.dir,
                            "--corpus", args.corpus], check=True, capture_output=True, text=True)
-    spec = json.loads(made.stdout)
-    out = os.path.join(spec["dir"], "out")
+    plan = json.loads(made.stdout)
+    out = os.path.join(plan["dir"], "out")
     os.makedirs(out, exist_ok=True)
     mergepdf = os.path.abspath(args.mergepdf)
-    workloads = [w for w in spec["workloads"] if args.only in w["name"]]
+    workloads = [w for w in plan["workloads"] if args.only in w["name"]]
     missing = [t for t in ("qpdf", "pdfunite", "mutool") if not shutil.which(t)]
     if missing:
         print("not installed, left out: %s (apt-get install qpdf poppler-utils mupdf-tools)" %
@@ -179,7 +179,7 @@ def main():
         for root, _, files in os.walk(corpus):
             pdfs += [os.path.join(root, f) for f in files if f.endswith(".pdf")]
         pdfs.sort(key=os.path.getsize, reverse=True)
-        run_read_bench(args.read_bench, pdfs[:3] + spec["read"]["generated"], args.runs)
+        run_read_bench(args.read_bench, pdfs[:3] + plan["read"]["generated"], args.runs)
 
 
 if __name__ == "__main__":

@@ -234,10 +234,10 @@ _qpdf_variant("aes256", "numbered3", 3, ["--encrypt", "", "owner", "256", "--"],
          about="10,000 pages: the ten numbered pages a thousand times over")
 def _big10k(path, dep):
     src = dep("numbered10")
-    spec = []
+    pages = []
     for _ in range(1000):
-        spec += [src.name, "1-10"]
-    qpdf("--empty", "--pages", *spec, "--", path.name, cwd=path.parent)
+        pages += [src.name, "1-10"]
+    qpdf("--empty", "--pages", *pages, "--", path.name, cwd=path.parent)
 
 
 # --------------------------------------------------------------------- pdfgen

@@ -159,7 +159,7 @@ TEST_F(AnnotHandlerTest, ReadsEveryKindOfLinkAndAnnotation) {
           "<< /Subtype /Link /A 23 0 R >>",
           // 20: a note
           kText,
-          // 21: file spec, 22: field, 23: action
+          // 21: a /Filespec dictionary, 22: field, 23: action
           "<< /Type /Filespec /F (run.exe) >>",
           "<< /T (name) /V (Alice) >>",
           "<< /S /GoTo /D [4 0 R /XYZ null null null] >>",
