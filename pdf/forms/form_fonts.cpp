@@ -1,6 +1,9 @@
 #include "pdf/forms/form_fonts.h"
 
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -135,35 +138,53 @@ bool FormFonts::Keep(const std::string& packed, StoredFont& stored) {
     m_spillTried = true;
     m_spill.reset(std::tmpfile());
   }
+  stored.offset = m_spillSize;
   stored.length = static_cast<int64_t>(packed.size());
-  if (m_spill) {
-    stored.offset = m_spillSize;
-    if (std::fseek(m_spill.get(), 0, SEEK_END) == 0 &&
-        std::fwrite(packed.data(), 1, packed.size(), m_spill.get()) == packed.size()) {
-      m_spillSize += stored.length;
-      return true;
-    }
-    // A temporary file that fails (full disk) gives way to memory; what it
-    // already holds stays readable.
-    std::clearerr(m_spill.get());
-  }
-  stored.offset = -1 - static_cast<int64_t>(m_packedInMemory.size());
-  m_packedInMemory.append(packed);
+  m_spillBuffer.append(packed);
+  m_spillSize += stored.length;
+  // Written in large blocks; the buffer is all that is held in memory.
+  constexpr size_t kSpillBlock = 64 * 1024;
+  if (m_spillBuffer.size() >= kSpillBlock) FlushSpill();
   return true;
 }
 
+void FormFonts::FlushSpill() {
+  if (!m_spill || m_spillFailed || m_spillBuffer.empty()) return;
+  const int fd = fileno(m_spill.get());
+  size_t done = 0;
+  while (done < m_spillBuffer.size()) {
+    ssize_t n = ::pwrite(fd, m_spillBuffer.data() + done, m_spillBuffer.size() - done,
+                         static_cast<off_t>(m_spillWritten + static_cast<int64_t>(done)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  if (done < m_spillBuffer.size()) {
+    // A temporary file that fails (a full disk) gives way to memory: what
+    // reached it stays readable, the rest is kept here.
+    m_spillFailed = true;
+  }
+  m_spillWritten += static_cast<int64_t>(done);
+  m_spillBuffer.erase(0, done);
+}
+
 std::unique_ptr<PdfValue> FormFonts::Load(const StoredFont& stored) {
-  if (stored.offset < 0) {
-    size_t at = static_cast<size_t>(-1 - stored.offset);
-    if (at + static_cast<size_t>(stored.length) > m_packedInMemory.size()) return nullptr;
-    return UnpackValue(m_packedInMemory.data() + at, static_cast<size_t>(stored.length));
+  if (stored.offset >= m_spillWritten) {
+    size_t at = static_cast<size_t>(stored.offset - m_spillWritten);
+    if (at + static_cast<size_t>(stored.length) > m_spillBuffer.size()) return nullptr;
+    return UnpackValue(m_spillBuffer.data() + at, static_cast<size_t>(stored.length));
   }
   if (!m_spill) return nullptr;
   m_scratch.resize(static_cast<size_t>(stored.length));
-  if (std::fflush(m_spill.get()) != 0 ||
-      std::fseek(m_spill.get(), static_cast<long>(stored.offset), SEEK_SET) != 0 ||
-      std::fread(m_scratch.data(), 1, m_scratch.size(), m_spill.get()) != m_scratch.size())
-    return nullptr;
+  const int fd = fileno(m_spill.get());
+  size_t done = 0;
+  while (done < m_scratch.size()) {
+    ssize_t n = ::pread(fd, m_scratch.data() + done, m_scratch.size() - done,
+                        static_cast<off_t>(stored.offset + static_cast<int64_t>(done)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return nullptr;
+    done += static_cast<size_t>(n);
+  }
   return UnpackValue(m_scratch.data(), m_scratch.size());
 }
 
@@ -223,8 +244,10 @@ void FormFonts::Clear() {
   m_numbers.clear();
   m_spill.reset();
   m_spillTried = false;
+  m_spillFailed = false;
   m_spillSize = 0;
-  std::string().swap(m_packedInMemory);
+  m_spillWritten = 0;
+  std::string().swap(m_spillBuffer);
   std::string().swap(m_scratch);
   m_fontNames = PdfValue::MakeDictionary();
 }

@@ -93,6 +93,8 @@ class FormFonts {
             const PdfValue* widths, int number);
   // Keeps the packed bytes; false when they could not be kept.
   bool Keep(const std::string& packed, StoredFont& stored);
+  // Writes the buffered bytes to the temporary file.
+  void FlushSpill();
   std::unique_ptr<PdfValue> Load(const StoredFont& stored);
 
   struct CloseFile {
@@ -104,9 +106,14 @@ class FormFonts {
   std::unordered_map<std::string, size_t> m_groupIndex;
   std::unordered_set<int> m_numbers;
   std::unique_ptr<PdfValue> m_fontNames;
+  // Packed fonts: bytes before m_spillWritten are in the temporary file,
+  // the rest in m_spillBuffer (all of them when there is no file, or once
+  // writing to it failed).
   std::unique_ptr<std::FILE, CloseFile> m_spill;
   bool m_spillTried = false;
+  bool m_spillFailed = false;
   int64_t m_spillSize = 0;
-  std::string m_packedInMemory;
+  int64_t m_spillWritten = 0;
+  std::string m_spillBuffer;
   std::string m_scratch;
 };
