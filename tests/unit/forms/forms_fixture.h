@@ -23,30 +23,13 @@
 #include "pdf/syntax/pdf_value.h"
 #include "pdf/write/form_diverter.h"
 #include "pdf/write/pdf_input.h"
+#include "support/test_support.h"
 
 namespace forms_test {
 
-// A classic PDF file: object i + 1 has the body objects[i]; object 1 is the
-// catalog.
-inline std::string BuildPdf(const std::vector<std::string>& objects,
-                            const std::string& trailerEntries = "/Root 1 0 R") {
-  std::string text = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(text.size());
-    text += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  size_t xref = text.size();
-  text += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t offset : offsets) {
-    char row[24];
-    std::snprintf(row, sizeof row, "%010zu 00000 n \n", offset);
-    text += row;
-  }
-  text += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " " + trailerEntries +
-          " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return text;
-}
+using test_support::BuildPdf;
+using test_support::ParseValue;
+using test_support::ReadFile;
 
 // One page (object 3) whose /Annots are `annots`; objects 4 onward are
 // `extra`. The catalog carries catalogExtra.
@@ -58,19 +41,6 @@ inline std::string OnePageForm(const std::string& annots, const std::vector<std:
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [" + annots + "] >>"};
   objects.insert(objects.end(), extra.begin(), extra.end());
   return BuildPdf(objects);
-}
-
-inline std::unique_ptr<PdfValue> ParseValue(const std::string& text) {
-  MemorySource source(text.data(), static_cast<int64_t>(text.size()));
-  PdfParser parser(&source, ' ', nullptr);
-  return parser.ParseNext();
-}
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 inline int Plain(int number) {

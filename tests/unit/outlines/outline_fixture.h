@@ -23,28 +23,13 @@
 #include "pdf/syntax/pdf_value.h"
 #include "pdf/write/pdf_input.h"
 #include "pdf/write/pdf_output.h"
+#include "support/test_support.h"
 
-// A classic PDF file: object i + 1 has the body objects[i]. The catalog is
-// object 1 unless the trailer text says otherwise.
-inline std::string BuildPdf(const std::vector<std::string>& objects,
-                            const std::string& trailerEntries = "/Root 1 0 R") {
-  std::string text = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(text.size());
-    text += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  size_t xref = text.size();
-  text += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t offset : offsets) {
-    char row[24];
-    std::snprintf(row, sizeof row, "%010zu 00000 n \n", offset);
-    text += row;
-  }
-  text += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " " + trailerEntries +
-          " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return text;
-}
+using test_support::BuildPdf;
+using test_support::ParseValue;
+using test_support::ReadFile;
+using test_support::RunCommand;
+using test_support::ToolAvailable;
 
 // Objects 1 (catalog, with `catalogExtra`), 2 (pages) and 3..2+n (pages),
 // followed by `extra` as objects 3+n onward.
@@ -60,36 +45,6 @@ inline std::vector<std::string> DocumentObjects(int pageCount, const std::string
     objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>");
   objects.insert(objects.end(), extra.begin(), extra.end());
   return objects;
-}
-
-// A value tree parsed from PDF text, without a document behind it.
-inline std::unique_ptr<PdfValue> ParseValue(const std::string& text) {
-  MemorySource source(text.data(), static_cast<int64_t>(text.size()));
-  PdfParser parser(&source, ' ', nullptr);
-  return parser.ParseNext();
-}
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Output of a shell command and its exit code.
-inline int RunCommand(const std::string& command, std::string& output) {
-  output.clear();
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return -1;
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
-  int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-inline bool ToolAvailable(const std::string& probe) {
-  std::string ignored;
-  return RunCommand(probe, ignored) == 0;
 }
 
 // Bodies of the objects of a file the program wrote, by object number.
