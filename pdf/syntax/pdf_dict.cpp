@@ -133,8 +133,13 @@ int PdfDict::FindSlot(const char* name) const {
   // when the name is unknown), so the predefined ones need no loop.
   int predefined = PredefinedSlotOf(name);
   if (predefined >= 0) return predefined;
-  for (int slot = kPredefinedSlots; slot < m_keyCount; ++slot)
-    if (std::strcmp(KeyName(slot), name) == 0) return slot;
+  // The first two bytes (after "/" the first letter) rule out most keys
+  // before a full compare.
+  for (int slot = kPredefinedSlots; slot < m_keyCount; ++slot) {
+    const char* key = KeyName(slot);
+    if (key[0] == name[0] && (name[0] == 0 || key[1] == name[1]) && std::strcmp(key, name) == 0)
+      return slot;
+  }
   return -1;
 }
 
