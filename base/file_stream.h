@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "base/byte_stream.h"
 
@@ -33,6 +34,15 @@ class FileStream : public ByteStream {
   int64_t Seek(int64_t offset, int origin) override;
   void OpenStdout() override;
   const unsigned char* View(int64_t* available) override;
+
+  // The usual small write, inline: the bytes join the block when they fit
+  // (what Write does then); false, with nothing written, when they do not.
+  bool AppendToBlock(const void* data, uint32_t n) {
+    if (m_pending + n > kBufferSize) return false;
+    std::memcpy(m_buffer + m_pending, data, n);
+    m_pending += n;
+    return true;
+  }
 
   uint32_t pending() const { return m_pending; }
   bool IsOpen() const { return m_handle >= 0; }

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "base/diag.h"
+#include "base/file_stream.h"
 #include "base/number_format.h"
 #include "pdf/syntax/pdf_codec.h"
 #include "pdf/syntax/pdf_value.h"
@@ -159,6 +160,14 @@ bool PdfOutput::WriteBytes(const char* data, int length) {
   // Every token passes here: the usual case goes straight to the stream,
   // failing as the base does.
   if (data && length > 0 && stream) {
+    if (stream.get() != m_streamSeen) {
+      m_streamSeen = stream.get();
+      m_fileStream = dynamic_cast<FileStream*>(stream.get());
+    }
+    if (m_fileStream && m_fileStream->AppendToBlock(data, static_cast<uint32_t>(length))) {
+      m_position += length;
+      return true;
+    }
     if (stream->Write(data, length) < length) {
       StoreErrno();
       if (lastError == 0) lastError = EIO;

@@ -17,6 +17,8 @@
 #include "pdf/read/pdf_file.h"
 #include "pdf/write/object_number_map.h"
 
+class FileStream;
+
 class PdfOutput : public PdfFile {
  public:
   // One kid of the lowest level of the new page tree: a page (count 1) or a
@@ -135,4 +137,8 @@ class PdfOutput : public PdfFile {
   std::unordered_set<int> m_threadSet;
   std::unordered_map<const PdfFile*, int> m_inputRows;
   int64_t m_position = 0;
+  // The output stream as a FileStream, for the inline write of small
+  // tokens; looked up again whenever the stream changes.
+  const ByteStream* m_streamSeen = nullptr;
+  FileStream* m_fileStream = nullptr;
 };
