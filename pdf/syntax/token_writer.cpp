@@ -69,7 +69,10 @@ bool TokenWriter::EndObj() {
 
 bool TokenWriter::WriteInt(int n) {
   char buffer[16];
-  return WriteToken(FormatInt(n, buffer, sizeof buffer, false));
+  // The digits end right before the buffer's last byte.
+  const char* digits = FormatInt(n, buffer, sizeof buffer, false);
+  return WriteToken(
+      std::string_view(digits, static_cast<size_t>(buffer + sizeof buffer - 1 - digits)));
 }
 
 bool TokenWriter::WriteInt64(int64_t n) {
@@ -88,8 +91,9 @@ bool TokenWriter::WriteReference(int objNum, int mapIndex) {
   char* digits = FormatInt(objNum % kTagged, buffer, sizeof buffer - 4, false);
   // The number and " 0 R" stay one token so that a reference is never split
   // across lines.
-  std::strcat(digits, " 0 R");
-  return WriteToken(digits);
+  char* end = buffer + sizeof buffer - 5;
+  std::memcpy(end, " 0 R", 5);
+  return WriteToken(std::string_view(digits, static_cast<size_t>(end + 4 - digits)));
 }
 
 bool TokenWriter::WriteStringBytes(const DynString& bytes) {
