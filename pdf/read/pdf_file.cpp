@@ -329,15 +329,21 @@ std::string ReadWord(CharSource& src) {
   return word;
 }
 
-// Reads one cross-reference entry line: up to CR, LF or '<'.
-std::string ReadEntryLine(CharSource& src) {
-  std::string line;
+// Reads one cross-reference entry line: up to CR, LF or '<'. The line's
+// buffer is the caller's, so that a long table costs no allocation per entry.
+void ReadEntryLine(CharSource& src, std::string& line) {
+  line.clear();
   int c = src.GetChar();
   while (c == '\r' || c == '\n' || c == ' ') c = src.GetChar();
   while (c >= 0 && c != '\r' && c != '\n' && c != '<' && line.size() < 4096) {
     line.push_back(static_cast<char>(c));
     c = src.GetChar();
   }
+}
+
+std::string ReadEntryLine(CharSource& src) {
+  std::string line;
+  ReadEntryLine(src, line);
   return line;
 }
 
@@ -444,8 +450,9 @@ std::unique_ptr<PdfValue> PdfFile::ReadXref(int64_t offset) {
         break;
       }
       if (start + count > objectCount) objectCount = start + count;
+      std::string line;
       for (int i = 0; i < count; ++i) {
-        std::string line = ReadEntryLine(src);
+        ReadEntryLine(src, line);
         if (line.empty()) {
           failed = true;
           break;
