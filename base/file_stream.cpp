@@ -17,6 +17,7 @@ void FileStream::Unmap() {
   m_map = nullptr;
   m_mapSize = 0;
   m_readPos = 0;
+  m_seeksSinceTrim = 0;
 }
 
 void FileStream::ReleaseHandle() {
@@ -174,9 +175,24 @@ int FileStream::ReadByte() {
   return Read(&byte, 1) == 1 ? byte : -1;
 }
 
+namespace {
+
+// Pages of the mapping that were read count as the process's memory. A
+// large input lets them go now and then: they are still in the page cache,
+// a later read maps them again, and what the lexer points at stays valid.
+constexpr int64_t kTrimmedMapSize = 8 << 20;
+constexpr int kSeeksPerTrim = 2048;
+
+}  // namespace
+
 int64_t FileStream::Seek(int64_t offset, int origin) {
   if (m_map) {
     m_endFlag = false;
+    if (m_mapSize > kTrimmedMapSize && ++m_seeksSinceTrim >= kSeeksPerTrim) {
+      m_seeksSinceTrim = 0;
+      (void)::madvise(const_cast<unsigned char*>(m_map), static_cast<size_t>(m_mapSize),
+                      MADV_DONTNEED);
+    }
     int64_t position = origin == 2 ? m_mapSize + offset : offset;
     if (position < 0) {
       errno = EINVAL;

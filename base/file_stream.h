@@ -65,4 +65,6 @@ class FileStream : public ByteStream {
   const unsigned char* m_map = nullptr;
   int64_t m_mapSize = 0;
   int64_t m_readPos = 0;
+  // Seeks since the pages of a large mapping were last let go.
+  int m_seeksSinceTrim = 0;
 };
