@@ -17,10 +17,22 @@
 namespace {
 
 struct Workspace {
+  std::string dir;
   std::string input;
   std::string output;
   std::FILE* sink = nullptr;
 };
+
+Workspace& Space();
+
+// Every fuzzing process makes its own directory; it goes when the process
+// ends normally.
+void RemoveSpace() {
+  Workspace& s = Space();
+  unlink(s.input.c_str());
+  unlink(s.output.c_str());
+  rmdir(s.dir.c_str());
+}
 
 Workspace& Space() {
   static Workspace space = [] {
@@ -28,12 +40,17 @@ Workspace& Space() {
     const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     std::string pattern = std::string(base) + "/mergepdf-fuzz-XXXXXX";
     if (!mkdtemp(pattern.data())) std::abort();
+    s.dir = pattern;
     s.input = pattern + "/in.pdf";
     s.output = pattern + "/out.pdf";
     s.sink = std::fopen("/dev/null", "w");
     if (!s.sink) std::abort();
     return s;
   }();
+  // Registered once the workspace exists, so that it runs before the
+  // workspace is destroyed.
+  static const bool removed = std::atexit(RemoveSpace) == 0;
+  (void)removed;
   return space;
 }
 
