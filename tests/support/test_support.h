@@ -3,9 +3,11 @@
 // independent readers (qpdf, pdftoppm, pypdf).
 #pragma once
 
+#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -71,5 +73,34 @@ inline bool ToolAvailable(const std::string& probe) {
   std::string ignored;
   return RunCommand(probe, ignored) == 0;
 }
+
+// A directory of its own under the system's temporary directory, removed
+// with everything in it when the object goes.
+class ScratchDir {
+ public:
+  explicit ScratchDir(const std::string& prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data())) m_path = pattern;
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  bool ok() const { return !m_path.empty(); }
+  const std::string& path() const { return m_path; }
+  std::string Path(const std::string& name) const { return m_path + "/" + name; }
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    std::string file = Path(name);
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file;
+  }
+  std::string Read(const std::string& name) const { return ReadFile(Path(name)); }
+
+ private:
+  std::string m_path;
+};
 
 }  // namespace test_support

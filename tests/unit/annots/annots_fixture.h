@@ -23,13 +23,8 @@ inline std::string BuildDocument(const std::vector<std::string>& objects) {
 class AnnotsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "annots_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
+    ASSERT_TRUE(m_scratch.ok());
+    dir = m_scratch.path();
   }
 
   std::string PathOf(const std::string& name) const { return (dir / name).string(); }
@@ -49,5 +44,6 @@ class AnnotsTest : public ::testing::Test {
     return output;
   }
 
+  test_support::ScratchDir m_scratch{"annots"};
   std::filesystem::path dir;
 };

@@ -70,13 +70,8 @@ inline int RefAfter(const std::string& body, const std::string& key) {
 class ScratchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "outlines_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
+    ASSERT_TRUE(m_scratch.ok());
+    dir = m_scratch.path();
   }
 
   std::string PathOf(const std::string& name) const { return (dir / name).string(); }
@@ -101,5 +96,6 @@ class ScratchTest : public ::testing::Test {
     return code == 0 ? output : std::string();
   }
 
+  test_support::ScratchDir m_scratch{"outlines"};
   std::filesystem::path dir;
 };

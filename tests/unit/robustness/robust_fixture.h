@@ -17,6 +17,7 @@
 #include "fuzz/output_check.h"
 #include "pdf/read/pdf_object.h"
 #include "pdf/write/pdf_input.h"
+#include "support/test_support.h"
 
 namespace robust {
 
@@ -97,44 +98,9 @@ inline bool ReadEverything(const std::string& bytes, int* read = nullptr) {
   return true;
 }
 
-class TempDir {
+class TempDir : public test_support::ScratchDir {
  public:
-  TempDir() {
-    char pattern[] = "/tmp/robustness-XXXXXX";
-    if (mkdtemp(pattern)) m_path = pattern;
-  }
-  ~TempDir() {
-    if (!m_path.empty()) {
-      std::string command = "rm -rf '" + m_path + "'";
-      if (std::system(command.c_str()) != 0)
-        std::fprintf(stderr, "cannot remove %s\n", m_path.c_str());
-    }
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  std::string Path(const std::string& name) const { return m_path + "/" + name; }
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    std::string path = Path(name);
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-      std::fwrite(bytes.data(), 1, bytes.size(), f);
-      std::fclose(f);
-    }
-    return path;
-  }
-  std::string Read(const std::string& name) const {
-    std::string bytes;
-    if (FILE* f = std::fopen(Path(name).c_str(), "rb")) {
-      char block[4096];
-      size_t n;
-      while ((n = std::fread(block, 1, sizeof block, f)) > 0) bytes.append(block, n);
-      std::fclose(f);
-    }
-    return bytes;
-  }
-
- private:
-  std::string m_path;
+  TempDir() : ScratchDir("robustness") {}
 };
 
 // The merge run over the bytes as input "in.pdf": arguments are the given

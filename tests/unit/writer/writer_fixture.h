@@ -17,17 +17,13 @@
 #include <vector>
 
 #include "pdf/write/pdf_output.h"
+#include "support/test_support.h"
 
 class WriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "writer_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
+    ASSERT_TRUE(m_scratch.ok());
+    dir = m_scratch.path();
   }
 
   std::string PathOf(const std::string& name) const { return (dir / name).string(); }
@@ -69,6 +65,7 @@ class WriterTest : public ::testing::Test {
     return numbers;
   }
 
+  test_support::ScratchDir m_scratch{"writer"};
   std::filesystem::path dir;
 };
 

@@ -18,6 +18,7 @@
 #include "pdf/syntax/char_source.h"
 #include "pdf/syntax/pdf_parser.h"
 #include "pdf/syntax/pdf_value.h"
+#include "support/test_support.h"
 
 // Largest block requested from operator new while a probe is active
 // (alloc_probe.cpp replaces the global operators).
@@ -110,33 +111,7 @@ class XrefRows {
   std::string data;
 };
 
-class TempDir {
+class TempDir : public test_support::ScratchDir {
  public:
-  TempDir() {
-    char pattern[] = "/tmp/xrefstm-XXXXXX";
-    if (mkdtemp(pattern)) m_path = pattern;
-  }
-  ~TempDir() {
-    if (!m_path.empty()) {
-      std::string command = "rm -rf '" + m_path + "'";
-      if (std::system(command.c_str()) != 0)
-        std::fprintf(stderr, "cannot remove %s\n", m_path.c_str());
-    }
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    std::string path = m_path + "/" + name;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f) {
-      std::fwrite(bytes.data(), 1, bytes.size(), f);
-      std::fclose(f);
-    }
-    return path;
-  }
-  const std::string& path() const { return m_path; }
-
- private:
-  std::string m_path;
+  TempDir() : ScratchDir("xrefstm") {}
 };
