@@ -1,10 +1,12 @@
 // The merge run: check the output name, create the output, take the inputs
 // strictly one after the other (open, authenticate, copy the selected
 // pages, close), then write the outline and close the output.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -37,6 +39,24 @@ std::string TemporaryBeside(const std::string& output) {
   if (fd < 0) return std::string();
   ::close(fd);
   return pattern;
+}
+
+// Gives the finished temporary the output's name. An existing regular file
+// is swapped out atomically and then removed: a plain rename over it makes
+// ext4 write the whole new file out before returning (its guard for
+// programs that never sync), which took longer than the merge itself. A
+// merge does not sync its output either way; what matters is that the name
+// never shows an unfinished file. 0 or errno.
+int ReplaceWith(const std::string& temporary, const std::string& output) {
+#ifdef RENAME_EXCHANGE
+  struct stat st;
+  if (::lstat(output.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, output.c_str(), RENAME_EXCHANGE) == 0) {
+    ::unlink(temporary.c_str());
+    return 0;
+  }
+#endif
+  return ::rename(temporary.c_str(), output.c_str()) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -173,8 +193,7 @@ int32_t MergeApp::Run() {
   mode_t mask = ::umask(0);
   ::umask(mask);
   ::chmod(m_temporary.c_str(), 0666 & ~mask);
-  if (::rename(m_temporary.c_str(), outputName.c_str()) != 0) {
-    int code = errno;
+  if (int code = ReplaceWith(m_temporary, outputName); code != 0) {
     ReportSystemError();
     std::fprintf(m_err, "Error closing output, error=%d\n", code);
     DiscardTemporary();

@@ -67,8 +67,19 @@ int FileStream::FlushPending() {
 int FileStream::OpenWrite(const char* path) {
   ReleaseHandle();
   m_pending = 0;
-  m_handle = path ? ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666) : -1;
+  // Truncating only a file that has bytes: on some file systems (ext4) any
+  // truncation, even of an empty file, makes the final close push the whole
+  // file to the disk and wait, which for a fresh temporary output cost more
+  // than writing it.
+  m_handle = path ? ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666) : -1;
   int error = m_handle < 0 ? (path ? errno : EINVAL) : 0;
+  struct stat st;
+  if (m_handle >= 0 && ::fstat(m_handle, &st) == 0 && S_ISREG(st.st_mode) && st.st_size != 0 &&
+      ::ftruncate(m_handle, 0) != 0) {
+    error = errno;
+    ::close(m_handle);
+    m_handle = -1;
+  }
   m_ownsHandle = m_handle >= 0;
   m_endFlag = m_handle < 0;
   return error;

@@ -392,6 +392,30 @@ class OutputFileTests(E2ETestCase):
         self.assertPages("out.pdf", source_pages("numbered3"))
         self.assertFiles(a, "out.pdf")
 
+    def test_replaced_output_leaves_other_names_of_the_old_file(self):
+        # The old file is swapped out, not written over: a hard link to it
+        # keeps the old bytes, and the new file gets the usual permissions.
+        a = self.place("numbered3", "a.pdf")
+        self.write("out.pdf", b"old")
+        os.chmod(self.path("out.pdf"), 0o600)
+        os.link(self.path("out.pdf"), self.path("keep.pdf"))
+        res = self.merge("-o", a, "out.pdf")
+        self.assertRun(res, 0, stdout=progress(a), stderr=b"")
+        self.assertUnchanged("keep.pdf", b"old")
+        self.assertPages("out.pdf", source_pages("numbered3"))
+        mask = os.umask(0)
+        os.umask(mask)
+        self.assertEqual(os.stat(self.path("out.pdf")).st_mode & 0o777, 0o666 & ~mask)
+        self.assertFiles(a, "out.pdf", "keep.pdf")
+
+    def test_output_naming_a_directory_is_not_replaced(self):
+        a = self.place("numbered3", "a.pdf")
+        os.mkdir(self.path("out.pdf"))
+        res = self.merge("-o", a, "out.pdf")
+        self.assertNotEqual(res.returncode, 0)
+        self.assertTrue(os.path.isdir(self.path("out.pdf")))
+        self.assertFiles(a, "out.pdf")
+
     def test_no_input_at_all(self):
         res = self.merge("-o", "out.pdf")
         self.assertRun(res, 0, stdout=b"", stderr=b"")
