@@ -63,14 +63,7 @@ bool DynString::Reserve(int capacity) {
   return true;
 }
 
-void DynString::Clear() {
-  if (m_length != 0) {
-    m_buffer.get()[0] = 0;
-    m_length = 0;
-  }
-}
-
-void DynString::AppendChar(char ch) {
+void DynString::AppendCharGrowing(char ch) {
   if (m_length + 1 >= m_capacity) {
     if (m_length > INT_MAX - 65 || !Reserve(m_length + 64)) return;
   }
@@ -92,7 +85,7 @@ void DynString::Append(const DynString& other) {
   }
 }
 
-void DynString::Append(const char* bytes, int n) {
+void DynString::AppendGrowing(const char* bytes, int n) {
   if (!bytes || n <= 0) return;
   if (m_length + static_cast<long long>(n) >= m_capacity) {
     if (static_cast<long long>(m_length) + n > INT_MAX - 65) return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -29,11 +30,39 @@ class DynString {
   char operator[](int i) const { return data()[i]; }
   bool IsSharedEmpty() const { return !m_buffer; }
 
-  void Clear();
-  void AppendChar(char ch);
+  void Clear() {
+    if (m_length != 0) {
+      m_buffer.get()[0] = 0;
+      m_length = 0;
+    }
+  }
+  // The lexer appends a character or a short run per token: the usual case,
+  // with room to spare, stays inline.
+  void AppendChar(char ch) {
+    if (m_length + 1 < m_capacity) {
+      char* p = m_buffer.get();
+      p[m_length] = ch;
+      p[++m_length] = 0;
+      return;
+    }
+    AppendCharGrowing(ch);
+  }
   void Append(const char* text);
   void Append(const DynString& other);
-  void Append(const char* bytes, int n);
+  void Append(const char* bytes, int n) {
+    if (bytes && n > 0 && m_length + static_cast<long long>(n) < m_capacity && !Overlaps(bytes)) {
+      char* p = m_buffer.get() + m_length;
+      if (n <= 16) {
+        for (int i = 0; i < n; ++i) p[i] = bytes[i];
+      } else {
+        std::memcpy(p, bytes, static_cast<size_t>(n));
+      }
+      m_length += n;
+      p[n] = 0;
+      return;
+    }
+    AppendGrowing(bytes, n);
+  }
   void Append(std::string_view text) { Append(text.data(), static_cast<int>(text.size())); }
   void Concat(const DynString& a, const DynString& b);
   DynString Substring(int pos) const;
@@ -56,6 +85,12 @@ class DynString {
   };
   static const char kEmpty[1];
   bool Reserve(int capacity);
+  void AppendCharGrowing(char ch);
+  void AppendGrowing(const char* bytes, int n);
+  bool Overlaps(const char* bytes) const {
+    const char* base = m_buffer.get();
+    return base && bytes >= base && bytes < base + m_capacity;
+  }
 
   std::unique_ptr<char, Free> m_buffer;
   int m_length = 0;

@@ -614,6 +614,57 @@ std::unique_ptr<PdfObject> PdfFile::ReadObject(int objNum) {
   return holder;
 }
 
+int PdfFile::DestinationPageOf(int objNum) {
+  // Only an object of the document's own text, without a decryptor (whose
+  // strings would need it), is looked at; anything else is read in full.
+  if (objNum <= 0 || decryptor || !SeekObject(objNum)) return 0;
+  DocumentSource input(this, Tell());
+  PdfLexer lexer(&input, true, ' ');
+  lexer.GetToken();
+  if (lexer.type != TokObjectHeader || ParseInt(lexer.NumberText()) != objNum) return 0;
+  lexer.GetToken();
+  const bool inDictionary = lexer.type == TokDictBegin;
+  if (inDictionary) {
+    lexer.GetToken();
+    if (lexer.type != TokName || !(lexer.text == "/D")) return 0;
+    lexer.GetToken();
+  }
+  if (lexer.type != TokArrayBegin) return 0;
+  lexer.GetToken();
+  if (lexer.type != TokReference) return 0;
+  int page = ParseInt(lexer.NumberText());
+  // "N G R G R" would be collapsed by the full read.
+  lexer.GetToken();
+  if (lexer.type == TokInteger || page <= 0) return 0;
+  if (!inDictionary) return page;
+  // The rest of the dictionary, so that a second /D (which the full read
+  // would take instead) sends the object to the full read.
+  int depth = 2;
+  for (int tokens = 0; depth > 0; ++tokens) {
+    if (tokens > 4096) return 0;
+    switch (lexer.type) {
+      case TokArrayBegin:
+      case TokDictBegin:
+        ++depth;
+        break;
+      case TokArrayEnd:
+      case TokDictEnd:
+        --depth;
+        break;
+      case TokName:
+        if (depth == 1 && lexer.text == "/D") return 0;
+        break;
+      case TokEnd:
+      case TokObjectHeader:
+        return 0;
+      default:
+        break;
+    }
+    if (depth > 0) lexer.GetToken();
+  }
+  return page;
+}
+
 bool PdfFile::ReadFromObjectStream(int objNum, PdfObject& holder) {
   if (!xrefStream) return false;
   ObjectStream* objStm = xrefStream->ObjectStreamFor(objNum);

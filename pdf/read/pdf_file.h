@@ -76,6 +76,11 @@ class PdfFile : public TokenWriter, public RawInput, public ObjectResolver {
   int64_t IndexOffset(int objNum) const;
   std::unique_ptr<PdfObject> ReadObject(int objNum);
   bool ReadFromObjectStream(int objNum, PdfObject& holder);
+  // The page object number of a destination object written as "[P G R ...]"
+  // or "<< /D [P G R ...] ... >>" in the document's own text, read from its
+  // tokens; 0 when the object has any other shape (or lies in an object
+  // stream, or the document is encrypted) and has to be read in full.
+  int DestinationPageOf(int objNum);
   bool CollapseIndirectNumbers(PdfValue* value, int depth = 0);
   std::unique_ptr<PdfValue> ResolveObject(int objNum, int* foundNum) override;
   void DecryptHolder(PdfObject& holder);

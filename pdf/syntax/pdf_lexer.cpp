@@ -1,5 +1,6 @@
 #include "pdf/syntax/pdf_lexer.h"
 
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -9,30 +10,26 @@
 
 namespace {
 
-bool IsDelimiter(unsigned char c) {
-  switch (c) {
-    case 0:
-    case '\t':
-    case '\n':
-    case '\r':
-    case ' ':
-    case '(':
-    case '<':
-    case '>':
-    case '[':
-    case ']':
-      return true;
-    default:
-      return false;
-  }
+// Character classes by table: the scans below test every byte of every
+// token.
+enum : unsigned char { kDelimiter = 1, kSlash = 2, kDigit = 4 };
+
+constexpr std::array<unsigned char, 256> MakeClasses() {
+  std::array<unsigned char, 256> classes{};
+  for (unsigned char c : {'\0', '\t', '\n', '\r', ' ', '(', '<', '>', '[', ']'})
+    classes[c] = kDelimiter;
+  classes['/'] = kSlash;
+  for (int c = '0'; c <= '9'; ++c) classes[static_cast<size_t>(c)] = kDigit;
+  return classes;
 }
+constexpr std::array<unsigned char, 256> kClasses = MakeClasses();
 
 // A "/" ends a keyword or name too: it begins the next name.
-bool EndsPlain(unsigned char c) {
-  return IsDelimiter(c) || c == '/';
+inline bool EndsPlain(unsigned char c) {
+  return (kClasses[c] & (kDelimiter | kSlash)) != 0;
 }
-bool IsDigit(unsigned char c) {
-  return c >= '0' && c <= '9';
+inline bool IsDigit(unsigned char c) {
+  return (kClasses[c] & kDigit) != 0;
 }
 bool IsLetter(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -53,10 +50,23 @@ int KeywordIndex(const char* text) {
 
 PdfLexer::PdfLexer(CharSource* source, bool resolveRefs, char firstChar)
     : source(source), ch(static_cast<unsigned char>(firstChar)), resolveRefs(resolveRefs) {
-  trace = std::getenv("CHECKPDF") != nullptr;
+  trace = TraceSetting() != 0;
   // Room for the usual token; its bytes are written before they are read.
   text.ResizeForOverwrite(kReservedText);
   text.Clear();
+}
+
+// A lexer is made for every object read, and a look through the whole
+// environment each time cost more than lexing a small object: it is read
+// once, and again only when asked.
+int& PdfLexer::TraceSetting() {
+  static int setting = -1;
+  if (setting < 0) setting = std::getenv("CHECKPDF") != nullptr ? 1 : 0;
+  return setting;
+}
+
+void PdfLexer::ReadTraceSetting() {
+  TraceSetting() = -1;
 }
 
 const char* PdfLexer::GenerationText() const {

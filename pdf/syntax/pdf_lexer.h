@@ -37,6 +37,9 @@ class PdfLexer {
   PdfLexer& operator=(const PdfLexer&) = delete;
 
   void GetToken();
+  // Takes a change of "CHECKPDF" in the environment into account for the
+  // lexers made from now on.
+  static void ReadTraceSetting();
 
   // For TokReference and TokObjectHeader: the object number's text.
   const char* NumberText() const { return text.data(); }
@@ -52,6 +55,7 @@ class PdfLexer {
   bool resolveRefs;
 
  private:
+  static int& TraceSetting();
   void ScanToken();
   void EndOfInput();
   void Append(unsigned char c);

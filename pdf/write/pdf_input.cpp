@@ -728,16 +728,24 @@ void PDFInput::CopyDestsFrom(NamedDestRegister* target, int node, int nesting,
          k = k->NextSibling()->NextSibling()) {
       PdfValue* v = k->NextSibling();
       if (v->kind == ValueKind::String) continue;
-      if (v->kind == ValueKind::Reference) {
-        PdfObject* target_obj = Fetch(v->number);
-        if (!target_obj || !target_obj->value) return;
-        v = target_obj->value.get();
+      // Most destinations are objects of their own that only this walk
+      // reads: their page is taken from the tokens, without building and
+      // keeping the object.
+      int pageNumber =
+          v->kind == ValueKind::Reference && !Cached(v->number) ? DestinationPageOf(v->number) : 0;
+      if (pageNumber == 0) {
+        if (v->kind == ValueKind::Reference) {
+          PdfObject* target_obj = Fetch(v->number);
+          if (!target_obj || !target_obj->value) return;
+          v = target_obj->value.get();
+        }
+        if (v->IsDictionary()) v = FetchValue(v->Get("/D"));
+        if (!v || !v->IsArray() || !v->FirstElement()) continue;
+        PdfValue* page = v->FirstElement();
+        if (page->kind != ValueKind::Reference) continue;
+        pageNumber = page->number;
       }
-      if (v->IsDictionary()) v = FetchValue(v->Get("/D"));
-      if (!v || !v->IsArray() || !v->FirstElement()) continue;
-      PdfValue* page = v->FirstElement();
-      if (page->kind != ValueKind::Reference) continue;
-      auto found = m_pageIndex.find(page->number);
+      auto found = m_pageIndex.find(pageNumber);
       int index = found == m_pageIndex.end() ? -1 : found->second;
       if (index < 0 || index >= outputPageIndices.count()) continue;
       DecodeString(k->text.data(), k->text.length(), key);

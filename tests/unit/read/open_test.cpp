@@ -243,6 +243,51 @@ TEST_F(OpenTest, IndirectNumbersInArraysCollapse) {
   EXPECT_EQ(kept->value->ElementCount(), 4);
 }
 
+// The token-level read of a destination must give the page the full read
+// gives, and hand every other shape back to the full read.
+TEST_F(OpenTest, DestinationPageIsReadFromTheTokensOfSimpleShapesOnly) {
+  struct Case {
+    const char* body;
+    int page;
+  } cases[] = {
+      {"[7 0 R /XYZ 0 792 null]", 7},
+      {"<< /D [8 0 R /Fit] >>", 8},
+      {"<< /D [9 0 R /XYZ 1 2 3] /S /GoTo /Extra << /A [1 2] >> >>", 9},
+      {"<<\r\n/D [ 10 0 R /XYZ 90.142 154.444 null ]\r\n>>", 10},
+      {"<< /D [7 0 R /Fit] /D [8 0 R /Fit] >>", 0},  // the last /D counts
+      {"<< /S /GoTo /D [7 0 R /Fit] >>", 0},         // /D not first
+      {"[12 0 R 0 R /Fit]", 0},                      // collapsed indirect number
+      {"<< /D 5 0 R >>", 0},
+      {"[/XYZ 7 0 R]", 0},
+      {"[3 /XYZ]", 0},
+      {"(text)", 0},
+      {"<< /D [7 0 R /Fit]", 0},  // unterminated
+  };
+  PdfBuilder b;
+  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  int number = 20;
+  for (const Case& c : cases) b.Object(number++, c.body);
+  b.Object(12, "40");
+  b.StartXref(b.Xref("/Root 1 0 R"));
+  PdfFile doc;
+  ASSERT_TRUE(doc.Open(Write(b.text()).c_str()));
+  number = 20;
+  for (const Case& c : cases) {
+    EXPECT_EQ(doc.DestinationPageOf(number), c.page) << c.body;
+    if (c.page > 0) {
+      std::unique_ptr<PdfObject> full = doc.ReadObject(number);
+      ASSERT_TRUE(full);
+      PdfValue* array = full->value->IsDictionary() ? full->value->Get("/D") : full->value.get();
+      ASSERT_TRUE(array && array->FirstElement());
+      EXPECT_EQ(array->FirstElement()->number, c.page) << c.body;
+    }
+    ++number;
+  }
+  EXPECT_EQ(doc.DestinationPageOf(0), 0);
+  EXPECT_EQ(doc.DestinationPageOf(99), 0);  // not in the table
+}
+
 TEST_F(OpenTest, PageIndexIsWorkedOutFromTheTreeWhenTheListIsEmpty) {
   PdfBuilder b;
   b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");

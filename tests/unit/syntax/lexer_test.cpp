@@ -172,9 +172,11 @@ TEST(Lexer, KeywordIndex) {
 
 TEST(Lexer, TraceReportsEveryTokenWhenCheckpdfIsSet) {
   setenv("CHECKPDF", "1", 1);
+  PdfLexer::ReadTraceSetting();
   DiagCapture capture;
   Tokens("/A 1 0 R");
   unsetenv("CHECKPDF");
+  PdfLexer::ReadTraceSetting();
   EXPECT_EQ(capture.text(), "GetToken: 4 /A\nGetToken: 1 1\nGetToken: 13 \n");
 
   DiagCapture quiet;
