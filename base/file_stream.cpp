@@ -85,6 +85,12 @@ int FileStream::OpenWrite(const char* path) {
   return error;
 }
 
+namespace {
+
+constexpr int64_t kPopulatedMapSize = 8 << 20;
+
+}  // namespace
+
 int FileStream::OpenRead(const char* path) {
   ReleaseHandle();
   m_pending = 0;
@@ -95,8 +101,10 @@ int FileStream::OpenRead(const char* path) {
   struct stat st;
   if (::fstat(m_handle, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
       static_cast<uint64_t>(st.st_size) <= SIZE_MAX) {
-    void* map =
-        ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, m_handle, 0);
+    // A small input is read nearly whole: its pages are mapped in one go
+    // instead of a fault every few pages. Large ones fault in what is read.
+    int flags = MAP_PRIVATE | (st.st_size <= kPopulatedMapSize ? MAP_POPULATE : 0);
+    void* map = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, flags, m_handle, 0);
     if (map != MAP_FAILED) {
       m_map = static_cast<const unsigned char*>(map);
       m_mapSize = static_cast<int64_t>(st.st_size);
