@@ -44,6 +44,15 @@ class FileStream : public ByteStream {
     return true;
   }
 
+  // n bytes of the block for the caller to fill at once, or null (nothing
+  // taken) when they do not fit.
+  char* TakeFromBlock(uint32_t n) {
+    if (m_pending + n > kBufferSize) return nullptr;
+    char* room = m_buffer + m_pending;
+    m_pending += n;
+    return room;
+  }
+
   uint32_t pending() const { return m_pending; }
   bool IsOpen() const { return m_handle >= 0; }
   bool IsMapped() const { return m_map != nullptr; }

@@ -149,6 +149,7 @@ void PdfLexer::ScanToken() {
     ch = static_cast<unsigned char>(c);
   }
 
+  if (ScanInWindow()) return;
   text.Clear();
   Append(ch);
   unsigned char first = ch;
@@ -189,6 +190,79 @@ void PdfLexer::ScanToken() {
     // A stray character ends the parse; it stays in ch.
     type = TokEnd;
   }
+}
+
+// The usual tokens (names, numbers, references, keywords, brackets) in one
+// pass over the bytes already in the source's window, with the outcome of
+// the general scan below. False, with nothing consumed, when the token may
+// run past the window's end (or is of another kind): the general scan then
+// takes it from the start.
+bool PdfLexer::ScanInWindow() {
+  const unsigned char* bytes = source->data;
+  const int32_t start = source->pos;
+  const int32_t end = source->fill;
+  const unsigned char first = ch;
+  int32_t at = start;
+  if (first == '[' || first == ']') {
+    if (start >= end) return false;
+    text.Clear();
+    text.AppendChar(static_cast<char>(first));
+    type = first == '[' ? TokArrayBegin : TokArrayEnd;
+    ch = bytes[start];
+    source->pos = start + 1;
+    return true;
+  }
+  if (first == '/' || IsLetter(first) || first == '-' || first == '.') {
+    while (at < end && !EndsPlain(bytes[at])) ++at;
+    if (at >= end) return false;
+    if (first == '/') {
+      type = TokName;
+    } else if (at == start) {
+      type = TokKeyword;
+    } else {
+      // "-5" is an integer; "-5.2", ".5" and keywords are not.
+      bool numeric = !IsLetter(first) && (IsDigit(bytes[start]) || bytes[start] == '.');
+      type = numeric && first != '.' &&
+                     !std::memchr(bytes + start, '.', static_cast<size_t>(at - start))
+                 ? TokInteger
+                 : TokKeyword;
+    }
+  } else if (IsDigit(first)) {
+    while (at < end && IsDigit(bytes[at])) ++at;
+    if (at >= end) return false;
+    switch (bytes[at]) {
+      case ']':
+      case '>':
+      case '(':
+      case '/':
+      case '[':
+      case '<':
+      case '%':
+      case ' ':
+      case '\n':
+      case '\r':
+        type = TokInteger;
+        break;
+      case 0:
+        return false;  // the general scan tells a NUL from the input's end
+      default:
+        type = TokKeyword;
+        if (!EndsPlain(bytes[at])) {
+          while (at < end && !EndsPlain(bytes[at])) ++at;
+          if (at >= end) return false;
+        }
+        break;
+    }
+  } else {
+    return false;
+  }
+  text.Clear();
+  text.AppendChar(static_cast<char>(first));
+  AppendRun(bytes + start, at - start);
+  ch = bytes[at];
+  source->pos = at + 1;
+  if (type == TokInteger && IsDigit(first) && resolveRefs && IsLineSpace(ch)) LookAhead();
+  return true;
 }
 
 void PdfLexer::EndOfInput() {

@@ -57,6 +57,7 @@ class PdfLexer {
  private:
   static int& TraceSetting();
   void ScanToken();
+  bool ScanInWindow();
   void EndOfInput();
   void Append(unsigned char c);
   void AppendRun(const unsigned char* bytes, int n);

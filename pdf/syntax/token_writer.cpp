@@ -34,23 +34,31 @@ bool TokenWriter::WriteToken(const char* text) {
 bool TokenWriter::WriteToken(std::string_view text) {
   int length = static_cast<int>(text.size());
   if (column > 0 && column + length > kLineWidth && !NewLine()) return false;
-  if (column > 0) {
+  const bool blank = column > 0;
+  if (!WriteSeparated(blank, text)) return Failed();
+  column += length + (blank ? 1 : 0);
+  return true;
+}
+
+bool TokenWriter::WriteSeparated(bool blank, std::string_view text) {
+  int length = static_cast<int>(text.size());
+  if (blank) {
     // The blank and a short token go out as one write.
     constexpr int kJoined = 128;
     if (length < kJoined) {
       char joined[kJoined];
       joined[0] = ' ';
       std::memcpy(joined + 1, text.data(), static_cast<size_t>(length));
-      if (!WriteBytes(joined, length + 1)) return Failed();
-      column += length + 1;
-      return true;
+      return WriteBytes(joined, length + 1);
     }
-    if (!WriteBytes(" ", 1)) return Failed();
+    if (!WriteBytes(" ", 1)) return false;
+    // The blank is out: the column must count it even if the token fails.
     ++column;
+    if (!WriteBytes(text.data(), length)) return false;
+    --column;
+    return true;
   }
-  if (!WriteBytes(text.data(), length)) return Failed();
-  column += length;
-  return true;
+  return WriteBytes(text.data(), length);
 }
 
 bool TokenWriter::WriteText(const DynString& text) {

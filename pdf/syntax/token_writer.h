@@ -48,6 +48,11 @@ class TokenWriter : public ReferenceTranslator, public ByteSink {
   int column = -1;
   int lastError = 0;
 
+ protected:
+  // Writes the token, after a blank when `blank` is set; false when a write
+  // failed. The output document puts both straight into its file block.
+  virtual bool WriteSeparated(bool blank, std::string_view text);
+
  private:
   // StoreErrno, then false: the ending of every failed write.
   bool Failed();

@@ -181,6 +181,21 @@ bool PdfOutput::WriteBytes(const char* data, int length) {
   return true;
 }
 
+bool PdfOutput::WriteSeparated(bool blank, std::string_view text) {
+  // Every token of every copied object passes here: blank and token go
+  // straight into the file's block when they fit.
+  const uint32_t length = static_cast<uint32_t>(text.size());
+  if (m_fileStream && stream.get() == m_streamSeen && length > 0) {
+    if (char* room = m_fileStream->TakeFromBlock(length + (blank ? 1 : 0))) {
+      if (blank) *room++ = ' ';
+      for (uint32_t i = 0; i < length; ++i) room[i] = text[i];
+      m_position += length + (blank ? 1 : 0);
+      return true;
+    }
+  }
+  return TokenWriter::WriteSeparated(blank, text);
+}
+
 bool PdfOutput::BeginObject(int number, int row) {
   if (column == -1) {
     if (!WriteBytes(kFileHeader, kFileHeaderLength)) return false;

@@ -67,6 +67,7 @@ class PdfOutput : public PdfFile {
 
   // --- writing ---
   bool WriteBytes(const char* data, int length) override;
+  bool WriteSeparated(bool blank, std::string_view text) override;
   // Writes "N 0 obj" (and the file header before the first object) and
   // records the offset. 1007 when the number was written before; 1009 for a
   // number that translates to 0.
