@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/node_pool.h"
 #include "base/number_format.h"
 
 const char DynString::kEmpty[1] = {0};
@@ -52,8 +53,34 @@ DynString& DynString::operator=(DynString&& other) noexcept {
   return *this;
 }
 
+void DynStringFree::operator()(char* p) const {
+  if (pooled) {
+    NodePool<kPooledCapacity>::Release(p);
+  } else {
+    std::free(p);
+  }
+}
+
 bool DynString::Reserve(int capacity) {
   if (capacity <= m_capacity) return true;
+  const bool pooled = m_buffer && m_buffer.get_deleter().pooled;
+  if (capacity <= kPooledCapacity && (pooled || !m_buffer)) {
+    if (!m_buffer) {
+      char* block = static_cast<char*>(NodePool<kPooledCapacity>::Allocate());
+      block[0] = 0;
+      m_buffer = std::unique_ptr<char, Free>(block, Free{true});
+    }
+    m_capacity = capacity;
+    return true;
+  }
+  if (pooled) {
+    char* moved = static_cast<char*>(std::malloc(static_cast<size_t>(capacity)));
+    if (!moved) return false;
+    std::memcpy(moved, m_buffer.get(), static_cast<size_t>(m_capacity));
+    m_buffer = std::unique_ptr<char, Free>(moved, Free{false});
+    m_capacity = capacity;
+    return true;
+  }
   char* fresh = static_cast<char*>(std::realloc(m_buffer.get(), static_cast<size_t>(capacity)));
   if (!fresh) return false;
   if (!m_buffer) fresh[0] = 0;

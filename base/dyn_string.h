@@ -7,6 +7,15 @@
 #include <memory>
 #include <string_view>
 
+// Short strings (most names and numbers of a value tree) take their bytes
+// from a pool of fixed blocks instead of the general allocator; a buffer
+// knows where it came from.
+struct DynStringFree {
+  static constexpr int kPooledCapacity = 32;
+  bool pooled = false;
+  void operator()(char* p) const;
+};
+
 class DynString {
  public:
   DynString() = default;
@@ -80,9 +89,8 @@ class DynString {
   static DynString FromReal(double value);
 
  private:
-  struct Free {
-    void operator()(char* p) const { std::free(p); }
-  };
+  static constexpr int kPooledCapacity = DynStringFree::kPooledCapacity;
+  using Free = DynStringFree;
   static const char kEmpty[1];
   bool Reserve(int capacity);
   void AppendCharGrowing(char ch);
