@@ -13,7 +13,11 @@ FileStream::~FileStream() {
 }
 
 void FileStream::Unmap() {
-  if (m_map) ::munmap(const_cast<unsigned char*>(m_map), static_cast<size_t>(m_mapSize));
+  if (m_owned) {
+    m_owned.reset();
+  } else if (m_map) {
+    ::munmap(const_cast<unsigned char*>(m_map), static_cast<size_t>(m_mapSize));
+  }
   m_map = nullptr;
   m_mapSize = 0;
   m_readPos = 0;
@@ -88,8 +92,33 @@ int FileStream::OpenWrite(const char* path) {
 namespace {
 
 constexpr int64_t kPopulatedMapSize = 8 << 20;
+// Setting up and tearing down a mapping costs more than copying a small
+// file: inputs up to this size are read into memory at once and served from
+// there like a mapping.
+constexpr int64_t kWholeReadSize = 1 << 20;
 
 }  // namespace
+
+bool FileStream::ReadWhole(size_t size) {
+  m_owned = std::make_unique_for_overwrite<unsigned char[]>(size);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::pread(m_handle, m_owned.get() + done, size - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  if (done != size) {
+    // Shorter than it said (changed meanwhile): the mapping, or plain reads,
+    // take it from here.
+    m_owned.reset();
+    return false;
+  }
+  m_map = m_owned.get();
+  m_mapSize = static_cast<int64_t>(size);
+  m_readPos = 0;
+  return true;
+}
 
 int FileStream::OpenRead(const char* path) {
   ReleaseHandle();
@@ -101,6 +130,7 @@ int FileStream::OpenRead(const char* path) {
   struct stat st;
   if (::fstat(m_handle, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
       static_cast<uint64_t>(st.st_size) <= SIZE_MAX) {
+    if (st.st_size <= kWholeReadSize && ReadWhole(static_cast<size_t>(st.st_size))) return 0;
     // A small input is read nearly whole: its pages are mapped in one go
     // instead of a fault every few pages. Large ones fault in what is read.
     int flags = MAP_PRIVATE | (st.st_size <= kPopulatedMapSize ? MAP_POPULATE : 0);

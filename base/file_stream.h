@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "base/byte_stream.h"
 
@@ -63,6 +64,7 @@ class FileStream : public ByteStream {
   int FlushPending();
   void ReleaseHandle();
   void Unmap();
+  bool ReadWhole(size_t size);
 
   int m_handle = -1;
   bool m_ownsHandle = false;
@@ -74,6 +76,8 @@ class FileStream : public ByteStream {
   const unsigned char* m_map = nullptr;
   int64_t m_mapSize = 0;
   int64_t m_readPos = 0;
+  // A small file read whole stands in for the mapping.
+  std::unique_ptr<unsigned char[]> m_owned;
   // Seeks since the pages of a large mapping were last let go.
   int m_seeksSinceTrim = 0;
 };

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -145,6 +146,28 @@ TEST_F(FileStreamTest, ReadingTheEndSetsTheFlagAndSeekClearsIt) {
   EXPECT_EQ(s.Read(buffer, 2), 2);
   EXPECT_EQ(std::string(buffer, 2), "ab");
   EXPECT_EQ(s.Close(), 0);
+}
+
+// Small files are read whole into memory, larger ones mapped: either way
+// the view, reads and seeks give the file's bytes.
+TEST_F(FileStreamTest, SmallAndLargeFilesReadTheSame) {
+  for (size_t size : {size_t{1}, size_t{4097}, size_t{(1 << 20) - 1}, size_t{(1 << 20) + 1},
+                      size_t{3 << 20}}) {
+    std::string bytes(size, 0);
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7919) >> 3);
+    MakeFile(bytes);
+    FileStream s;
+    ASSERT_EQ(s.OpenRead(m_path.c_str()), 0) << size;
+    EXPECT_TRUE(s.IsMapped()) << size;
+    int64_t available = 0;
+    const unsigned char* view = s.View(&available);
+    ASSERT_EQ(available, static_cast<int64_t>(size));
+    EXPECT_EQ(std::memcmp(view, bytes.data(), size), 0) << size;
+    ASSERT_EQ(s.Seek(static_cast<int64_t>(size) - 1, 0), static_cast<int64_t>(size) - 1);
+    EXPECT_EQ(s.ReadByte(), static_cast<unsigned char>(bytes.back()));
+    EXPECT_EQ(s.ReadByte(), -1);
+    EXPECT_EQ(s.Close(), 0);
+  }
 }
 
 TEST_F(FileStreamTest, ReadByteYieldsEveryByteValue) {
