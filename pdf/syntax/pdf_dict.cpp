@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "base/diag.h"
@@ -30,18 +31,24 @@ constexpr int kIndexThreshold = 64;
 constexpr size_t kMaxSharedLength = 40;
 constexpr size_t kMaxSharedNames = 20000;
 
+// Looked up by the name's bytes, without making a string for every key.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+
 const char* SharedKeyName(const char* name) {
   // Never destroyed: dictionaries of static lifetime may still name keys
   // while the program exits.
-  static std::unordered_set<std::string>& names =
-      *std::make_unique<std::unordered_set<std::string>>().release();
+  static std::unordered_set<std::string, NameHash, std::equal_to<>>& names =
+      *std::make_unique<std::unordered_set<std::string, NameHash, std::equal_to<>>>().release();
   size_t n = std::strlen(name);
   if (n > kMaxSharedLength) return nullptr;
-  std::string key(name, n);
+  std::string_view key(name, n);
   auto found = names.find(key);
   if (found != names.end()) return found->c_str();
   if (names.size() >= kMaxSharedNames) return nullptr;
-  return names.insert(std::move(key)).first->c_str();
+  return names.emplace(key).first->c_str();
 }
 
 int IfNamed(const char* name, int slot) {
