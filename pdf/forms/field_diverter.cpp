@@ -1,7 +1,6 @@
 #include "pdf/forms/field_diverter.h"
 
 #include "pdf/forms/form_merge.h"
-#include "pdf/syntax/packed_value.h"
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/syntax/pdf_value.h"
 #include "pdf/write/pdf_input.h"
@@ -76,10 +75,10 @@ void FieldDiverter::RegisterAppearanceFonts(PdfValue& dict, PDFInput& source, in
 }
 
 void FieldDiverter::StoreFont(PdfObject& holder, PDFInput& source, int row) {
-  // The register keeps the font packed: it is packed from the holder with
+  // The register keeps the font as text: it is written from the holder with
   // the fetched /Widths and /BaseFont in place, without a copy of the tree.
-  PackedEntry replace[2] = {{"/Widths", nullptr}, {"/BaseFont", nullptr}};
-  for (PackedEntry& r : replace) {
+  FormFonts::FontEntry replace[2] = {{"/Widths", nullptr}, {"/BaseFont", nullptr}};
+  for (FormFonts::FontEntry& r : replace) {
     PdfValue* entry = holder.value->Get(r.key);
     if (!entry || entry->kind != ValueKind::Reference) continue;
     PdfObject* held = source.Fetch(entry->number);

@@ -10,8 +10,11 @@
 
 #include "base/diag.h"
 #include "base/number_format.h"
-#include "pdf/syntax/packed_value.h"
+#include "pdf/syntax/char_source.h"
+#include "pdf/syntax/pdf_dict.h"
+#include "pdf/syntax/pdf_parser.h"
 #include "pdf/syntax/pdf_value.h"
+#include "pdf/syntax/token_writer.h"
 #include "pdf/write/pdf_output.h"
 
 namespace {
@@ -66,6 +69,35 @@ void ForEachWidth(PdfValue& font, Visit visit) {
   ForEachWidth(RangeOf(font), font.Get("/Widths"), visit);
 }
 
+// A token writer that appends to a string: the text of a stored font,
+// written as the output would write it, references translated on the way.
+class TextWriter : public TokenWriter {
+ public:
+  TextWriter(std::string& out, ReferenceTranslator& translator)
+      : m_out(out), m_translator(translator) {
+    column = 0;
+  }
+  int RefNum(int number, int row) override { return m_translator.RefNum(number, row); }
+  bool WriteBytes(const char* data, int length) override {
+    if (!data || length < 0) return false;
+    m_out.append(data, static_cast<size_t>(length));
+    return true;
+  }
+
+ private:
+  std::string& m_out;
+  ReferenceTranslator& m_translator;
+};
+
+void TagReferences(PdfValue& value) {
+  if (value.kind == ValueKind::Reference && value.number < TokenWriter::kTagged)
+    value.number += TokenWriter::kTagged;
+  for (PdfValue* element = value.FirstElement(); element; element = element->NextSibling())
+    TagReferences(*element);
+  if (value.dict)
+    for (int i = 0; PdfValue* entry = value.dict->EntryAt(i); ++i) TagReferences(*entry);
+}
+
 }  // namespace
 
 FormFonts::FormFonts(PdfOutput& output)
@@ -84,27 +116,52 @@ DynString FormFonts::GroupKey(const DynString& baseFont) {
 
 void FormFonts::StoreFont(std::unique_ptr<PdfValue> font, int number) {
   m_scratch.clear();
-  if (font) PackValue(*font, m_scratch);
   const PdfValue* f = font.get();
+  int column = f ? Serialize(*f, nullptr, 0, m_output, 0) : 0;
   File(f ? f->Get("/BaseFont") : nullptr, f ? f->Get("/FirstChar") : nullptr,
-       f ? f->Get("/LastChar") : nullptr, f ? f->Get("/Widths") : nullptr, number);
+       f ? f->Get("/LastChar") : nullptr, f ? f->Get("/Widths") : nullptr, number, column);
 }
 
-void FormFonts::StoreFont(const PdfValue& font, const PackedEntry* replace, int replaceCount,
+void FormFonts::StoreFont(const PdfValue& font, const FontEntry* replace, int replaceCount,
                           ReferenceTranslator& translator, int row, int number) {
   // Translated first, whatever happens to the font then, as a copy would be.
   m_scratch.clear();
-  PackTranslated(font, m_scratch, translator, row, replace, replaceCount);
+  int column = Serialize(font, replace, replaceCount, translator, row);
   auto entry = [&](const char* key) -> const PdfValue* {
     for (int i = 0; i < replaceCount; ++i)
       if (replace[i].value && std::strcmp(replace[i].key, key) == 0) return replace[i].value;
     return font.Get(key);
   };
-  File(entry("/BaseFont"), entry("/FirstChar"), entry("/LastChar"), entry("/Widths"), number);
+  File(entry("/BaseFont"), entry("/FirstChar"), entry("/LastChar"), entry("/Widths"), number,
+       column);
+}
+
+int FormFonts::Serialize(const PdfValue& font, const FontEntry* replace, int replaceCount,
+                         ReferenceTranslator& translator, int row) {
+  TextWriter writer(m_scratch, translator);
+  if (!font.IsDictionary()) {
+    writer.WriteValue(&font, row);
+    return writer.column;
+  }
+  // The dictionary as the output writes it at the start of a line, with the
+  // replaced entries in their places.
+  writer.WriteToken("<<");
+  writer.NewLine();
+  const char* key = nullptr;
+  for (int i = 0; const PdfValue* value = font.dict->EntryAt(i, &key); ++i) {
+    const PdfValue* replaced = nullptr;
+    for (int r = 0; r < replaceCount && key; ++r)
+      if (replace[r].value && std::strcmp(replace[r].key, key) == 0) replaced = replace[r].value;
+    writer.WriteToken(key);
+    writer.WriteValue(replaced ? replaced : value, row);
+    writer.NewLine();
+  }
+  writer.WriteToken(">>");
+  return writer.column;
 }
 
 void FormFonts::File(const PdfValue* base, const PdfValue* first, const PdfValue* last,
-                     const PdfValue* widths, int number) {
+                     const PdfValue* widths, int number, int column) {
   if (!base) {
     DiagPrintf("StoreFont - error 1\n");
     return;
@@ -117,12 +174,15 @@ void FormFonts::File(const PdfValue* base, const PdfValue* first, const PdfValue
     return;
   }
   FontGroup& group = m_groups[it->second];
-  StoredFont stored{number, 0, 0};
+  StoredFont stored;
+  stored.number = number;
+  stored.column = column;
   if (!Keep(m_scratch, stored)) return;
-  group.fonts.push_back(stored);
   if (!group.table) group.table = std::make_unique<std::array<Width, kCodes>>();
   CharRange range = RangeOf(first, last);
+  stored.span = range.span();
   ForEachWidth(range, widths, [&](int code, const PdfValue& width) {
+    if (IsZero(width)) stored.zeros[static_cast<size_t>(code) / 64] |= uint64_t{1} << (code % 64);
     if (!IsNumber(width) || IsZero(width)) return;
     Width& entry = (*group.table)[static_cast<size_t>(code)];
     entry.set = true;
@@ -130,6 +190,7 @@ void FormFonts::File(const PdfValue* base, const PdfValue* first, const PdfValue
     entry.number = width.number;
     entry.text = width.text;
   });
+  group.fonts.push_back(stored);
   group.widest = std::max(group.widest, range.span());
 }
 
@@ -168,11 +229,11 @@ void FormFonts::FlushSpill() {
   m_spillBuffer.erase(0, done);
 }
 
-std::unique_ptr<PdfValue> FormFonts::Load(const StoredFont& stored) {
+const char* FormFonts::Load(const StoredFont& stored) {
   if (stored.offset >= m_spillWritten) {
     size_t at = static_cast<size_t>(stored.offset - m_spillWritten);
     if (at + static_cast<size_t>(stored.length) > m_spillBuffer.size()) return nullptr;
-    return UnpackValue(m_spillBuffer.data() + at, static_cast<size_t>(stored.length));
+    return m_spillBuffer.data() + at;
   }
   if (!m_spill) return nullptr;
   m_scratch.resize(static_cast<size_t>(stored.length));
@@ -185,7 +246,17 @@ std::unique_ptr<PdfValue> FormFonts::Load(const StoredFont& stored) {
     if (n <= 0) return nullptr;
     done += static_cast<size_t>(n);
   }
-  return UnpackValue(m_scratch.data(), m_scratch.size());
+  return m_scratch.data();
+}
+
+std::unique_ptr<PdfValue> FormFonts::Parse(const char* text, int64_t length) {
+  MemorySource source(text, length);
+  PdfParser parser(&source, ' ', nullptr);
+  std::unique_ptr<PdfValue> font = parser.ParseNext();
+  if (!font || !font->IsDictionary()) return nullptr;
+  // The text carries output numbers; tagged, they are written as they are.
+  TagReferences(*font);
+  return font;
 }
 
 bool FormFonts::RegisterFormFont(const char* name, int number) {
@@ -202,7 +273,28 @@ void FormFonts::WriteGroup(FontGroup& group) {
   const std::array<Width, kCodes>& table = *group.table;
   const int64_t widest = group.widest;
   for (const StoredFont& stored : group.fonts) {
-    std::unique_ptr<PdfValue> loaded = Load(stored);
+    const char* text = Load(stored);
+    if (!text) {
+      DiagPrintf("Write stored font - error\n");
+      continue;
+    }
+    // Most fonts lend widths but take none and keep their name: their text
+    // goes out as it was stored.
+    bool fills = false;
+    for (int code = 0; code < kCodes && !fills; ++code)
+      fills = (stored.zeros[static_cast<size_t>(code) / 64] >> (code % 64) & 1) &&
+              table[static_cast<size_t>(code)].set;
+    if (!fills && (keepFonts || stored.span == widest)) {
+      if (!m_output.BeginObject(stored.number, 0)) {
+        DiagPrintf("Write stored font - error\n");
+        continue;
+      }
+      m_output.WriteData(text, static_cast<int>(stored.length));
+      m_output.column = stored.column;
+      m_output.EndObj();
+      continue;
+    }
+    std::unique_ptr<PdfValue> loaded = Parse(text, stored.length);
     if (!loaded) {
       DiagPrintf("Write stored font - error\n");
       continue;

@@ -21,20 +21,30 @@
 
 class PdfOutput;
 class ReferenceTranslator;
-struct PackedEntry;
 
 class FormFonts {
  public:
   // A base font name longer than this is cut before a new one is made.
   static constexpr int kMaxRenamedLength = 100;
 
-  // A stored font is kept packed (PackValue) in the spill file, or in
-  // memory when no temporary file could be made, until close: every simple
-  // font of every input is stored, so trees would grow with the run.
+  // Every simple font of every input is stored, so trees would grow with
+  // the run.
+  // A stored font is kept as the text the output would write for it (in
+  // the spill file, or in memory when no temporary file could be made)
+  // until close, with what decides whether close changes it: the codes of
+  // its zero widths and the span of its codes.
   struct StoredFont {
-    int number;  // tagged output number
-    int64_t offset;
-    int64_t length;
+    int number = 0;  // tagged output number
+    int64_t offset = 0;
+    int64_t length = 0;
+    int column = 0;  // the output column after the text
+    int64_t span = -1;
+    std::array<uint64_t, 4> zeros{};
+  };
+  // A top-level entry written from another value (a fetched /Widths).
+  struct FontEntry {
+    const char* key;
+    const PdfValue* value;
   };
   // A width some font of the group gives a code: the value's kind, number
   // and text.
@@ -66,7 +76,7 @@ class FormFonts {
   // The same for the copy of font that would have the entries named in
   // `replace` replaced and its references translated with the row; the
   // copy is never made.
-  void StoreFont(const PdfValue& font, const PackedEntry* replace, int replaceCount,
+  void StoreFont(const PdfValue& font, const FontEntry* replace, int replaceCount,
                  ReferenceTranslator& translator, int row, int number);
   // The first registration of a resource name wins; false for later ones.
   bool RegisterFormFont(const char* name, int number);
@@ -87,15 +97,22 @@ class FormFonts {
 
  private:
   void WriteGroup(FontGroup& group);
-  // Files m_scratch, the packed font whose /BaseFont is base, /FirstChar
-  // first, /LastChar last and /Widths widths.
+  // Writes the text of font (with the replaced entries) into m_scratch;
+  // the column it ends in.
+  int Serialize(const PdfValue& font, const FontEntry* replace, int replaceCount,
+                ReferenceTranslator& translator, int row);
+  // Files m_scratch, the text of the font whose /BaseFont is base,
+  // /FirstChar first, /LastChar last and /Widths widths.
   void File(const PdfValue* base, const PdfValue* first, const PdfValue* last,
-            const PdfValue* widths, int number);
-  // Keeps the packed bytes; false when they could not be kept.
-  bool Keep(const std::string& packed, StoredFont& stored);
+            const PdfValue* widths, int number, int column);
+  // Keeps the bytes; false when they could not be kept.
+  bool Keep(const std::string& bytes, StoredFont& stored);
   // Writes the buffered bytes to the temporary file.
   void FlushSpill();
-  std::unique_ptr<PdfValue> Load(const StoredFont& stored);
+  // The stored text (valid until the next Load), or null.
+  const char* Load(const StoredFont& stored);
+  // The font tree of a stored text, references tagged.
+  static std::unique_ptr<PdfValue> Parse(const char* text, int64_t length);
 
   struct CloseFile {
     void operator()(std::FILE* file) const { std::fclose(file); }

@@ -81,6 +81,38 @@ TEST_F(FormFontsTest, FontsOfOneGroupShareWidthsAndTheNarrowerIsRenamed) {
   EXPECT_EQ(Widths(other), (std::vector<std::string>{"0"}));
 }
 
+// A font that takes no width from its group and keeps its name is written
+// from the text kept when it was stored: byte for byte what the output
+// writes for the same dictionary, long lines broken alike.
+TEST_F(FormFontsTest, AnUnchangedFontIsWrittenAsTheOutputWritesItsDictionary) {
+  std::string widths;
+  for (int i = 0; i < 60; ++i) widths += std::to_string(500 + i) + " ";
+  const std::string text =
+      "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Palatino /FirstChar 1 "
+      "/LastChar 60 /Widths [" +
+      widths + "] /FontDescriptor " + std::to_string(TokenWriter::kTagged + 77) +
+      " 0 R /Name (x y) >>";
+  int stored = Store(text);
+  int plain = output->NewObjectNumber();
+  std::unique_ptr<PdfValue> same = ParseValue(text);
+  ASSERT_TRUE(output->BeginObject(plain, 0));
+  output->WriteValue(same.get(), 0);
+  output->EndObj();
+  WriteAndRead();
+
+  std::string file = ReadFile(OutPath());
+  auto body = [&](int number) {
+    std::string header = "\n" + std::to_string(Plain(number)) + " 0 obj\r\n";
+    size_t at = file.find(header);
+    if (at == std::string::npos) return std::string();
+    at += header.size();
+    return file.substr(at, file.find("endobj", at) - at);
+  };
+  ASSERT_FALSE(body(plain).empty());
+  EXPECT_EQ(body(stored), body(plain));
+  EXPECT_NE(body(stored).find("\r\n"), body(stored).rfind("\r\n"));  // several lines
+}
+
 TEST_F(FormFontsTest, KeepingFontsKeepsEveryName) {
   fonts().keepFonts = true;
   int wide = Store(kWide);
