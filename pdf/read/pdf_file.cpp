@@ -397,7 +397,7 @@ std::unique_ptr<PdfValue> PdfFile::ReadXref(int64_t offset) {
       std::unique_ptr<PdfValue> value = parser.TakeRoot();
       if (value && value->IsDictionary()) {
         std::unique_ptr<PdfValue> dict = value->Clone();
-        dict->streamData.reset();
+        dict->DropStream();
         if (!xrefStream) {
           xrefStream = std::make_unique<XrefStream>(std::move(value), this);
         } else {
@@ -600,6 +600,8 @@ std::unique_ptr<PdfObject> PdfFile::ReadObject(int objNum) {
   }
   DocumentSource input(this, Tell());
   PdfParser parser(&input, ' ', this);
+  // Encrypted data is changed in place when it is decrypted.
+  parser.borrowStreams = borrowStreams && input.Mapped() && !decryptor;
   int found = parser.ParseObject();
   if (found != objNum || objNum == 0) {
     DiagPrintf("Read failed for id %ld\n", static_cast<long>(objNum));

@@ -81,6 +81,10 @@ class PdfFile : public TokenWriter, public RawInput, public ObjectResolver {
   // tokens; 0 when the object has any other shape (or lies in an object
   // stream, or the document is encrypted) and has to be read in full.
   int DestinationPageOf(int objNum);
+  // While set, objects read leave their stream data in the input's mapped
+  // bytes instead of copying it: for reads whose values are dropped before
+  // the document is closed.
+  bool borrowStreams = false;
   bool CollapseIndirectNumbers(PdfValue* value, int depth = 0);
   std::unique_ptr<PdfValue> ResolveObject(int objNum, int* foundNum) override;
   void DecryptHolder(PdfObject& holder);

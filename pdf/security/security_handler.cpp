@@ -83,9 +83,11 @@ void SecurityHandler::DecryptObject(PdfObject& holder) {
   if (m_streams && m_security.encryptionActive() && value->HasStream()) {
     // Cross-reference streams are never encrypted.
     PdfValue* type = value->Get(kType);
-    if (!(type && type->IsName("/XRef")))
+    if (!(type && type->IsName("/XRef"))) {
+      value->OwnStream();
       Rc4::Crypt(key, keyLength, reinterpret_cast<unsigned char*>(value->streamData->data()),
                  value->streamData->length());
+    }
   }
 }
 

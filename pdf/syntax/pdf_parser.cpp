@@ -370,21 +370,26 @@ bool PdfParser::ReadStreamData() {
   bool negative = direct && length < 0;
   if (negative) length = -1;
 
+  // CR LF, LF and a lone CR all end the "stream" line; after a lone CR the
+  // byte read is the first of the data.
+  int c = lexer.ch;
+  int firstData = -1;
+  while (c == ' ' || c == '\t') c = m_source->GetChar();
+  if (c != '\n') {
+    c = m_source->GetChar();
+    if (c >= 0 && c != '\n') firstData = c;
+  }
+
+  int dataLength = 0;
+  bool scanning = length == -1 || (length >= 1 && length <= 4);
+  if (!scanning && firstData < 0 && borrowStreams && BorrowStreamData(length)) return true;
+
   int64_t reserve = length < 1 ? kScanLimit : static_cast<int64_t>(length) + 40;
   // Data already in the source's window (a mapped input) is really there:
   // the buffer is made to fit it at once instead of growing chunk by chunk.
   int64_t inWindow = static_cast<int64_t>(m_source->fill) - m_source->pos;
   DataBuffer buffer(reserve < kInitialChunk || reserve <= inWindow ? reserve : kInitialChunk);
-  // CR LF, LF and a lone CR all end the "stream" line.
-  int c = lexer.ch;
-  while (c == ' ' || c == '\t') c = m_source->GetChar();
-  if (c != '\n') {
-    c = m_source->GetChar();
-    if (c >= 0 && c != '\n' && !buffer.Push(c)) return false;
-  }
-
-  int dataLength = 0;
-  bool scanning = length == -1 || (length >= 1 && length <= 4);
+  if (firstData >= 0 && !buffer.Push(firstData)) return false;
   bool ok = scanning ? ScanStreamData(buffer, length, dataLength)
                      : CopyStreamData(buffer, length, dataLength);
   if (!ok) return false;
@@ -433,6 +438,28 @@ bool PdfParser::ScanStreamData(DataBuffer& buffer, int length, int& dataLength) 
   if (size < declared + 5) size = declared;
   if (size > buffer.used) size = buffer.used;
   dataLength = static_cast<int>(size);
+  return true;
+}
+
+// The usual stream whose declared length is right, with all of it and the
+// "endstream" behind it in the source's window: the value points at the
+// bytes instead of taking a copy. False, with nothing consumed, for any
+// other case, which CopyStreamData then takes.
+bool PdfParser::BorrowStreamData(int length) {
+  const int64_t declared = length;
+  const int64_t target = declared + 12;
+  if (declared <= 0 || target > kMaxStreamBytes) return false;
+  if (static_cast<int64_t>(m_source->fill) - m_source->pos < target) return false;
+  const char* data = reinterpret_cast<const char*>(m_source->data + m_source->pos);
+  int64_t at = -1;
+  for (int back = 12; back <= 14 && at < 0; ++back)
+    at = FindForward(data, target, target - back, kEndstream, kEndstreamLength);
+  if (at < 0) return false;
+  int64_t end = EndBefore(data, at, declared - 2);
+  if (end < declared - 8 || end > declared) return false;
+  if (m_lengthVal->kind != ValueKind::Integer || m_lengthVal->number != length) SetLength(length);
+  m_source->pos += static_cast<int32_t>(target);
+  root->BorrowStream(data, length);
   return true;
 }
 

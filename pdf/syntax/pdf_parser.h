@@ -58,6 +58,9 @@ class PdfParser {
   std::unique_ptr<PdfValue> root;
   int keySlot = -1;
   uint16_t generation = 0;
+  // Stream data may stay in the source (see PdfValue::BorrowStream): only
+  // for a source whose bytes outlive the values read.
+  bool borrowStreams = false;
 
  private:
   class DataBuffer;
@@ -68,6 +71,7 @@ class PdfParser {
   int DeclaredLength();
   bool ScanStreamData(DataBuffer& buffer, int length, int& dataLength);
   bool CopyStreamData(DataBuffer& buffer, int length, int& dataLength);
+  bool BorrowStreamData(int length);
   void SetLength(int length);
 
   CharSource* m_source;

@@ -138,7 +138,7 @@ std::unique_ptr<PdfValue> PdfValue::Clone() const {
   copy->number = number;
   copy->text = text;
   copy->streamLength = streamLength;
-  if (streamData) copy->streamData = std::make_unique<DynString>(*streamData);
+  if (HasStream()) copy->streamData = std::make_unique<DynString>(StreamBytes(), StreamSize());
   std::unique_ptr<PdfValue>* tail = &copy->first;
   for (const PdfValue* element = first.get(); element; element = element->m_nextEl.get()) {
     *tail = element->Clone();
@@ -235,6 +235,7 @@ void PdfValue::ZRStreamValueAllocate(const char* data, int length, const char* f
     return;
   }
   streamData = std::move(bytes);
+  m_borrowedStream = nullptr;
   streamLength = length;
   if (PdfValue* held = dict->Get(kLength)) {
     held->kind = ValueKind::Integer;
@@ -242,7 +243,7 @@ void PdfValue::ZRStreamValueAllocate(const char* data, int length, const char* f
     held->text.Clear();
     held->first.reset();
     held->dict.reset();
-    held->streamData.reset();
+    held->DropStream();
   } else {
     dict->SaveAttrVal(kLength, MakeInteger(length));
   }
@@ -253,8 +254,25 @@ void PdfValue::ZRStreamValueAllocate(const char* data, int length, const char* f
 }
 
 bool PdfValue::WriteStreamData(ByteSink& file) const {
-  if (!streamData) return true;
-  return file.WriteBytes(streamData->data(), streamData->length());
+  if (!HasStream()) return true;
+  return file.WriteBytes(StreamBytes(), StreamSize());
+}
+
+void PdfValue::BorrowStream(const char* data, int size) {
+  streamData.reset();
+  m_borrowedStream = data;
+  streamLength = size;
+}
+
+void PdfValue::OwnStream() {
+  if (!m_borrowedStream) return;
+  streamData = std::make_unique<DynString>(m_borrowedStream, streamLength);
+  m_borrowedStream = nullptr;
+}
+
+void PdfValue::DropStream() {
+  streamData.reset();
+  m_borrowedStream = nullptr;
 }
 
 void PdfValue::TranslateReferences(ReferenceTranslator& file, int mapIndex) {

@@ -82,11 +82,21 @@ class PdfValue {
   // Turns a dictionary node into a stream holding a copy of data, with
   // /Length set and /Filter set (or removed for a null filterName).
   void ZRStreamValueAllocate(const char* data, int length, const char* filterName);
-  bool HasStream() const { return streamData != nullptr; }
-  int streamLast() const { return streamData ? streamData->length() - 1 : -1; }
-  const char* StreamBytes() const { return streamData ? streamData->data() : nullptr; }
-  int StreamSize() const { return streamData ? streamData->length() : 0; }
+  bool HasStream() const { return streamData != nullptr || m_borrowedStream != nullptr; }
+  int streamLast() const { return StreamSize() - 1; }
+  const char* StreamBytes() const { return streamData ? streamData->data() : m_borrowedStream; }
+  int StreamSize() const {
+    return streamData ? streamData->length() : m_borrowedStream ? streamLength : 0;
+  }
   bool WriteStreamData(ByteSink& file) const;
+  // Stream data that stays in the input it was read from (the parser's
+  // choice for objects that are copied and dropped while the input is
+  // open); size bytes at data, which must outlive the value. Taken as a
+  // copy by Clone and by OwnStream.
+  void BorrowStream(const char* data, int size);
+  // Makes borrowed data the value's own, for changes in place.
+  void OwnStream();
+  void DropStream();
 
   // Replaces every reference number in the tree by file.RefNum(number, mapIndex).
   void TranslateReferences(ReferenceTranslator& file, int mapIndex);
@@ -112,6 +122,9 @@ class PdfValue {
   std::unique_ptr<PdfValue> m_nextEl;  // next element of the containing array
   std::unique_ptr<DynString> streamData;
   int32_t streamLength = 0;
+
+ private:
+  const char* m_borrowedStream = nullptr;
 };
 
 // Appends to an array in constant time. Valid while nobody else edits the

@@ -7,6 +7,23 @@
 #include "pdf/syntax/pdf_value.h"
 #include "pdf/write/pdf_input.h"
 
+namespace {
+
+struct BorrowScope {
+  explicit BorrowScope(PdfFile& file) : m_file(file), m_was(file.borrowStreams) {
+    file.borrowStreams = true;
+  }
+  ~BorrowScope() { m_file.borrowStreams = m_was; }
+  BorrowScope(const BorrowScope&) = delete;
+  BorrowScope& operator=(const BorrowScope&) = delete;
+
+ private:
+  PdfFile& m_file;
+  bool m_was;
+};
+
+}  // namespace
+
 ObjectCopier::ObjectCopier(PDFInput* source, PdfFile* output, bool fetchMode)
     : m_source(source), m_output(output), m_fetchMode(fetchMode) {}
 
@@ -49,15 +66,20 @@ bool ObjectCopier::Follow(int key, int n, bool chainStep) {
 
   std::unique_ptr<PdfObject> temporary;
   PdfObject* holder = nullptr;
-  if (m_fetchMode) {
-    holder = m_source->Fetch(n);
-    if (!holder) return false;
-  } else {
-    holder = m_source->Cached(n);
-    if (!holder) {
-      temporary = m_source->ReadObject(n);
-      if (!temporary) return false;
-      holder = temporary.get();
+  {
+    // What the copy reads is written and dropped, or held until the input
+    // is closed: stream data can stay in the input.
+    BorrowScope borrow(*m_source);
+    if (m_fetchMode) {
+      holder = m_source->Fetch(n);
+      if (!holder) return false;
+    } else {
+      holder = m_source->Cached(n);
+      if (!holder) {
+        temporary = m_source->ReadObject(n);
+        if (!temporary) return false;
+        holder = temporary.get();
+      }
     }
   }
   if (holder->typeCode == kKindPages || holder->typeCode == kKindPage) return true;

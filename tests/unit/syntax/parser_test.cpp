@@ -178,6 +178,31 @@ TEST_P(StreamData, FindsTheData) {
     EXPECT_EQ(length->kind, ValueKind::Integer);
     EXPECT_EQ(length->number, c.lengthAfter);
   }
+  // Data left in the source instead of copied, where that is allowed, must
+  // be the same data with the same /Length; only a correct declared length
+  // with "endstream" in view is left there.
+  FakeDocument doc(c.file);
+  EXPECT_EQ(doc.Parse(-1, true), 7);
+  EXPECT_EQ(doc.Data(), c.data);
+  PdfValue* length = doc.root()->Get(kLength);
+  ASSERT_NE(length, nullptr);
+  EXPECT_EQ(length->number, c.lengthAfter);
+  if (!doc.root()->streamData) {
+    EXPECT_EQ(c.lengthAfter, static_cast<int>(c.data.size()));
+  }
+}
+
+TEST(Parser, ACorrectStreamIsLeftInTheSourceWhenAllowed) {
+  FakeDocument doc(StreamObject(7, "300", Bytes(300)));
+  EXPECT_EQ(doc.Parse(-1, true), 7);
+  EXPECT_EQ(doc.root()->streamData, nullptr);
+  EXPECT_EQ(doc.Data(), Bytes(300));
+  std::unique_ptr<PdfValue> copy = doc.root()->Clone();
+  ASSERT_NE(copy->streamData, nullptr);  // a clone owns its bytes
+  EXPECT_EQ(std::string(copy->StreamBytes(), 300), Bytes(300));
+  doc.root()->OwnStream();
+  ASSERT_NE(doc.root()->streamData, nullptr);
+  EXPECT_EQ(doc.Data(), Bytes(300));
 }
 
 const std::string kFollowing = StreamObject(8, "2000", Bytes(2000));

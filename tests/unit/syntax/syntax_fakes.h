@@ -82,10 +82,11 @@ class FakeDocument : public ObjectResolver {
 
   // Parses the object at the offset of objNum (or at 0) with this document
   // as resolver; the parser stays available for inspection.
-  int Parse(int objNum = -1) {
+  int Parse(int objNum = -1, bool borrowStreams = false) {
     input.position = objNum < 0 ? 0 : static_cast<int64_t>(offsets[objNum]);
     source = std::make_unique<DocumentSource>(&input, input.position);
     parser = std::make_unique<PdfParser>(source.get(), ' ', this);
+    parser->borrowStreams = borrowStreams;
     return parser->ParseObject();
   }
 
