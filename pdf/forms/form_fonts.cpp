@@ -84,6 +84,13 @@ class TextWriter : public TokenWriter {
     return true;
   }
 
+ protected:
+  bool WriteSeparated(bool blank, std::string_view text) override {
+    if (blank) m_out.push_back(' ');
+    m_out.append(text);
+    return true;
+  }
+
  private:
   std::string& m_out;
   ReferenceTranslator& m_translator;
