@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -243,17 +244,33 @@ const char* FormFonts::Load(const StoredFont& stored) {
     return m_spillBuffer.data() + at;
   }
   if (!m_spill) return nullptr;
-  m_scratch.resize(static_cast<size_t>(stored.length));
-  const int fd = fileno(m_spill.get());
-  size_t done = 0;
-  while (done < m_scratch.size()) {
-    ssize_t n = ::pread(fd, m_scratch.data() + done, m_scratch.size() - done,
-                        static_cast<off_t>(stored.offset + static_cast<int64_t>(done)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return nullptr;
-    done += static_cast<size_t>(n);
+  // The fonts of a group lie scattered among those of the others: the file
+  // is read back in aligned blocks, each serving every font of the group
+  // inside it, instead of a system call per font.
+  constexpr int64_t kReadBlock = 64 * 1024;
+  const int64_t end = stored.offset + stored.length;
+  if (m_readStart < 0 || stored.offset < m_readStart ||
+      end > m_readStart + static_cast<int64_t>(m_readBlock.size())) {
+    m_readStart = stored.offset - stored.offset % kReadBlock;
+    int64_t size = std::max(m_readStart + kReadBlock, end);
+    size = std::min(size, m_spillWritten) - m_readStart;
+    m_readBlock.resize(static_cast<size_t>(size));
+    const int fd = fileno(m_spill.get());
+    size_t done = 0;
+    while (done < m_readBlock.size()) {
+      ssize_t n = ::pread(fd, m_readBlock.data() + done, m_readBlock.size() - done,
+                          static_cast<off_t>(m_readStart + static_cast<int64_t>(done)));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    m_readBlock.resize(done);
+    if (end > m_readStart + static_cast<int64_t>(done)) {
+      m_readStart = -1;
+      return nullptr;
+    }
   }
-  return m_scratch.data();
+  return m_readBlock.data() + (stored.offset - m_readStart);
 }
 
 std::unique_ptr<PdfValue> FormFonts::Parse(const char* text, int64_t length) {
@@ -348,5 +365,7 @@ void FormFonts::Clear() {
   m_spillWritten = 0;
   std::string().swap(m_spillBuffer);
   std::string().swap(m_scratch);
+  std::string().swap(m_readBlock);
+  m_readStart = -1;
   m_fontNames = PdfValue::MakeDictionary();
 }

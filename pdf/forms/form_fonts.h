@@ -109,7 +109,7 @@ class FormFonts {
   bool Keep(const std::string& bytes, StoredFont& stored);
   // Writes the buffered bytes to the temporary file.
   void FlushSpill();
-  // The stored text (valid until the next Load), or null.
+  // The stored text (valid until the next Load or store), or null.
   const char* Load(const StoredFont& stored);
   // The font tree of a stored text, references tagged.
   static std::unique_ptr<PdfValue> Parse(const char* text, int64_t length);
@@ -133,4 +133,8 @@ class FormFonts {
   int64_t m_spillWritten = 0;
   std::string m_spillBuffer;
   std::string m_scratch;
+  // The block of the temporary file read last, and where it starts (-1:
+  // none).
+  std::string m_readBlock;
+  int64_t m_readStart = -1;
 };

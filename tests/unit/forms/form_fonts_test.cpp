@@ -113,6 +113,30 @@ TEST_F(FormFontsTest, AnUnchangedFontIsWrittenAsTheOutputWritesItsDictionary) {
   EXPECT_NE(body(stored).find("\r\n"), body(stored).rfind("\r\n"));  // several lines
 }
 
+// Far more fonts than the memory buffer holds, their groups interleaved:
+// every one comes back from the temporary file whole.
+TEST_F(FormFontsTest, ManyInterleavedFontsAllComeBack) {
+  std::string widths;
+  for (int i = 0; i < 100; ++i) widths += std::to_string(400 + i) + " ";
+  std::vector<int> numbers;
+  for (int i = 0; i < 300; ++i) {
+    std::string name = std::string("/ABCDEF+Face") + static_cast<char>('A' + i % 3);
+    numbers.push_back(Store("<< /Type /Font /BaseFont " + name + " /FirstChar 0 /LastChar 99 " +
+                            "/Widths [" + widths + "] /Index " + std::to_string(i) + " >>"));
+  }
+  WriteAndRead();
+  for (int i = 0; i < 300; ++i) {
+    std::unique_ptr<PdfValue> font = Object(numbers[static_cast<size_t>(i)]);
+    ASSERT_TRUE(font) << i;
+    const PdfValue* index = font->Get("/Index");
+    ASSERT_TRUE(index) << i;
+    EXPECT_EQ(index->number, i);
+    EXPECT_EQ(BaseFont(numbers[static_cast<size_t>(i)]),
+              std::string("/ABCDEF+Face") + static_cast<char>('A' + i % 3));
+    EXPECT_EQ(Widths(numbers[static_cast<size_t>(i)]).size(), 100u);
+  }
+}
+
 TEST_F(FormFontsTest, KeepingFontsKeepsEveryName) {
   fonts().keepFonts = true;
   int wide = Store(kWide);
