@@ -335,6 +335,21 @@ void ReadEntryLine(CharSource& src, std::string& line) {
   line.clear();
   int c = src.GetChar();
   while (c == '\r' || c == '\n' || c == ' ') c = src.GetChar();
+  // The line and its end already in the window are taken in one piece;
+  // tables have thousands of these 20-byte lines.
+  if (c >= 0 && c != '<') {
+    const unsigned char* bytes = src.data;
+    int32_t at = src.pos;
+    const int32_t limit = std::min(src.fill, at + 4095);
+    while (at < limit && bytes[at] != '\r' && bytes[at] != '\n' && bytes[at] != '<') ++at;
+    if (at < src.fill && at < limit) {
+      line.push_back(static_cast<char>(c));
+      line.append(reinterpret_cast<const char*>(bytes + src.pos),
+                  static_cast<size_t>(at - src.pos));
+      src.pos = at + 1;
+      return;
+    }
+  }
   while (c >= 0 && c != '\r' && c != '\n' && c != '<' && line.size() < 4096) {
     line.push_back(static_cast<char>(c));
     c = src.GetChar();
