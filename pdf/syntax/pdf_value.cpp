@@ -66,13 +66,24 @@ PdfValue::PdfValue(double real) : kind(ValueKind::Atom) {
 
 PdfValue::~PdfValue() {
   if (!OwnsValues(*this)) return;
-  std::vector<std::unique_ptr<PdfValue>> pending;
+  // Every object read ends here: the work list keeps its room from one tree
+  // to the next. Values taken apart own nothing when they are destroyed, so
+  // the list is never in use twice; the guard is for safety.
+  // Never destroyed: values of static lifetime may be freed after it.
+  static thread_local std::vector<std::unique_ptr<PdfValue>>& t_pending =
+      *std::make_unique<std::vector<std::unique_ptr<PdfValue>>>().release();
+  static thread_local bool t_busy = false;
+  std::vector<std::unique_ptr<PdfValue>> local;
+  std::vector<std::unique_ptr<PdfValue>>& pending = t_busy ? local : t_pending;
+  const bool shared = !t_busy;
+  t_busy = true;
   Dismantle(*this, pending);
   while (!pending.empty()) {
     std::unique_ptr<PdfValue> v = std::move(pending.back());
     pending.pop_back();
     Dismantle(*v, pending);
   }
+  if (shared) t_busy = false;
 }
 
 std::unique_ptr<PdfValue> PdfValue::MakeInteger(int value) {
