@@ -62,6 +62,7 @@ class FileStream : public ByteStream {
   // Writes all of data (retrying partial writes); 0 or the error code.
   static int WriteAll(int handle, const char* data, uint32_t n, uint32_t* written);
   int FlushPending();
+  void ReserveAhead(uint32_t n);
   void ReleaseHandle();
   void Unmap();
   bool ReadWhole(size_t size);
@@ -76,6 +77,13 @@ class FileStream : public ByteStream {
   const unsigned char* m_map = nullptr;
   int64_t m_mapSize = 0;
   int64_t m_readPos = 0;
+  // Space reserved ahead of the writes of a regular file (see ReserveAhead):
+  // whether to go on, whether any was, the bytes written and the reserved
+  // end.
+  bool m_reserving = false;
+  bool m_reserved = false;
+  int64_t m_writtenEnd = 0;
+  int64_t m_reservedEnd = 0;
   // A small file read whole stands in for the mapping.
   std::unique_ptr<unsigned char[]> m_owned;
   // Seeks since the pages of a large mapping were last let go.

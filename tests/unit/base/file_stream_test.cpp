@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -91,6 +92,32 @@ TEST_F(FileStreamTest, TellCountsPendingBytes) {
   EXPECT_EQ(s.Close(), 0);
 }
 
+// Space reserved ahead of the writes must not outlast the close: the file
+// has its bytes and holds no more blocks than a file written without it.
+TEST_F(FileStreamTest, ReservedSpaceBeyondTheEndIsGivenBackOnClose) {
+  for (size_t size : {size_t{10}, size_t{5 << 20} + 123}) {
+    std::string bytes(size, 'x');
+    for (size_t i = 0; i < size; i += 4099) bytes[i] = static_cast<char>(i % 251);
+    FileStream s;
+    ASSERT_EQ(s.OpenWrite(m_path.c_str()), 0);
+    for (size_t at = 0; at < size; at += 70000) {
+      size_t n = std::min<size_t>(70000, size - at);
+      // Small and large writes, as the output makes them.
+      for (size_t k = 0; k < n; k += (k % 3 == 0 ? 7 : 9000)) {
+        size_t m = std::min<size_t>(k % 3 == 0 ? 7 : 9000, n - k);
+        ASSERT_EQ(s.Write(bytes.data() + at + k, static_cast<int32_t>(m)), static_cast<int32_t>(m));
+      }
+    }
+    ASSERT_EQ(s.Close(), 0);
+    struct stat st;
+    ASSERT_EQ(stat(m_path.c_str(), &st), 0);
+    EXPECT_EQ(static_cast<size_t>(st.st_size), size);
+    EXPECT_LE(static_cast<int64_t>(st.st_blocks) * 512, static_cast<int64_t>(size) + (1 << 20))
+        << size;
+    EXPECT_EQ(Contents(), bytes);
+  }
+}
+
 TEST_F(FileStreamTest, OpenWriteTruncatesAnExistingFile) {
   MakeFile("old contents");
   FileStream s;
@@ -151,8 +178,8 @@ TEST_F(FileStreamTest, ReadingTheEndSetsTheFlagAndSeekClearsIt) {
 // Small files are read whole into memory, larger ones mapped: either way
 // the view, reads and seeks give the file's bytes.
 TEST_F(FileStreamTest, SmallAndLargeFilesReadTheSame) {
-  for (size_t size : {size_t{1}, size_t{4097}, size_t{(1 << 20) - 1}, size_t{(1 << 20) + 1},
-                      size_t{3 << 20}}) {
+  for (size_t size :
+       {size_t{1}, size_t{4097}, size_t{(1 << 20) - 1}, size_t{(1 << 20) + 1}, size_t{3 << 20}}) {
     std::string bytes(size, 0);
     for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7919) >> 3);
     MakeFile(bytes);
