@@ -37,7 +37,26 @@ struct NameHash {
   size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
 };
 
+const char* SharedKeyNameSlow(const char* name);
+
+// Every key of every dictionary parsed comes here: a small cache of recent
+// names answers most of them without hashing the whole name.
 const char* SharedKeyName(const char* name) {
+  constexpr size_t kCacheSize = 256;
+  static thread_local const char* cache[kCacheSize] = {};
+  size_t n = 0;
+  unsigned hash = 0;
+  for (; name[n] && n <= kMaxSharedLength; ++n)
+    hash = hash * 31 + static_cast<unsigned char>(name[n]);
+  if (n > kMaxSharedLength) return nullptr;
+  const char*& cached = cache[(hash ^ (hash >> 8)) % kCacheSize];
+  if (cached && std::memcmp(cached, name, n + 1) == 0) return cached;
+  const char* shared = SharedKeyNameSlow(name);
+  if (shared) cached = shared;
+  return shared;
+}
+
+const char* SharedKeyNameSlow(const char* name) {
   // Never destroyed: dictionaries of static lifetime may still name keys
   // while the program exits.
   static std::unordered_set<std::string, NameHash, std::equal_to<>>& names =
@@ -151,8 +170,18 @@ int PdfDict::FindSlot(const char* name) const {
 }
 
 int PdfDict::KeySlot(const char* name) {
-  int slot = FindSlot(name);
-  if (slot >= 0 || !name) return slot;
+  if (!name) return -1;
+  int slot = -1;
+  const char* shared = nullptr;
+  if (m_index.empty() && (slot = PredefinedSlotOf(name)) < 0 && (shared = SharedKeyName(name))) {
+    // A name the registry holds was shared in every dictionary that has it:
+    // comparing the pointers is enough.
+    for (int s = kPredefinedSlots; s < m_keyCount && slot < 0; ++s)
+      if (m_extraNames[static_cast<size_t>(s - kPredefinedSlots)] == shared) slot = s;
+  } else {
+    slot = FindSlot(name);
+  }
+  if (slot >= 0) return slot;
   if (m_keyCount >= m_slotCapacity) {
     if (m_slotCapacity >= kMaxSlotCapacity) {
       DiagPrintf("KeySlot: too many keys\n");
@@ -163,7 +192,8 @@ int PdfDict::KeySlot(const char* name) {
     m_values.resize(m_slotCapacity);
   }
   if (m_extraNames.empty()) m_extraNames.reserve(8);
-  if (const char* shared = SharedKeyName(name)) {
+  if (!shared) shared = SharedKeyName(name);
+  if (shared) {
     m_extraNames.push_back(shared);
   } else {
     size_t n = std::strlen(name);
