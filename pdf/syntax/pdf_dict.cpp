@@ -50,7 +50,7 @@ const char* SharedKeyName(const char* name) {
     hash = hash * 31 + static_cast<unsigned char>(name[n]);
   if (n > kMaxSharedLength) return nullptr;
   const char*& cached = cache[(hash ^ (hash >> 8)) % kCacheSize];
-  if (cached && std::memcmp(cached, name, n + 1) == 0) return cached;
+  if (cached && std::strcmp(cached, name) == 0) return cached;
   const char* shared = SharedKeyNameSlow(name);
   if (shared) cached = shared;
   return shared;
