@@ -44,12 +44,15 @@ const char* SharedKeyNameSlow(const char* name);
 const char* SharedKeyName(const char* name) {
   constexpr size_t kCacheSize = 256;
   static thread_local const char* cache[kCacheSize] = {};
-  size_t n = 0;
-  unsigned hash = 0;
-  for (; name[n] && n <= kMaxSharedLength; ++n)
-    hash = hash * 31 + static_cast<unsigned char>(name[n]);
-  if (n > kMaxSharedLength) return nullptr;
-  const char*& cached = cache[(hash ^ (hash >> 8)) % kCacheSize];
+  const size_t n = std::strlen(name);
+  if (n > kMaxSharedLength || n == 0) return n == 0 ? SharedKeyNameSlow(name) : nullptr;
+  // A few bytes and the length tell the usual keys apart well enough; the
+  // compare below settles it.
+  const unsigned hash = static_cast<unsigned>(n) * 131u +
+                        static_cast<unsigned char>(name[n / 2]) * 31u +
+                        static_cast<unsigned char>(name[n - 1]) * 7u +
+                        static_cast<unsigned char>(name[n > 1 ? 1 : 0]);
+  const char*& cached = cache[hash % kCacheSize];
   if (cached && std::strcmp(cached, name) == 0) return cached;
   const char* shared = SharedKeyNameSlow(name);
   if (shared) cached = shared;
