@@ -74,7 +74,11 @@ const char* SharedKeyNameSlow(const char* name) {
 }
 
 int IfNamed(const char* name, int slot) {
-  return std::strcmp(name, kPredefinedNames[slot]) == 0 ? slot : -1;
+  // Called once the first letter matched: the second one rules out most
+  // other keys (/Type and /Title) before the full compare.
+  const char* known = kPredefinedNames[slot];
+  if (name[2] != known[2]) return -1;
+  return std::strcmp(name, known) == 0 ? slot : -1;
 }
 
 // The predefined slot of a key, by its first letter and at most four string
