@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -305,9 +306,10 @@ void FormFonts::WriteGroup(FontGroup& group) {
     // Most fonts lend widths but take none and keep their name: their text
     // goes out as it was stored.
     bool fills = false;
-    for (int code = 0; code < kCodes && !fills; ++code)
-      fills = (stored.zeros[static_cast<size_t>(code) / 64] >> (code % 64) & 1) &&
-              table[static_cast<size_t>(code)].set;
+    for (size_t word = 0; word < stored.zeros.size() && !fills; ++word) {
+      for (uint64_t bits = stored.zeros[word]; bits && !fills; bits &= bits - 1)
+        fills = table[word * 64 + static_cast<size_t>(std::countr_zero(bits))].set;
+    }
     if (!fills && (keepFonts || stored.span == widest)) {
       if (!m_output.BeginObject(stored.number, 0)) {
         DiagPrintf("Write stored font - error\n");
