@@ -635,7 +635,7 @@ namespace {
 
 // The commonest destination layouts, matched on the bytes of a mapped input
 // without a lexer: the page number, or 0 when the bytes look any different
-// (the token-level reading then decides).
+// (the object is then read in full).
 class DestinationBytes {
  public:
   DestinationBytes(const unsigned char* bytes, int64_t size) : m_at(bytes), m_end(bytes + size) {}
@@ -658,7 +658,7 @@ class DestinationBytes {
     // "N G R G R" would be collapsed by the full read.
     if (m_at >= m_end || (*m_at >= '0' && *m_at <= '9')) return 0;
     if (!inDictionary) return page;
-    // A second /D anywhere before "endobj" is left to the token reading.
+    // A second /D anywhere before "endobj" is left to the full read.
     for (const unsigned char* p = m_at; p + 6 <= m_end && p < m_at + 4096; ++p) {
       if (*p == 'e' && std::memcmp(p, "endobj", 6) == 0) {
         // The dictionary must be closed right before it.
@@ -711,54 +711,8 @@ int PdfFile::DestinationPageOf(int objNum) {
   // strings would need it), is looked at; anything else is read in full.
   if (objNum <= 0 || decryptor || !SeekObject(objNum)) return 0;
   int64_t available = 0;
-  if (const unsigned char* view = InputView(&available)) {
-    if (int page = DestinationBytes(view, available).PageOf(objNum); page > 0) return page;
-  }
-  DocumentSource input(this, Tell());
-  PdfLexer lexer(&input, true, ' ');
-  lexer.GetToken();
-  if (lexer.type != TokObjectHeader || ParseInt(lexer.NumberText()) != objNum) return 0;
-  lexer.GetToken();
-  const bool inDictionary = lexer.type == TokDictBegin;
-  if (inDictionary) {
-    lexer.GetToken();
-    if (lexer.type != TokName || !(lexer.text == "/D")) return 0;
-    lexer.GetToken();
-  }
-  if (lexer.type != TokArrayBegin) return 0;
-  lexer.GetToken();
-  if (lexer.type != TokReference) return 0;
-  int page = ParseInt(lexer.NumberText());
-  // "N G R G R" would be collapsed by the full read.
-  lexer.GetToken();
-  if (lexer.type == TokInteger || page <= 0) return 0;
-  if (!inDictionary) return page;
-  // The rest of the dictionary, so that a second /D (which the full read
-  // would take instead) sends the object to the full read.
-  int depth = 2;
-  for (int tokens = 0; depth > 0; ++tokens) {
-    if (tokens > 4096) return 0;
-    switch (lexer.type) {
-      case TokArrayBegin:
-      case TokDictBegin:
-        ++depth;
-        break;
-      case TokArrayEnd:
-      case TokDictEnd:
-        --depth;
-        break;
-      case TokName:
-        if (depth == 1 && lexer.text == "/D") return 0;
-        break;
-      case TokEnd:
-      case TokObjectHeader:
-        return 0;
-      default:
-        break;
-    }
-    if (depth > 0) lexer.GetToken();
-  }
-  return page;
+  const unsigned char* view = InputView(&available);
+  return view ? DestinationBytes(view, available).PageOf(objNum) : 0;
 }
 
 bool PdfFile::ReadFromObjectStream(int objNum, PdfObject& holder) {

@@ -77,9 +77,10 @@ class PdfFile : public TokenWriter, public RawInput, public ObjectResolver {
   std::unique_ptr<PdfObject> ReadObject(int objNum);
   bool ReadFromObjectStream(int objNum, PdfObject& holder);
   // The page object number of a destination object written as "[P G R ...]"
-  // or "<< /D [P G R ...] ... >>" in the document's own text, read from its
-  // tokens; 0 when the object has any other shape (or lies in an object
-  // stream, or the document is encrypted) and has to be read in full.
+  // or "<< /D [P G R ...] ... >>" in the document's own text, matched on its
+  // bytes; 0 when the object has any other shape (or lies in an object
+  // stream, or the document is encrypted or not in memory) and has to be
+  // read in full.
   int DestinationPageOf(int objNum);
   // While set, objects read leave their stream data in the input's mapped
   // bytes instead of copying it: for reads whose values are dropped before

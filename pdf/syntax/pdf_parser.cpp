@@ -57,6 +57,15 @@ int64_t FindBackward(const char* data, int64_t size, int64_t from, const char* t
   return -1;
 }
 
+// Where "endstream" starts when it follows n - 12 to n - 14 bytes into data,
+// right behind the declared length and a line end; -1 if it does not.
+int64_t EndstreamAfterDeclared(const char* data, int64_t n) {
+  int64_t at = -1;
+  for (int back = 12; back <= 14 && at < 0; ++back)
+    at = FindForward(data, n, n - back, kEndstream, kEndstreamLength);
+  return at;
+}
+
 // The data end before "endstream" at `at`: back over the line end before it,
 // but not below `floor`.
 int64_t EndBefore(const char* data, int64_t at, int64_t floor) {
@@ -451,9 +460,7 @@ bool PdfParser::BorrowStreamData(int length) {
   if (declared <= 0 || target > kMaxStreamBytes) return false;
   if (static_cast<int64_t>(m_source->fill) - m_source->pos < target) return false;
   const char* data = reinterpret_cast<const char*>(m_source->data + m_source->pos);
-  int64_t at = -1;
-  for (int back = 12; back <= 14 && at < 0; ++back)
-    at = FindForward(data, target, target - back, kEndstream, kEndstreamLength);
+  int64_t at = EndstreamAfterDeclared(data, target);
   if (at < 0) return false;
   int64_t end = EndBefore(data, at, declared - 2);
   if (end < declared - 8 || end > declared) return false;
@@ -483,10 +490,7 @@ bool PdfParser::CopyStreamData(DataBuffer& buffer, int length, int& dataLength) 
   int64_t size = declared;
   if (buffer.used > 13) {
     int64_t n = buffer.used;
-    int64_t at = -1;
-    for (int back = 12; back <= 14 && at < 0; ++back) {
-      at = FindForward(buffer.data(), n, n - back, kEndstream, kEndstreamLength);
-    }
+    int64_t at = EndstreamAfterDeclared(buffer.data(), n);
     while (at < 0) {
       int c = m_source->GetChar();
       if (c < 0 || !buffer.Push(c)) break;

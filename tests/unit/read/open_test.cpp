@@ -243,9 +243,9 @@ TEST_F(OpenTest, IndirectNumbersInArraysCollapse) {
   EXPECT_EQ(kept->value->ElementCount(), 4);
 }
 
-// The token-level read of a destination must give the page the full read
+// The byte-level read of a destination must give the page the full read
 // gives, and hand every other shape back to the full read.
-TEST_F(OpenTest, DestinationPageIsReadFromTheTokensOfSimpleShapesOnly) {
+TEST_F(OpenTest, DestinationPageIsReadFromTheBytesOfSimpleShapesOnly) {
   struct Case {
     const char* body;
     int page;
