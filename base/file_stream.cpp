@@ -86,11 +86,11 @@ int FileStream::FlushPending() {
   if (m_pending == 0) return 0;
   ReserveAhead(m_pending);
   uint32_t written = 0;
-  int error = WriteAll(m_handle, m_buffer, m_pending, &written);
+  int error = WriteAll(m_handle, m_buffer.get(), m_pending, &written);
   if (error) {
     // Keep what did not reach the file at the front of the block, so that a
     // later flush does not write bytes twice.
-    std::memmove(m_buffer, m_buffer + written, m_pending - written);
+    std::memmove(m_buffer.get(), m_buffer.get() + written, m_pending - written);
     m_pending -= written;
     return error;
   }
@@ -226,12 +226,18 @@ int32_t FileStream::Read(void* buffer, int32_t n) {
   return static_cast<int32_t>(r);
 }
 
+void FileStream::MakeBlock() {
+  m_buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+  m_capacity = kBufferSize;
+}
+
 int32_t FileStream::Write(const void* data, int32_t n) {
   if (!data || n < 0) return 0;
+  if (!m_buffer) MakeBlock();
   const char* bytes = static_cast<const char*>(data);
   uint32_t count = static_cast<uint32_t>(n);
   if (static_cast<uint64_t>(m_pending) + count <= kBufferSize) {
-    std::memcpy(m_buffer + m_pending, bytes, count);
+    std::memcpy(m_buffer.get() + m_pending, bytes, count);
     m_pending += count;
     return n;
   }
@@ -242,7 +248,7 @@ int32_t FileStream::Write(const void* data, int32_t n) {
     WriteAll(m_handle, bytes, count, &written);
     return static_cast<int32_t>(written);
   }
-  std::memcpy(m_buffer, bytes, count);
+  std::memcpy(m_buffer.get(), bytes, count);
   m_pending = count;
   return n;
 }

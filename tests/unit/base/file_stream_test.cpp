@@ -45,39 +45,42 @@ class FileStreamTest : public testing::Test {
 };
 
 TEST_F(FileStreamTest, SmallWritesStayInTheBlockUntilItOverflows) {
+  constexpr int kBlock = static_cast<int>(FileStream::kBufferSize);
   FileStream s;
   ASSERT_EQ(s.OpenWrite(m_path.c_str()), 0);
   EXPECT_FALSE(s.AtEnd());
-  for (int i = 0; i < 4096; ++i) ASSERT_EQ(s.Write("x", 1), 1);
+  for (int i = 0; i < kBlock; ++i) ASSERT_EQ(s.Write("x", 1), 1);
   EXPECT_EQ(OnDisk(), 0);
-  EXPECT_EQ(s.pending(), 4096u);
-  EXPECT_EQ(s.Tell(), 4096);
-  ASSERT_EQ(s.Write("y", 1), 1);  // the 4097th byte flushes the first 4096
-  EXPECT_EQ(OnDisk(), 4096);
+  EXPECT_EQ(s.pending(), static_cast<uint32_t>(kBlock));
+  EXPECT_EQ(s.Tell(), kBlock);
+  ASSERT_EQ(s.Write("y", 1), 1);  // the byte after a full block flushes it
+  EXPECT_EQ(OnDisk(), kBlock);
   EXPECT_EQ(s.pending(), 1u);
-  EXPECT_EQ(s.Tell(), 4097);
+  EXPECT_EQ(s.Tell(), kBlock + 1);
   EXPECT_EQ(s.Close(), 0);
-  EXPECT_EQ(OnDisk(), 4097);
-  EXPECT_EQ(Contents(), std::string(4096, 'x') + "y");
+  EXPECT_EQ(OnDisk(), kBlock + 1);
+  EXPECT_EQ(Contents(), std::string(kBlock, 'x') + "y");
 }
 
 TEST_F(FileStreamTest, LargeBlocksBypassTheBufferAfterFlushingIt) {
+  constexpr int kBlock = static_cast<int>(FileStream::kBufferSize);
   FileStream s;
   ASSERT_EQ(s.OpenWrite(m_path.c_str()), 0);
   std::string small(100, 'a');
-  std::string big(10000, 'b');
+  std::string big(kBlock + 1000, 'b');
+  const int bigSize = static_cast<int>(big.size());
   ASSERT_EQ(s.Write(small.data(), 100), 100);
   EXPECT_EQ(OnDisk(), 0);
-  EXPECT_EQ(s.Write(big.data(), 10000), 10000);
-  EXPECT_EQ(OnDisk(), 10100);
+  EXPECT_EQ(s.Write(big.data(), bigSize), bigSize);
+  EXPECT_EQ(OnDisk(), 100 + bigSize);
   EXPECT_EQ(s.pending(), 0u);
 
-  std::string exact(4096, 'c');  // fits the empty block exactly: no system write
-  EXPECT_EQ(s.Write(exact.data(), 4096), 4096);
-  EXPECT_EQ(OnDisk(), 10100);
+  std::string exact(kBlock, 'c');  // fits the empty block exactly: no system write
+  EXPECT_EQ(s.Write(exact.data(), kBlock), kBlock);
+  EXPECT_EQ(OnDisk(), 100 + bigSize);
   std::string spill(4000, 'd');  // does not fit: flush, then buffered again
   EXPECT_EQ(s.Write(spill.data(), 4000), 4000);
-  EXPECT_EQ(OnDisk(), 10100 + 4096);
+  EXPECT_EQ(OnDisk(), 100 + bigSize + kBlock);
   EXPECT_EQ(s.pending(), 4000u);
   EXPECT_EQ(s.Close(), 0);
   EXPECT_EQ(Contents(), small + big + exact + spill);
@@ -225,9 +228,9 @@ TEST_F(FileStreamTest, OpenFailuresYieldTheSystemErrorCode) {
 TEST_F(FileStreamTest, WriteFailuresYieldZeroAndTheErrorNumber) {
   FileStream s;
   if (s.OpenWrite("/dev/full") != 0) GTEST_SKIP() << "/dev/full is not available";
-  std::string big(5000, 'z');
+  std::string big(FileStream::kBufferSize + 1000, 'z');
   errno = 0;
-  EXPECT_EQ(s.Write(big.data(), 5000), 0);
+  EXPECT_EQ(s.Write(big.data(), static_cast<int32_t>(big.size())), 0);
   EXPECT_EQ(errno, ENOSPC);
   EXPECT_EQ(s.Write("abc", 3), 3);  // buffered; fails only when written out
   EXPECT_EQ(s.Close(), ENOSPC);
@@ -236,10 +239,13 @@ TEST_F(FileStreamTest, WriteFailuresYieldZeroAndTheErrorNumber) {
 TEST_F(FileStreamTest, PendingBytesThatFailToFlushAreNotLostOrDuplicated) {
   FileStream s;
   if (s.OpenWrite("/dev/full") != 0) GTEST_SKIP() << "/dev/full is not available";
-  std::string block(4000, 'q');
-  EXPECT_EQ(s.Write(block.data(), 4000), 4000);
-  EXPECT_EQ(s.Write(block.data(), 4000), 0);
-  EXPECT_EQ(s.pending(), 4000u);
+  // Most of a block, twice: the second does not fit and forces the flush.
+  const uint32_t most = FileStream::kBufferSize - 96;
+  std::string block(most, 'q');
+  const int32_t n = static_cast<int32_t>(most);
+  EXPECT_EQ(s.Write(block.data(), n), n);
+  EXPECT_EQ(s.Write(block.data(), n), 0);
+  EXPECT_EQ(s.pending(), most);
   EXPECT_EQ(s.Seek(0, 0), -1);
   EXPECT_EQ(s.Close(), ENOSPC);
 }
