@@ -1,11 +1,11 @@
-// ByteStream over POSIX files. Writes are gathered in a 64 KB block so that
-// the serializer's many small tokens become few system writes: on Linux a
-// write of 64 KB costs a third of sixteen writes of 4 KB (the page cache
-// takes the block as one large folio). A file
-// opened for reading is mapped into memory when the system allows it, so
-// that the jumps of a document between its objects cost no system call and
-// the lexer can read straight from the mapping (View); files that cannot be
-// mapped (empty, special) are read with plain system reads.
+// ByteStream over POSIX files. Writes are gathered in a block of 1 MB so
+// that the serializer's many small tokens become few system writes, and so
+// that the page cache takes the output in large folios: on Linux one write
+// of 1 MB costs a fraction of what 256 writes of 4 KB cost. A file opened
+// for reading is mapped into memory when the system allows it, so that the
+// jumps of a document between its objects cost no system call and the lexer
+// can read straight from the mapping (View); files that cannot be mapped
+// (empty, special) are read with plain system reads.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@
 
 class FileStream : public ByteStream {
  public:
-  static constexpr uint32_t kBufferSize = 64 << 10;
+  static constexpr uint32_t kBufferSize = 1 << 20;
 
   FileStream() = default;
   // The owning document closes the stream first; this only gives the
