@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -13,9 +17,44 @@ FileStream::~FileStream() {
   ReleaseHandle();
 }
 
+namespace {
+
+// The buffer of a whole-file read outlives its file: the next small input
+// reads into the same pages instead of faulting in fresh ones (which cost
+// as much as the read itself). Every buffer has room for the largest file
+// read whole, so that one serves them all.
+thread_local std::unique_ptr<unsigned char[]> g_spareWholeRead;
+constexpr int64_t kWholeReadSize = 1 << 20;
+// The file's bytes start half a page into the buffer. The kernel copies a
+// read with "rep movsb", which slows to a third when the destination lies a
+// few bytes past the source in the low 12 address bits; a large allocation
+// starts 16 bytes into a page, while the page cache's pages start at 0.
+constexpr size_t kWholeReadOffset = 2048;
+
+// The spare's bytes belong to no file: under the address sanitizer a read
+// of them (stream data used after its input closed) is reported.
+void ParkSpare(std::unique_ptr<unsigned char[]> buffer) {
+#if defined(__SANITIZE_ADDRESS__)
+  ASAN_POISON_MEMORY_REGION(buffer.get() + kWholeReadOffset, kWholeReadSize);
+#endif
+  g_spareWholeRead = std::move(buffer);
+}
+
+std::unique_ptr<unsigned char[]> TakeSpare() {
+  std::unique_ptr<unsigned char[]> buffer = std::move(g_spareWholeRead);
+  if (!buffer)
+    return std::make_unique_for_overwrite<unsigned char[]>(kWholeReadSize + kWholeReadOffset);
+#if defined(__SANITIZE_ADDRESS__)
+  ASAN_UNPOISON_MEMORY_REGION(buffer.get() + kWholeReadOffset, kWholeReadSize);
+#endif
+  return buffer;
+}
+
+}  // namespace
+
 void FileStream::Unmap() {
   if (m_owned) {
-    m_owned.reset();
+    ParkSpare(std::move(m_owned));
   } else if (m_map) {
     ::munmap(const_cast<unsigned char*>(m_map), static_cast<size_t>(m_mapSize));
   }
@@ -122,19 +161,21 @@ int FileStream::OpenWrite(const char* path) {
 
 namespace {
 
-constexpr int64_t kPopulatedMapSize = 8 << 20;
 // Setting up and tearing down a mapping costs more than copying a small
-// file: inputs up to this size are read into memory at once and served from
-// there like a mapping.
-constexpr int64_t kWholeReadSize = 1 << 20;
+// file: inputs up to kWholeReadSize are read into memory at once and served
+// from there like a mapping; larger ones up to this size are mapped with
+// their pages populated.
+constexpr int64_t kPopulatedMapSize = 8 << 20;
 
 }  // namespace
 
 bool FileStream::ReadWhole(size_t size) {
-  m_owned = std::make_unique_for_overwrite<unsigned char[]>(size);
+  if (size > static_cast<size_t>(kWholeReadSize)) return false;
+  m_owned = TakeSpare();
+  unsigned char* bytes = m_owned.get() + kWholeReadOffset;
   size_t done = 0;
   while (done < size) {
-    ssize_t n = ::pread(m_handle, m_owned.get() + done, size - done, static_cast<off_t>(done));
+    ssize_t n = ::pread(m_handle, bytes + done, size - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<size_t>(n);
@@ -142,10 +183,10 @@ bool FileStream::ReadWhole(size_t size) {
   if (done != size) {
     // Shorter than it said (changed meanwhile): the mapping, or plain reads,
     // take it from here.
-    m_owned.reset();
+    ParkSpare(std::move(m_owned));
     return false;
   }
-  m_map = m_owned.get();
+  m_map = bytes;
   m_mapSize = static_cast<int64_t>(size);
   m_readPos = 0;
   return true;
