@@ -23,7 +23,7 @@ namespace {
 // reads into the same pages instead of faulting in fresh ones (which cost
 // as much as the read itself). Every buffer has room for the largest file
 // read whole, so that one serves them all.
-thread_local std::unique_ptr<unsigned char[]> g_spareWholeRead;
+thread_local PageBlock g_spareWholeRead;
 constexpr int64_t kWholeReadSize = 1 << 20;
 // The file's bytes start half a page into the buffer. The kernel copies a
 // read with "rep movsb", which slows to a third when the destination lies a
@@ -33,19 +33,18 @@ constexpr size_t kWholeReadOffset = 2048;
 
 // The spare's bytes belong to no file: under the address sanitizer a read
 // of them (stream data used after its input closed) is reported.
-void ParkSpare(std::unique_ptr<unsigned char[]> buffer) {
+void ParkSpare(PageBlock buffer) {
 #if defined(__SANITIZE_ADDRESS__)
-  ASAN_POISON_MEMORY_REGION(buffer.get() + kWholeReadOffset, kWholeReadSize);
+  ASAN_POISON_MEMORY_REGION(buffer.data() + kWholeReadOffset, kWholeReadSize);
 #endif
   g_spareWholeRead = std::move(buffer);
 }
 
-std::unique_ptr<unsigned char[]> TakeSpare() {
-  std::unique_ptr<unsigned char[]> buffer = std::move(g_spareWholeRead);
-  if (!buffer)
-    return std::make_unique_for_overwrite<unsigned char[]>(kWholeReadSize + kWholeReadOffset);
+PageBlock TakeSpare() {
+  PageBlock buffer = std::move(g_spareWholeRead);
+  if (!buffer) return PageBlock(kWholeReadSize + kWholeReadOffset);
 #if defined(__SANITIZE_ADDRESS__)
-  ASAN_UNPOISON_MEMORY_REGION(buffer.get() + kWholeReadOffset, kWholeReadSize);
+  ASAN_UNPOISON_MEMORY_REGION(buffer.data() + kWholeReadOffset, kWholeReadSize);
 #endif
   return buffer;
 }
@@ -125,11 +124,11 @@ int FileStream::FlushPending() {
   if (m_pending == 0) return 0;
   ReserveAhead(m_pending);
   uint32_t written = 0;
-  int error = WriteAll(m_handle, m_buffer.get(), m_pending, &written);
+  int error = WriteAll(m_handle, m_block.chars(), m_pending, &written);
   if (error) {
     // Keep what did not reach the file at the front of the block, so that a
     // later flush does not write bytes twice.
-    std::memmove(m_buffer.get(), m_buffer.get() + written, m_pending - written);
+    std::memmove(m_block.chars(), m_block.chars() + written, m_pending - written);
     m_pending -= written;
     return error;
   }
@@ -172,7 +171,8 @@ constexpr int64_t kPopulatedMapSize = 8 << 20;
 bool FileStream::ReadWhole(size_t size) {
   if (size > static_cast<size_t>(kWholeReadSize)) return false;
   m_owned = TakeSpare();
-  unsigned char* bytes = m_owned.get() + kWholeReadOffset;
+  if (!m_owned) return false;
+  unsigned char* bytes = m_owned.data() + kWholeReadOffset;
   size_t done = 0;
   while (done < size) {
     ssize_t n = ::pread(m_handle, bytes + done, size - done, static_cast<off_t>(done));
@@ -268,28 +268,29 @@ int32_t FileStream::Read(void* buffer, int32_t n) {
 }
 
 void FileStream::MakeBlock() {
-  m_buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
-  m_capacity = kBufferSize;
+  // Without memory for the block every write goes to the file at once.
+  m_block = PageBlock(kBufferSize);
+  m_capacity = m_block ? kBufferSize : 0;
 }
 
 int32_t FileStream::Write(const void* data, int32_t n) {
   if (!data || n < 0) return 0;
-  if (!m_buffer) MakeBlock();
+  if (!m_block) MakeBlock();
   const char* bytes = static_cast<const char*>(data);
   uint32_t count = static_cast<uint32_t>(n);
-  if (static_cast<uint64_t>(m_pending) + count <= kBufferSize) {
-    std::memcpy(m_buffer.get() + m_pending, bytes, count);
+  if (static_cast<uint64_t>(m_pending) + count <= m_capacity) {
+    std::memcpy(m_block.chars() + m_pending, bytes, count);
     m_pending += count;
     return n;
   }
   if (FlushPending() != 0) return 0;
-  if (count >= kBufferSize) {
+  if (count >= m_capacity) {
     uint32_t written = 0;
     ReserveAhead(count);
     WriteAll(m_handle, bytes, count, &written);
     return static_cast<int32_t>(written);
   }
-  std::memcpy(m_buffer.get(), bytes, count);
+  std::memcpy(m_block.chars(), bytes, count);
   m_pending = count;
   return n;
 }

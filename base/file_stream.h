@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "base/byte_stream.h"
+#include "base/page_block.h"
 
 class FileStream : public ByteStream {
  public:
@@ -42,7 +43,7 @@ class FileStream : public ByteStream {
   // (what Write does then); false, with nothing written, when they do not.
   bool AppendToBlock(const void* data, uint32_t n) {
     if (m_pending + n > m_capacity) return false;
-    std::memcpy(m_buffer.get() + m_pending, data, n);
+    std::memcpy(m_block.chars() + m_pending, data, n);
     m_pending += n;
     return true;
   }
@@ -51,7 +52,7 @@ class FileStream : public ByteStream {
   // taken) when they do not fit.
   char* TakeFromBlock(uint32_t n) {
     if (m_pending + n > m_capacity) return nullptr;
-    char* room = m_buffer.get() + m_pending;
+    char* room = m_block.chars() + m_pending;
     m_pending += n;
     return room;
   }
@@ -74,7 +75,7 @@ class FileStream : public ByteStream {
   bool m_ownsHandle = false;
   // The block, made at the first write: a stream that only reads (every
   // input) never needs one.
-  std::unique_ptr<char[]> m_buffer;
+  PageBlock m_block;
   uint32_t m_capacity = 0;
   uint32_t m_pending = 0;
   bool m_endFlag = false;
@@ -91,7 +92,7 @@ class FileStream : public ByteStream {
   int64_t m_writtenEnd = 0;
   int64_t m_reservedEnd = 0;
   // A small file read whole stands in for the mapping.
-  std::unique_ptr<unsigned char[]> m_owned;
+  PageBlock m_owned;
   // Seeks since the pages of a large mapping were last let go.
   int m_seeksSinceTrim = 0;
 };

@@ -33,7 +33,8 @@ char* FormatInt(int32_t value, char* buffer, int size, bool zeroPad) {
 
 char* FormatInt64(int64_t value, char* buffer, int size, bool zeroPad) {
   bool negative = value < 0;
-  uint64_t magnitude = negative ? (~static_cast<uint64_t>(value) + 1) : static_cast<uint64_t>(value);
+  uint64_t magnitude =
+      negative ? (~static_cast<uint64_t>(value) + 1) : static_cast<uint64_t>(value);
   return WriteDigits(magnitude, negative, buffer, size, zeroPad, 10);
 }
 
@@ -79,7 +80,9 @@ char* FormatReal(double value, char* buffer, int size) {
   return p;
 }
 
-int32_t ParseInt(const char* text) { return static_cast<int32_t>(ParseInt64(text)); }
+int32_t ParseInt(const char* text) {
+  return static_cast<int32_t>(ParseInt64(text));
+}
 
 int64_t ParseInt64(const char* text) {
   if (!text) return 0;

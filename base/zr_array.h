@@ -15,8 +15,9 @@ class ZRArray {
     if (m_data.size() == m_data.capacity()) {
       // Grow by at least the fixed step, but geometrically for large arrays so
       // that long page and object lists stay linear to build.
-      size_t step = m_data.size() / 2 > static_cast<size_t>(m_growBy) ? m_data.size() / 2
-                                                                       : static_cast<size_t>(m_growBy);
+      size_t step = m_data.size() / 2 > static_cast<size_t>(m_growBy)
+                        ? m_data.size() / 2
+                        : static_cast<size_t>(m_growBy);
       m_data.reserve(m_data.size() + step);
     }
     m_data.push_back(x);

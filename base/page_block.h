@@ -1,0 +1,32 @@
+// A block of anonymous memory whose pages are all made at once. A buffer of
+// a megabyte that is filled page by page takes 256 page faults, which cost
+// more than one system call that populates the pages together; the write
+// block of the output and the read buffer of small inputs are such buffers.
+#pragma once
+
+#include <cstddef>
+#include <utility>
+
+class PageBlock {
+ public:
+  PageBlock() = default;
+  // Empty when the system has no memory for it.
+  explicit PageBlock(size_t size);
+  ~PageBlock();
+  PageBlock(PageBlock&& other) noexcept
+      : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)) {}
+  PageBlock& operator=(PageBlock&& other) noexcept;
+  PageBlock(const PageBlock&) = delete;
+  PageBlock& operator=(const PageBlock&) = delete;
+
+  unsigned char* data() const { return m_data; }
+  char* chars() const { return reinterpret_cast<char*>(m_data); }
+  size_t size() const { return m_size; }
+  explicit operator bool() const { return m_data != nullptr; }
+
+ private:
+  void Release();
+
+  unsigned char* m_data = nullptr;
+  size_t m_size = 0;
+};
