@@ -19,41 +19,54 @@ FileStream::~FileStream() {
 
 namespace {
 
-// The buffer of a whole-file read outlives its file: the next small input
-// reads into the same pages instead of faulting in fresh ones (which cost
-// as much as the read itself). Every buffer has room for the largest file
-// read whole, so that one serves them all.
-thread_local PageBlock g_spareWholeRead;
 constexpr int64_t kWholeReadSize = 1 << 20;
 // The file's bytes start half a page into the buffer. The kernel copies a
 // read with "rep movsb", which slows to a third when the destination lies a
-// few bytes past the source in the low 12 address bits; a large allocation
-// starts 16 bytes into a page, while the page cache's pages start at 0.
+// few bytes past the source in the low 12 address bits (as it did in a heap
+// block 16 bytes into its page); half a page is far from that either way.
 constexpr size_t kWholeReadOffset = 2048;
 
-// The spare's bytes belong to no file: under the address sanitizer a read
-// of them (stream data used after its input closed) is reported.
-void ParkSpare(PageBlock buffer) {
-#if defined(__SANITIZE_ADDRESS__)
-  ASAN_POISON_MEMORY_REGION(buffer.data() + kWholeReadOffset, kWholeReadSize);
-#endif
-  g_spareWholeRead = std::move(buffer);
-}
+// The buffer of a whole-file read outlives its file: the next small input
+// reads into the same pages instead of faulting in fresh ones (which cost
+// as much as the read itself). Every buffer has room for the largest file
+// read whole, so that one serves them all. While it waits its bytes belong
+// to no file: under the address sanitizer a read of them (stream data used
+// after its input closed) is reported.
+class SpareBuffer {
+ public:
+  ~SpareBuffer() { Unpoison(); }
 
-PageBlock TakeSpare() {
-  PageBlock buffer = std::move(g_spareWholeRead);
-  if (!buffer) return PageBlock(kWholeReadSize + kWholeReadOffset);
+  void Park(PageBlock buffer) {
+    Unpoison();
+    m_buffer = std::move(buffer);
 #if defined(__SANITIZE_ADDRESS__)
-  ASAN_UNPOISON_MEMORY_REGION(buffer.data() + kWholeReadOffset, kWholeReadSize);
+    if (m_buffer) ASAN_POISON_MEMORY_REGION(m_buffer.data() + kWholeReadOffset, kWholeReadSize);
 #endif
-  return buffer;
-}
+  }
+
+  PageBlock Take() {
+    if (!m_buffer) return PageBlock(kWholeReadSize + kWholeReadOffset);
+    Unpoison();
+    return std::move(m_buffer);
+  }
+
+ private:
+  void Unpoison() {
+#if defined(__SANITIZE_ADDRESS__)
+    if (m_buffer) ASAN_UNPOISON_MEMORY_REGION(m_buffer.data() + kWholeReadOffset, kWholeReadSize);
+#endif
+  }
+
+  PageBlock m_buffer;
+};
+
+thread_local SpareBuffer g_spareWholeRead;
 
 }  // namespace
 
 void FileStream::Unmap() {
   if (m_owned) {
-    ParkSpare(std::move(m_owned));
+    g_spareWholeRead.Park(std::move(m_owned));
   } else if (m_map) {
     ::munmap(const_cast<unsigned char*>(m_map), static_cast<size_t>(m_mapSize));
   }
@@ -170,7 +183,7 @@ constexpr int64_t kPopulatedMapSize = 8 << 20;
 
 bool FileStream::ReadWhole(size_t size) {
   if (size > static_cast<size_t>(kWholeReadSize)) return false;
-  m_owned = TakeSpare();
+  m_owned = g_spareWholeRead.Take();
   if (!m_owned) return false;
   unsigned char* bytes = m_owned.data() + kWholeReadOffset;
   size_t done = 0;
@@ -183,7 +196,7 @@ bool FileStream::ReadWhole(size_t size) {
   if (done != size) {
     // Shorter than it said (changed meanwhile): the mapping, or plain reads,
     // take it from here.
-    ParkSpare(std::move(m_owned));
+    g_spareWholeRead.Park(std::move(m_owned));
     return false;
   }
   m_map = bytes;
