@@ -118,6 +118,37 @@ bool TokenWriter::WriteCString(const char* text) {
   return WriteStringBytes(DynString(text));
 }
 
+const PdfValue* TokenWriter::WriteIntegerRun(const PdfValue* element) {
+  // Laid out as WriteToken lays out each number, into one buffer.
+  char run[512];
+  size_t used = 0;
+  int at = column;
+  auto flush = [&] {
+    if (used > 0 && !WriteBytes(run, static_cast<int>(used))) Failed();
+    used = 0;
+  };
+  for (; element && element->kind == ValueKind::Integer; element = element->NextSibling()) {
+    char buffer[16];
+    const char* digits = FormatInt(element->number, buffer, sizeof buffer, false);
+    const int length = static_cast<int>(buffer + sizeof buffer - 1 - digits);
+    // Room for a line end, a blank and the digits.
+    if (used + 3 + static_cast<size_t>(length) > sizeof run) flush();
+    if (at > 0 && at + length > kLineWidth) {
+      run[used++] = '\r';
+      run[used++] = '\n';
+      at = 0;
+    }
+    const bool blank = at > 0;
+    if (blank) run[used++] = ' ';
+    std::memcpy(run + used, digits, static_cast<size_t>(length));
+    used += static_cast<size_t>(length);
+    at += length + (blank ? 1 : 0);
+  }
+  flush();
+  column = at;
+  return element;
+}
+
 bool TokenWriter::WriteValue(const PdfValue* value, int mapIndex) {
   if (!value) {
     lastError = kNullArgument;
@@ -132,9 +163,14 @@ bool TokenWriter::WriteValue(const PdfValue* value, int mapIndex) {
       if (!WriteToken("[")) return false;
       // An element that fails leaves its error in lastError; the array is
       // still closed so that the object stays parseable.
-      for (const PdfValue* element = value->FirstElement(); element;
-           element = element->NextSibling())
+      for (const PdfValue* element = value->FirstElement(); element;) {
+        if (element->kind == ValueKind::Integer) {
+          element = WriteIntegerRun(element);
+          continue;
+        }
         WriteValue(element, mapIndex);
+        element = element->NextSibling();
+      }
       return WriteToken("]");
     }
     case ValueKind::Dictionary:

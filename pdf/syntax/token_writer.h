@@ -56,4 +56,9 @@ class TokenWriter : public ReferenceTranslator, public ByteSink {
  private:
   // StoreErrno, then false: the ending of every failed write.
   bool Failed();
+  // Writes element and the integers that follow it in its array, laid out
+  // as one WriteInt after another would lay them out, with few writes (the
+  // widths of a font are hundreds of numbers); returns the first element
+  // after them.
+  const PdfValue* WriteIntegerRun(const PdfValue* element);
 };

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pdf/syntax/pdf_value.h"
 
@@ -161,6 +162,39 @@ TEST(TokenWriter, ValuesByKind) {
   array->AppendElement(std::make_unique<PdfValue>());
   w.WriteValue(array.get(), 0);
   EXPECT_EQ(w.out, "null true (hi) 17 104 0 R [ 1 [ /N ] null ]");
+}
+
+// Integers of an array are laid out in runs; the bytes and the column must
+// be what writing them one token at a time gives, across line breaks, the
+// run's own buffer and other values in between.
+TEST(TokenWriter, IntegerRunsInArraysAreLaidOutLikeSingleTokens) {
+  const std::vector<int> counts = {1, 7, 300};
+  for (int start : {0, 40, 74}) {
+    for (int count : counts) {
+      auto array = PdfValue::MakeArray();
+      StringWriter expected;
+      expected.WriteToken(std::string(static_cast<size_t>(start), 'p'));
+      expected.WriteToken("[");
+      for (int i = 0; i < count; ++i) {
+        int n = (i % 5 == 0) ? -2147483647 - 1 : (i * 7919) % 100000 - 3;
+        array->AppendElement(PdfValue::MakeInteger(n));
+        expected.WriteInt(n);
+        if (i == count / 2) {
+          array->AppendElement(Name("/Mid"));
+          expected.WriteToken("/Mid");
+        }
+      }
+      expected.WriteToken("]");
+      expected.WriteToken("end");
+
+      StringWriter w;
+      w.WriteToken(std::string(static_cast<size_t>(start), 'p'));
+      w.WriteValue(array.get(), 0);
+      w.WriteToken("end");
+      EXPECT_EQ(w.out, expected.out) << start << " " << count;
+      EXPECT_EQ(w.column, expected.column) << start << " " << count;
+    }
+  }
 }
 
 TEST(TokenWriter, DictionaryAtLineStartHasOneEntryPerLine) {
