@@ -265,6 +265,37 @@ bool PdfLexer::ScanInWindow() {
   return true;
 }
 
+int PdfLexer::TakeIntegerRun(int32_t* values, int capacity) {
+  // The traced lexer reports every token, so it takes the usual way.
+  if (ch != ' ' || trace || !source) return 0;
+  const unsigned char* bytes = source->data;
+  const int32_t end = source->fill;
+  int32_t at = source->pos;
+  int taken = 0;
+  while (taken < capacity) {
+    int32_t p = at;
+    while (p < end && IsLineSpace(bytes[p])) ++p;
+    const int32_t digits = p;
+    int32_t value = 0;
+    // Nine digits always fit.
+    while (p < end && IsDigit(bytes[p]) && p - digits < 10) value = value * 10 + (bytes[p++] - '0');
+    if (p == digits || p - digits > 9 || p >= end || !IsLineSpace(bytes[p])) break;
+    const int32_t behind = p + 1;
+    // The token after it: a number whose next token is neither "R" nor
+    // "o..." (all the look-ahead of this one could find).
+    int32_t q = behind;
+    while (q < end && IsLineSpace(bytes[q])) ++q;
+    if (q >= end || !IsDigit(bytes[q])) break;
+    while (q < end && IsDigit(bytes[q])) ++q;
+    while (q < end && IsLineSpace(bytes[q])) ++q;
+    if (q >= end || bytes[q] == 'R' || bytes[q] == 'o') break;
+    values[taken++] = value;
+    at = behind;
+  }
+  if (taken > 0) source->pos = at;
+  return taken;
+}
+
 void PdfLexer::EndOfInput() {
   text.Clear();
   type = TokEnd;

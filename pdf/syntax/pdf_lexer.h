@@ -37,6 +37,17 @@ class PdfLexer {
   PdfLexer& operator=(const PdfLexer&) = delete;
 
   void GetToken();
+  // After an integer token that is no reference, with the blank behind it
+  // in ch (what its scan leaves): takes the unsigned integers that follow in
+  // the source's window into values (at most capacity), each only when the
+  // token after it is an integer not followed by "R" or "o", so that none
+  // of them can begin a reference or an object header. The lexer is then
+  // left as the scan of the last one taken leaves it, and the next GetToken
+  // reads on behind it; type and text still tell the token before the run.
+  // 0 when none qualifies, and nothing has changed then. An array of widths
+  // is hundreds of numbers, each otherwise scanned twice (once by the
+  // look-ahead of the number before it).
+  int TakeIntegerRun(int32_t* values, int capacity);
   // Takes a change of "CHECKPDF" in the environment into account for the
   // lexers made from now on.
   static void ReadTraceSetting();

@@ -204,6 +204,26 @@ void PdfParser::ParseArray(PdfValue* node) {
     PdfValue* element = tail->get();
     if (element->m_nextEl) DiagPrintf("assertion failed, newEl->m_nextEl != NULL after new\n");
     ++node->number;
+    if (lexer.type == TokInteger) {
+      // As ParseValue takes an integer, then those behind it that the lexer
+      // can hand over without a token each.
+      element->kind = ValueKind::Integer;
+      element->SetIntegerText(lexer.text.data());
+      tail = &element->m_nextEl;
+      constexpr int kRun = 64;
+      int32_t values[kRun];
+      while (int n = lexer.TakeIntegerRun(values, kRun)) {
+        for (int i = 0; i < n; ++i) {
+          *tail = std::make_unique<PdfValue>();
+          (*tail)->kind = ValueKind::Integer;
+          (*tail)->number = values[i];
+          tail = &(*tail)->m_nextEl;
+        }
+        node->number += n;
+      }
+      NextToken();
+      continue;
+    }
     ParseValue(element);
     if (atEnd) return;
     tail = &element->m_nextEl;

@@ -406,6 +406,58 @@ TEST(Parser, LongArrayIsLinearAndFreedWithoutRecursion) {
   EXPECT_EQ(v->number, 200000);
 }
 
+std::string Dump(const PdfValue& v) {
+  std::string out = std::to_string(static_cast<int>(v.kind)) + ":" + std::to_string(v.number) +
+                    ":" + std::string(v.text.view());
+  for (const PdfValue* e = v.FirstElement(); e; e = e->NextSibling()) out += " " + Dump(*e);
+  return "(" + out + ")";
+}
+
+// Runs of integers in an array are taken from the window without a token
+// each; the tree must be the one the token-by-token scan (which the traced
+// lexer keeps to) builds, wherever a reference, a header, another kind of
+// value or the window's end interrupts the run.
+TEST(Parser, IntegerRunsParseAsTheTokenScanDoes) {
+  std::string many = "[";
+  for (int i = 0; i < 500; ++i)
+    many += i % 37 == 5 ? "12 0 R " : std::to_string(i * 31 % 1000) + " ";
+  many += "]";
+  const std::vector<std::string> arrays = {
+      "[1 2 3 4 5 6 7 8 9 10]",
+      "[1 2 3 0 R 4 5]",
+      "[1 2 3 0R 4 5 6]",
+      "[1 2\n3 0\r\nR 4 5 6]",
+      "[1 2 3 Rx 4 5 6]",
+      "[1 2 3 obj 4 5 6]",
+      "[1 2 3 1234567890 5 6 7 8]",
+      "[1 2 -3 4 5 6 7]",
+      "[1 2 3\t4 5 6 7]",
+      "[1 2 3 4%c\n5 6 7 8]",
+      "[1 2 3 4 5.5 6 7 8]",
+      "[1 2 3 4 /N 5 6 7]",
+      "[007 2 3 4 [5 6 7 8] 9]",
+      "[0 0 612 792]",
+      "[12 13 14 15 R]",
+      many,
+      "[1 2 3 4 5 6 7 8 9",
+  };
+  for (const std::string& array : arrays) {
+    for (int chunk : {INT_MAX, 7, 13}) {
+      std::string dumps[2];
+      for (int traced = 0; traced < 2; ++traced) {
+        MemoryInput input("1 0 obj " + array + " endobj", chunk);
+        DocumentSource source(&input);
+        PdfParser parser(&source, ' ', nullptr);
+        DiagCapture quiet;
+        parser.lexer.trace = traced != 0;
+        parser.ParseObject();
+        dumps[traced] = Dump(*parser.TakeRoot());
+      }
+      EXPECT_EQ(dumps[0], dumps[1]) << array << " in reads of " << chunk;
+    }
+  }
+}
+
 // Every prefix and many mutations of a valid file must parse without
 // crashing, hanging or reading out of bounds.
 TEST(Parser, HostileInputNeverBreaksTheParser) {
