@@ -19,12 +19,13 @@ FileStream::~FileStream() {
 
 namespace {
 
-constexpr int64_t kWholeReadSize = 1 << 20;
 // The file's bytes start half a page into the buffer. The kernel copies a
 // read with "rep movsb", which slows to a third when the destination lies a
 // few bytes past the source in the low 12 address bits (as it did in a heap
 // block 16 bytes into its page); half a page is far from that either way.
 constexpr size_t kWholeReadOffset = 2048;
+// What fits one piece of a PageBlock behind that offset.
+constexpr int64_t kWholeReadSize = static_cast<int64_t>(PageBlock::kPiece - kWholeReadOffset);
 
 // The buffer of a whole-file read outlives its file: the next small input
 // reads into the same pages instead of faulting in fresh ones (which cost

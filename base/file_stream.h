@@ -1,4 +1,4 @@
-// ByteStream over POSIX files. Writes are gathered in a block of 1 MB so
+// ByteStream over POSIX files. Writes are gathered in a block of 2 MB so
 // that the serializer's many small tokens become few system writes, and so
 // that the page cache takes the output in large folios: on Linux one write
 // of 1 MB costs a fraction of what 256 writes of 4 KB cost. A file opened
@@ -17,7 +17,7 @@
 
 class FileStream : public ByteStream {
  public:
-  static constexpr uint32_t kBufferSize = 1 << 20;
+  static constexpr uint32_t kBufferSize = PageBlock::kPiece;
 
   FileStream() = default;
   // The owning document closes the stream first; this only gives the

@@ -2,13 +2,27 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
+
 PageBlock::PageBlock(size_t size) {
-  if (size == 0) return;
-  void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (size == 0 || size > SIZE_MAX - 2 * kPiece) return;
+  const size_t want = (size + kPiece - 1) / kPiece * kPiece;
+  // One piece more than needed, so that an aligned run of pieces lies in it;
+  // the rest goes back at once.
+  void* map =
+      ::mmap(nullptr, want + kPiece, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (map == MAP_FAILED) return;
-  m_data = static_cast<unsigned char*>(map);
-  m_size = size;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(map);
+  const uintptr_t aligned = (start + kPiece - 1) / kPiece * kPiece;
+  const uintptr_t end = start + want + kPiece;
+  if (aligned > start) ::munmap(map, aligned - start);
+  if (end > aligned + want) ::munmap(reinterpret_cast<void*>(aligned + want), end - aligned - want);
+  m_data = reinterpret_cast<unsigned char*>(aligned);
+  m_size = want;
+  // Both are requests: without huge pages the block has small ones, and
+  // without populating they come with the first writes.
+  (void)::madvise(m_data, m_size, MADV_HUGEPAGE);
+  (void)::madvise(m_data, m_size, MADV_POPULATE_WRITE);
 }
 
 PageBlock::~PageBlock() {

@@ -1,7 +1,9 @@
 // A block of anonymous memory whose pages are all made at once. A buffer of
 // a megabyte that is filled page by page takes 256 page faults, which cost
-// more than one system call that populates the pages together; the write
-// block of the output and the read buffer of small inputs are such buffers.
+// more than one system call that populates the pages together; made of
+// whole, aligned 2 MB pieces that the system is asked to back with huge
+// pages, it takes one page per piece. The write block of the output and the
+// read buffer of small inputs are such blocks.
 #pragma once
 
 #include <cstddef>
@@ -9,8 +11,11 @@
 
 class PageBlock {
  public:
+  static constexpr size_t kPiece = size_t{2} << 20;
+
   PageBlock() = default;
-  // Empty when the system has no memory for it.
+  // At least size bytes, rounded up to whole pieces; empty when the system
+  // has no memory for it.
   explicit PageBlock(size_t size);
   ~PageBlock();
   PageBlock(PageBlock&& other) noexcept

@@ -6,8 +6,11 @@
 
 Each round runs every tool once on a workload, in turn, so that a slow
 phase of the machine hits all of them alike; the table shows the median
-wall time over the rounds, its ratio to mergepdf's, and the largest peak
-resident set size that /usr/bin/time reported. `cat` of the inputs into
+wall time over the rounds and its ratio to mergepdf's. The timed runs start
+the tool directly: under /usr/bin/time every run took 1.1 ms longer, which
+flattered the slower tool on the small workloads. Peak resident set size
+comes from one more run of each tool under `/usr/bin/time -v`, before the
+rounds. `cat` of the inputs into
 one file is the floor: no merge can be faster than reading and writing the
 bytes once. Peers that are not installed are left out.
 """
@@ -25,25 +28,35 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def measure(argv, stdout_path=None):
-    """Wall seconds and peak RSS in KiB of one run, or None on failure."""
-    cmd = ["/usr/bin/time", "-f", "%M %x"] + argv
+    """Wall seconds of one run, or None on failure."""
     out = open(stdout_path, "wb") if stdout_path else subprocess.DEVNULL
     started = time.perf_counter()
-    proc = subprocess.run(cmd, stdout=out, stderr=subprocess.PIPE)
+    proc = subprocess.run(argv, stdout=out, stderr=subprocess.PIPE)
     wall = time.perf_counter() - started
     if stdout_path:
         out.close()
-    last = proc.stderr.decode(errors="replace").strip().splitlines()[-1:] or ["0 1"]
-    fields = last[0].split()
-    try:
-        rss, code = int(fields[0]), int(fields[1])
-    except (ValueError, IndexError):
-        rss, code = 0, proc.returncode
-    if code != 0:
-        sys.stderr.write("failed (%d): %s\n%s\n" % (code, " ".join(argv[:4]) + " ...",
+    if proc.returncode != 0:
+        sys.stderr.write("failed (%d): %s\n%s\n" % (proc.returncode, " ".join(argv[:4]) + " ...",
                                                      proc.stderr.decode(errors="replace")[-500:]))
         return None
-    return wall, rss
+    return wall
+
+
+def peak_rss(argv, stdout_path=None):
+    """Peak resident set size in KiB that /usr/bin/time -v reports for one run, or None."""
+    out = open(stdout_path, "wb") if stdout_path else subprocess.DEVNULL
+    proc = subprocess.run(["/usr/bin/time", "-v"] + argv, stdout=out, stderr=subprocess.PIPE)
+    if stdout_path:
+        out.close()
+    if proc.returncode != 0:
+        return None
+    for line in proc.stderr.decode(errors="replace").splitlines():
+        if "Maximum resident set size" in line:
+            try:
+                return int(line.rsplit(":", 1)[1])
+            except ValueError:
+                return None
+    return None
 
 
 def commands(workload, mergepdf, out):
@@ -89,6 +102,12 @@ def bench_merge(workloads, mergepdf, runs, out):
         times = {tool: [] for tool, _, _ in cmds}
         peaks = {tool: 0 for tool, _, _ in cmds}
         failed = set()
+        for tool, argv, stdout_path in cmds:
+            peak = peak_rss(argv, stdout_path)
+            if peak is None:
+                failed.add(tool)
+            else:
+                peaks[tool] = peak
         for _ in range(runs):
             for tool, argv, stdout_path in cmds:
                 if tool in failed:
@@ -97,8 +116,7 @@ def bench_merge(workloads, mergepdf, runs, out):
                 if got is None:
                     failed.add(tool)
                     continue
-                times[tool].append(got[0])
-                peaks[tool] = max(peaks[tool], got[1])
+                times[tool].append(got)
         pages = page_count(out + "/mergepdf.pdf")
         if pages is not None and pages != w["pages"]:
             sys.stderr.write("%s: mergepdf wrote %d pages, %d expected\n" % (w["name"], pages,
