@@ -277,9 +277,9 @@ int PdfLexer::TakeIntegerRun(int32_t* values, int capacity) {
     while (p < end && IsLineSpace(bytes[p])) ++p;
     const int32_t digits = p;
     int32_t value = 0;
-    // Nine digits always fit.
-    while (p < end && IsDigit(bytes[p]) && p - digits < 10) value = value * 10 + (bytes[p++] - '0');
-    if (p == digits || p - digits > 9 || p >= end || !IsLineSpace(bytes[p])) break;
+    // Nine digits always fit; a longer number takes the usual way.
+    while (p < end && IsDigit(bytes[p]) && p - digits < 9) value = value * 10 + (bytes[p++] - '0');
+    if (p == digits || p >= end || !IsLineSpace(bytes[p])) break;
     const int32_t behind = p + 1;
     // The token after it: a number whose next token is neither "R" nor
     // "o..." (all the look-ahead of this one could find).
