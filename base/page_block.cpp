@@ -21,8 +21,12 @@ PageBlock::PageBlock(size_t size) {
   m_size = want;
   // Both are requests: without huge pages the block has small ones, and
   // without populating they come with the first writes.
+#ifdef MADV_HUGEPAGE
   (void)::madvise(m_data, m_size, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
   (void)::madvise(m_data, m_size, MADV_POPULATE_WRITE);
+#endif
 }
 
 PageBlock::~PageBlock() {
