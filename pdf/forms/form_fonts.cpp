@@ -191,8 +191,10 @@ void FormFonts::File(const PdfValue* base, const PdfValue* first, const PdfValue
   CharRange range = RangeOf(first, last);
   stored.span = range.span();
   ForEachWidth(range, widths, [&](int code, const PdfValue& width) {
-    if (IsZero(width)) stored.zeros[static_cast<size_t>(code) / 64] |= uint64_t{1} << (code % 64);
-    if (!IsNumber(width) || IsZero(width)) return;
+    // A real's text is parsed for the test: once per width.
+    const bool zero = IsZero(width);
+    if (zero) stored.zeros[static_cast<size_t>(code) / 64] |= uint64_t{1} << (code % 64);
+    if (zero || !IsNumber(width)) return;
     Width& entry = (*group.table)[static_cast<size_t>(code)];
     entry.set = true;
     entry.kind = width.kind;
