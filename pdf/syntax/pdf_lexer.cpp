@@ -37,6 +37,25 @@ bool IsLetter(unsigned char c) {
 bool IsLineSpace(unsigned char c) {
   return c == ' ' || c == '\n' || c == '\r';
 }
+// The characters after digits that make them an integer (and not the start
+// of a keyword such as "12abc").
+inline bool EndsInteger(unsigned char c) {
+  switch (c) {
+    case ']':
+    case '>':
+    case '(':
+    case '/':
+    case '[':
+    case '<':
+    case '%':
+    case ' ':
+    case '\n':
+    case '\r':
+      return true;
+    default:
+      return false;
+  }
+}
 
 }  // namespace
 
@@ -230,28 +249,16 @@ bool PdfLexer::ScanInWindow() {
   } else if (IsDigit(first)) {
     while (at < end && IsDigit(bytes[at])) ++at;
     if (at >= end) return false;
-    switch (bytes[at]) {
-      case ']':
-      case '>':
-      case '(':
-      case '/':
-      case '[':
-      case '<':
-      case '%':
-      case ' ':
-      case '\n':
-      case '\r':
-        type = TokInteger;
-        break;
-      case 0:
-        return false;  // the general scan tells a NUL from the input's end
-      default:
-        type = TokKeyword;
-        if (!EndsPlain(bytes[at])) {
-          while (at < end && !EndsPlain(bytes[at])) ++at;
-          if (at >= end) return false;
-        }
-        break;
+    if (EndsInteger(bytes[at])) {
+      type = TokInteger;
+    } else if (bytes[at] == 0) {
+      return false;  // the general scan tells a NUL from the input's end
+    } else {
+      type = TokKeyword;
+      if (!EndsPlain(bytes[at])) {
+        while (at < end && !EndsPlain(bytes[at])) ++at;
+        if (at >= end) return false;
+      }
     }
   } else {
     return false;
@@ -303,24 +310,10 @@ void PdfLexer::EndOfInput() {
 
 void PdfLexer::ScanNumber() {
   ScanPlain(true);
-  switch (ch) {
-    case ']':
-    case '>':
-    case '(':
-    case '/':
-    case '[':
-    case '<':
-    case '%':
-      type = TokInteger;
-      return;
-    case ' ':
-    case '\n':
-    case '\r':
-      type = TokInteger;
-      if (resolveRefs) LookAhead();
-      return;
-    default:
-      break;
+  if (EndsInteger(ch)) {
+    type = TokInteger;
+    if (resolveRefs && IsLineSpace(ch)) LookAhead();
+    return;
   }
   // Digits that end with the input are a complete integer, not a keyword.
   if (ch == 0 && source->AtEnd()) {
