@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/positioned_io.h"
+
 FileStream::~FileStream() {
   ReleaseHandle();
 }
@@ -187,14 +189,7 @@ bool FileStream::ReadWhole(size_t size) {
   m_owned = g_spareWholeRead.Take();
   if (!m_owned) return false;
   unsigned char* bytes = m_owned.data() + kWholeReadOffset;
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::pread(m_handle, bytes + done, size - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  if (done != size) {
+  if (ReadAt(m_handle, bytes, size, 0) != size) {
     // Shorter than it said (changed meanwhile): the mapping, or plain reads,
     // take it from here.
     g_spareWholeRead.Park(std::move(m_owned));

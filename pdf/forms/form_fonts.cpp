@@ -1,17 +1,16 @@
 #include "pdf/forms/form_fonts.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
 #include "base/diag.h"
 #include "base/number_format.h"
+#include "base/positioned_io.h"
 #include "pdf/syntax/char_source.h"
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/syntax/pdf_parser.h"
@@ -222,15 +221,8 @@ bool FormFonts::Keep(const std::string& packed, StoredFont& stored) {
 
 void FormFonts::FlushSpill() {
   if (!m_spill || m_spillFailed || m_spillBuffer.empty()) return;
-  const int fd = fileno(m_spill.get());
-  size_t done = 0;
-  while (done < m_spillBuffer.size()) {
-    ssize_t n = ::pwrite(fd, m_spillBuffer.data() + done, m_spillBuffer.size() - done,
-                         static_cast<off_t>(m_spillWritten + static_cast<int64_t>(done)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
+  const size_t done =
+      WriteAt(fileno(m_spill.get()), m_spillBuffer.data(), m_spillBuffer.size(), m_spillWritten);
   if (done < m_spillBuffer.size()) {
     // A temporary file that fails (a full disk) gives way to memory: what
     // reached it stays readable, the rest is kept here.
@@ -258,15 +250,8 @@ const char* FormFonts::Load(const StoredFont& stored) {
     int64_t size = std::max(m_readStart + kReadBlock, end);
     size = std::min(size, m_spillWritten) - m_readStart;
     m_readBlock.resize(static_cast<size_t>(size));
-    const int fd = fileno(m_spill.get());
-    size_t done = 0;
-    while (done < m_readBlock.size()) {
-      ssize_t n = ::pread(fd, m_readBlock.data() + done, m_readBlock.size() - done,
-                          static_cast<off_t>(m_readStart + static_cast<int64_t>(done)));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
+    const size_t done =
+        ReadAt(fileno(m_spill.get()), m_readBlock.data(), m_readBlock.size(), m_readStart);
     m_readBlock.resize(done);
     if (end > m_readStart + static_cast<int64_t>(done)) {
       m_readStart = -1;
