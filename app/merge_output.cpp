@@ -88,6 +88,8 @@ void MergeOutput::MergeCatalog(PDFInput& input, PdfValue* catalog) {
     // object of its own.
     if (Is(key, "/Names")) {
       PdfValue* names = Resolve(input, value);
+      if (PdfValue* files = names && names->IsDictionary() ? names->Get("/EmbeddedFiles") : nullptr)
+        m_attachments.TakeFrom(input, *this, *files);
       if (!names || !names->IsDictionary() || m_nameEntries->Get("/JavaScript")) continue;
       PdfValue* tree = Resolve(input, names->Get("/JavaScript"));
       if (!tree || !tree->IsDictionary()) continue;
@@ -234,6 +236,7 @@ void MergeOutput::WriteFormResources() {
 void MergeOutput::WritePageTree() {
   m_forms.WriteForms();
   WriteNamedDests();
+  m_attachments.Write(*this, *m_nameEntries);
   WriteNameDictionary();
   PdfOutput::WritePageTree();
 }

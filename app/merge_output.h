@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "pdf/annots/named_dest_table.h"
+#include "pdf/document/embedded_file_names.h"
 #include "pdf/document/optional_content_merge.h"
 #include "pdf/document/page_label_ranges.h"
 #include "pdf/forms/form_merge.h"
@@ -75,4 +76,5 @@ class MergeOutput : public PdfOutput, public NamedDestRegister {
   NamedDestTable m_namedDests;
   PageLabelRanges m_pageLabels;
   OptionalContentMerge m_layers;
+  EmbeddedFileNames m_attachments;
 };
