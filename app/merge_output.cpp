@@ -28,7 +28,8 @@ PdfValue* Resolve(PDFInput& input, PdfValue* value) {
 // Catalog entries that the output makes itself or that only make sense in
 // their own document.
 bool IsOwnCatalogKey(const char* key) {
-  for (const char* own : {"/Type", "/Pages", "/Threads", "/Outlines", "/PageMode", "/OpenAction"})
+  for (const char* own : {"/Type", "/Pages", "/Threads", "/Outlines", "/PageMode", "/OpenAction",
+                          "/PageLabels", "/OCProperties"})
     if (Is(key, own)) return true;
   return false;
 }
@@ -67,11 +68,7 @@ std::unique_ptr<FormDiverter> MergeOutput::NewInputDiverter() {
 }
 
 std::unique_ptr<PdfValue> MergeOutput::CopyFromInput(PDFInput& input, const PdfValue& value) {
-  std::unique_ptr<PdfValue> copy = value.Clone();
-  ObjectCopier copier(&input, this, false);
-  copier.Visit(copy.get(), -1);
-  copy->TranslateReferences(*this, input.row);
-  return copy;
+  return CopyValueInto(input, *this, value);
 }
 
 // --- catalog merge -------------------------------------------------------------
@@ -79,6 +76,9 @@ std::unique_ptr<PdfValue> MergeOutput::CopyFromInput(PDFInput& input, const PdfV
 void MergeOutput::MergeCatalog(PDFInput& input, PdfValue* catalog) {
   if (!catalog || !catalog->IsDictionary()) return;
   if (!m_extraCatalog) m_extraCatalog = PdfValue::MakeDictionary();
+  // Before anything else of the catalog is copied, so that the groups
+  // counted as copied are those the pages reached.
+  if (PdfValue* layers = catalog->Get("/OCProperties")) m_layers.Merge(input, *this, *layers);
   for (int i = 0; i < catalog->dict->entryCount(); ++i) {
     const char* key = nullptr;
     PdfValue* value = catalog->dict->EntryAt(i, &key);
@@ -88,6 +88,8 @@ void MergeOutput::MergeCatalog(PDFInput& input, PdfValue* catalog) {
     // object of its own.
     if (Is(key, "/Names")) {
       PdfValue* names = Resolve(input, value);
+      if (PdfValue* files = names && names->IsDictionary() ? names->Get("/EmbeddedFiles") : nullptr)
+        m_attachments.TakeFrom(input, *this, *files);
       if (!names || !names->IsDictionary() || m_nameEntries->Get("/JavaScript")) continue;
       PdfValue* tree = Resolve(input, names->Get("/JavaScript"));
       if (!tree || !tree->IsDictionary()) continue;
@@ -170,6 +172,14 @@ void MergeOutput::MergeResources(PDFInput& input, PdfValue* resources) {
 // --- close -------------------------------------------------------------------
 
 void MergeOutput::BeforeClose() {
+  if (int labels = m_pageLabels.Write(*this)) {
+    if (!m_extraCatalog) m_extraCatalog = PdfValue::MakeDictionary();
+    m_extraCatalog->SetEntry("/PageLabels", PdfValue::MakeReference(labels));
+  }
+  if (std::unique_ptr<PdfValue> layers = m_layers.Result()) {
+    if (!m_extraCatalog) m_extraCatalog = PdfValue::MakeDictionary();
+    m_extraCatalog->SetEntry("/OCProperties", std::move(layers));
+  }
   if (m_extraCatalog) {
     PdfDict& dict = *m_extraCatalog->dict;
     for (int i = 0; i < dict.entryCount(); ++i) {
@@ -226,6 +236,7 @@ void MergeOutput::WriteFormResources() {
 void MergeOutput::WritePageTree() {
   m_forms.WriteForms();
   WriteNamedDests();
+  m_attachments.Write(*this, *m_nameEntries);
   WriteNameDictionary();
   PdfOutput::WritePageTree();
 }
