@@ -104,6 +104,7 @@ void MergeOutput::MergeCatalog(PDFInput& input, PdfValue* catalog) {
     if (Is(key, "/AcroForm")) {
       PdfValue* form = Resolve(input, value);
       if (!form || !form->IsDictionary()) continue;
+      m_forms.FinishSource(input, *form);
       for (const char* entry : {"/NeedAppearances", "/CO"})
         if (PdfValue* v = form->Get(entry))
           AcroFormEntries().SetEntry(entry, CopyFromInput(input, *v));
