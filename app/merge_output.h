@@ -10,6 +10,7 @@
 
 #include "pdf/annots/named_dest_table.h"
 #include "pdf/forms/form_merge.h"
+#include "pdf/structure/structure_merge.h"
 #include "pdf/write/named_dest_register.h"
 #include "pdf/write/pdf_output.h"
 
@@ -32,6 +33,9 @@ class MergeOutput : public PdfOutput, public NamedDestRegister {
   // Takes over what of an input's catalog reaches the output; run after the
   // input's pages were copied, while it is still open.
   void MergeCatalog(PDFInput& input, PdfValue* catalog);
+  // The observer to install on the next input while its pages are copied:
+  // it keeps the input's structure keys apart from the other inputs'.
+  CopyObserver* BeginInputStructure(PDFInput& input);
 
   void BeforeClose() override;
   void WriteCatalogEntries() override;
@@ -69,4 +73,5 @@ class MergeOutput : public PdfOutput, public NamedDestRegister {
   std::unique_ptr<PdfValue> m_nameEntries;
   FormMerge m_forms;
   NamedDestTable m_namedDests;
+  StructureMerge m_structure;
 };
