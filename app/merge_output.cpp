@@ -59,7 +59,10 @@ const char* PageModeName(const std::string& text) {
 }  // namespace
 
 MergeOutput::MergeOutput(const RunSettings& settings)
-    : m_settings(settings), m_nameEntries(PdfValue::MakeDictionary()), m_forms(*this) {}
+    : m_settings(settings),
+      m_nameEntries(PdfValue::MakeDictionary()),
+      m_forms(*this),
+      m_structure(*this) {}
 
 MergeOutput::~MergeOutput() = default;
 
@@ -69,6 +72,11 @@ std::unique_ptr<FormDiverter> MergeOutput::NewInputDiverter() {
 
 std::unique_ptr<PdfValue> MergeOutput::CopyFromInput(PDFInput& input, const PdfValue& value) {
   return CopyValueInto(input, *this, value);
+}
+
+CopyObserver* MergeOutput::BeginInputStructure(PDFInput& input) {
+  // Two-up pages combine two pages' marked content, whose ids collide.
+  return m_structure.BeginInput(input, !m_settings.TwoUp);
 }
 
 // --- catalog merge -------------------------------------------------------------
@@ -83,6 +91,7 @@ void MergeOutput::MergeCatalog(PDFInput& input, PdfValue* catalog) {
     const char* key = nullptr;
     PdfValue* value = catalog->dict->EntryAt(i, &key);
     if (!value || !key || IsOwnCatalogKey(key)) continue;
+    if (StructureMerge::TakesCatalogKey(key)) continue;
 
     // A name or form dictionary counts the same whether it is direct or an
     // object of its own.
@@ -104,6 +113,7 @@ void MergeOutput::MergeCatalog(PDFInput& input, PdfValue* catalog) {
     if (Is(key, "/AcroForm")) {
       PdfValue* form = Resolve(input, value);
       if (!form || !form->IsDictionary()) continue;
+      m_forms.FinishSource(input, *form);
       for (const char* entry : {"/NeedAppearances", "/CO"})
         if (PdfValue* v = form->Get(entry))
           AcroFormEntries().SetEntry(entry, CopyFromInput(input, *v));
@@ -121,6 +131,7 @@ void MergeOutput::MergeCatalog(PDFInput& input, PdfValue* catalog) {
       if (source && source->IsDictionary()) MergeEntries(input, *stored, *source);
     }
   }
+  m_structure.MergeInput(input, m_extraCatalog->Get("/Lang"));
 }
 
 void MergeOutput::MergeEntries(PDFInput& input, PdfValue& target, const PdfValue& source) {
@@ -172,6 +183,7 @@ void MergeOutput::MergeResources(PDFInput& input, PdfValue* resources) {
 // --- close -------------------------------------------------------------------
 
 void MergeOutput::BeforeClose() {
+  m_structure.Write(Catalog(), m_extraCatalog.get());
   if (int labels = m_pageLabels.Write(*this)) {
     if (!m_extraCatalog) m_extraCatalog = PdfValue::MakeDictionary();
     m_extraCatalog->SetEntry("/PageLabels", PdfValue::MakeReference(labels));

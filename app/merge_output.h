@@ -13,6 +13,7 @@
 #include "pdf/document/optional_content_merge.h"
 #include "pdf/document/page_label_ranges.h"
 #include "pdf/forms/form_merge.h"
+#include "pdf/structure/structure_merge.h"
 #include "pdf/write/named_dest_register.h"
 #include "pdf/write/pdf_output.h"
 
@@ -35,6 +36,9 @@ class MergeOutput : public PdfOutput, public NamedDestRegister {
   // Takes over what of an input's catalog reaches the output; run after the
   // input's pages were copied, while it is still open.
   void MergeCatalog(PDFInput& input, PdfValue* catalog);
+  // The observer to install on the next input while its pages are copied:
+  // it keeps the input's structure keys apart from the other inputs'.
+  CopyObserver* BeginInputStructure(PDFInput& input);
 
   void BeforeClose() override;
   void WriteCatalogEntries() override;
@@ -77,4 +81,5 @@ class MergeOutput : public PdfOutput, public NamedDestRegister {
   PageLabelRanges m_pageLabels;
   OptionalContentMerge m_layers;
   EmbeddedFileNames m_attachments;
+  StructureMerge m_structure;
 };

@@ -153,6 +153,7 @@ int32_t MergeApp::Run() {
     if (m_settings.InputLabel) std::fprintf(m_out, " (%s)", m_settings.InputLabel->c_str());
 
     input->SetErrorStream(m_err);
+    input->copyObserver = m_output->BeginInputStructure(*input);
     if (!CopySelectedPages(*input)) {
       ReportSystemError();
       std::fprintf(m_err, "Error copying file, error=%d\n", input->lastError);
