@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/dyn_string.h"
-#include "pdf/structure/sorted_tree_writer.h"
+#include "pdf/write/sorted_tree_writer.h"
 #include "pdf/write/pdf_output.h"
 
 bool IdTree::Add(std::string_view id, int element) {
