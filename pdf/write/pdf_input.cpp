@@ -146,6 +146,7 @@ PdfObject* PDFInput::NewProgramObject(std::unique_ptr<PdfValue> value) {
 
 bool PDFInput::WriteCopied(PdfObject& holder) {
   if (!output) return false;
+  BeforeWrite(holder);
   if (formDiverter && formDiverter->Divert(holder, *this, row)) return true;
   return holder.Write(output, row);
 }
