@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/two_up.h"
+#include "pdf/document/input_page_labels.h"
 #include "pdf/write/pdf_input.h"
 
 struct RunSettings;
@@ -16,6 +17,7 @@ struct DocumentInfo;
 class OutlineRoot;
 class OutlineItem;
 class PdfOutput;
+class PageLabelRanges;
 
 class MergeInput : public PDFInput {
  public:
@@ -25,12 +27,14 @@ class MergeInput : public PDFInput {
   void OnPageLeaf(PdfObject& page) override;
   // Moves the destinations that lead to a page of a two-up pair to where
   // that page now lies.
-  void BeforeWrite(PdfObject& holder) override;
+  void PrepareCopy(PdfObject& holder) override;
   const std::string& name() const { return m_name; }
 
   // Where the import records the information dictionary copies; none when
   // null.
   DocumentInfo* documentInfo = nullptr;
+  // Where the label of each page imported is recorded; none when null.
+  PageLabelRanges* pageLabels = nullptr;
   // Where "ConvertNames" failures of two-up pages are reported.
   void SetErrorStream(std::FILE* err) { m_err = err; }
 
@@ -52,9 +56,11 @@ class MergeInput : public PDFInput {
   void ImportOutline(PdfObject& firstPage);
   DynString OutlineTitle();
   void CopyThreads();
-  // Marks the page copied, writes it, registers it as the next output page
-  // and copies what it references.
-  void WritePage(PdfObject& page);
+  // Marks input page n copied, writes it, registers it as the next output
+  // page and copies what it references.
+  void WritePage(PdfObject& page, int n);
+  // The output page at index shows the label of input page n.
+  void LabelPage(int index, int n);
   void RemoveTextAnnotations(PdfObject& page);
 
   const RunSettings& m_settings;
@@ -72,9 +78,12 @@ class MergeInput : public PDFInput {
   TwoUpPlan m_plan;
   PdfObject* m_pending = nullptr;
   PdfObject* m_pendingHead = nullptr;
+  int m_pendingNumber = 0;
   // Output page index of each imported input page, by object number; the
   // second page of a two-up pair shares its partner's.
   std::unordered_map<int, int> m_outputIndex;
   // Pages copied one by one, in the order they were copied.
   std::vector<int> m_alonePages;
+  InputPageLabels m_labels;
+  bool m_labelsRead = false;
 };

@@ -38,9 +38,22 @@ bool FieldDiverter::Divert(PdfObject& holder, PDFInput& source, int row) {
   m_lastField = nullptr;
   PdfValue* dict = holder.value.get();
   if (!dict || !dict->IsDictionary() || !source.output) return false;
+  m_merge.PrepareSource(source);
   PdfValue* type = dict->Get(kType);
-  if (PdfValue* subtype = dict->Get("/Subtype"); subtype && (!type || type->IsName("/Annot"))) {
+  PdfValue* subtype = dict->Get("/Subtype");
+  // What the form's field tree lists is a field, named or not.
+  if (const FieldTree::Node* node = m_merge.TreeNode(holder.objNum);
+      node && (!type || type->IsName("/Annot")) && (!subtype || subtype->IsName("/Widget"))) {
+    // A widget that is no field's and has no name is only an annotation.
+    if (!node->kids && node->parent == 0 && !dict->Get(kParent) && !dict->Get("/T")) return false;
+    m_merge.StoreField(holder, source, row);
+    m_lastField = &holder;
+    return true;
+  }
+  if (subtype && (!type || type->IsName("/Annot"))) {
     if (subtype->IsName("/Widget")) {
+      // Neither a field nor a field's kid: nothing to file it under.
+      if (!dict->Get(kParent) && !dict->Get("/T")) return false;
       m_merge.StoreField(holder, source, row);
       m_lastField = &holder;
       return true;

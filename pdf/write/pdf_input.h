@@ -11,6 +11,7 @@
 #include "pdf/read/pdf_file.h"
 
 class PdfOutput;
+class CopyObserver;
 class FormDiverter;
 class NamedDestRegister;
 
@@ -56,12 +57,14 @@ class PDFInput : public PdfFile {
   PdfObject* NewProgramObject(std::unique_ptr<PdfValue> value);
   void CopyHeldObjects();
   void ForgetIfCopied(int number);
+  // Whether the page walk wrote `number` (a page, or a node of the tree).
+  bool Listed(int number) const;
   // Writes one copied object through this input's row, or hands it to the
   // form merge.
   bool WriteCopied(PdfObject& holder);
   // Called with every copied object just before it is written or handed
   // over; a page import may change it there.
-  virtual void BeforeWrite(PdfObject& /*holder*/) {}
+  virtual void PrepareCopy(PdfObject& /*holder*/) {}
   // Adds a reference to `number` to the array under `key` of the page.
   void AddRef(PdfObject& page, int key, int number, int mode);
   int AddContentRef(PdfObject& page, int mode, int number);
@@ -80,6 +83,8 @@ class PDFInput : public PdfFile {
   bool subtreeMode = false;
   bool forgetPages = false;
   FormDiverter* formDiverter = nullptr;
+  // Sees every object this input writes to the output; none when null.
+  CopyObserver* copyObserver = nullptr;
   ZRArray<int> outputPageIndices{100};
   // Numbers written by the page walk of this input; append through
   // ListCopied so that ForgetIfCopied can test membership by flag.
@@ -99,7 +104,6 @@ class PDFInput : public PdfFile {
   PdfValue* FetchValue(PdfValue* value);
 
   void ListCopied(int number);
-  bool Listed(int number) const;
 
   std::vector<uint8_t> m_copied;
   // Flags of the numbers in copiedList.
