@@ -147,6 +147,7 @@ PdfObject* PDFInput::NewProgramObject(std::unique_ptr<PdfValue> value) {
 
 bool PDFInput::WriteCopied(PdfObject& holder) {
   if (!output) return false;
+  PrepareCopy(holder);
   if (copyObserver) copyObserver->BeforeWrite(holder, *this);
   bool written = (formDiverter && formDiverter->Divert(holder, *this, row)) ||
                  holder.Write(output, row);

@@ -62,6 +62,9 @@ class PDFInput : public PdfFile {
   // Writes one copied object through this input's row, or hands it to the
   // form merge.
   bool WriteCopied(PdfObject& holder);
+  // Called with every copied object just before it is written or handed
+  // over; a page import may change it there.
+  virtual void PrepareCopy(PdfObject& /*holder*/) {}
   // Adds a reference to `number` to the array under `key` of the page.
   void AddRef(PdfObject& page, int key, int number, int mode);
   int AddContentRef(PdfObject& page, int mode, int number);
