@@ -22,6 +22,8 @@ class MergeInput : public PDFInput {
              std::string fileName);
 
   void OnPageLeaf(PdfObject& page) override;
+  // Two-up partners and pages copied alone count too.
+  bool PageCopied(int number) const override { return m_outputIndex.count(number) > 0; }
   const std::string& name() const { return m_name; }
 
   // Where the import records the information dictionary copies; none when

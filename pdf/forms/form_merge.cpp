@@ -462,7 +462,6 @@ void FormMerge::FinishSource(PDFInput& source, const PdfValue& form) {
   if (m_tree.empty() || !source.output) return;
   // Widgets that no copied page showed: those that lie on no page at all
   // belong to the copy, those on a page left out do not.
-  const bool everyPage = source.outputPageIndices.count() >= source.PageCount();
   bool offPageRead = false;
   std::unordered_set<int> offPage;
   for (size_t i = 0; i < m_tree.nodes().size(); ++i) {
@@ -472,20 +471,18 @@ void FormMerge::FinishSource(PDFInput& source, const PdfValue& form) {
     std::unique_ptr<PdfValue> reference = PdfValue::MakeReference(node.number);
     PdfValue* widget = FieldTree::Resolve(source, reference.get(), held);
     if (!widget || !widget->IsDictionary()) continue;
-    if (const int page = RefNumber(widget->Get("/P")); page > 0 && !source.Listed(page)) {
+    if (const int page = RefNumber(widget->Get("/P")); page > 0 && !source.PageCopied(page)) {
       std::unique_ptr<PdfObject> pageHeld;
       std::unique_ptr<PdfValue> pageReference = PdfValue::MakeReference(page);
       PdfValue* target = FieldTree::Resolve(source, pageReference.get(), pageHeld);
       PdfValue* type = target && target->IsDictionary() ? target->Get(kType) : nullptr;
       if (type && type->IsName("/Page")) continue;
     }
-    if (!everyPage) {
-      if (!offPageRead) {
-        offPage = FieldTree::AnnotsOfPagesNotCopied(source);
-        offPageRead = true;
-      }
-      if (offPage.count(node.number)) continue;
+    if (!offPageRead) {
+      offPage = FieldTree::AnnotsOfPagesNotCopied(source);
+      offPageRead = true;
     }
+    if (offPage.count(node.number)) continue;
     held.reset();
     CopyFromTree(source, node.number);
   }
