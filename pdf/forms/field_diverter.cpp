@@ -18,6 +18,16 @@ PdfValue* Resolve(PDFInput& source, PdfValue* value, std::unique_ptr<PdfObject>&
   return temporary ? temporary->value.get() : nullptr;
 }
 
+// Whether the font's descriptor carries a font program. A font without one
+// is drawn from the font its base font name names.
+bool EmbedsProgram(PDFInput& source, PdfValue& font) {
+  std::unique_ptr<PdfObject> temporary;
+  PdfValue* descriptor = Resolve(source, font.Get("/FontDescriptor"), temporary);
+  if (!descriptor || !descriptor->IsDictionary()) return false;
+  return descriptor->Get("/FontFile") || descriptor->Get("/FontFile2") ||
+         descriptor->Get("/FontFile3");
+}
+
 }  // namespace
 
 FieldDiverter::FieldDiverter(FormMerge& merge) : m_merge(merge) {
@@ -98,5 +108,6 @@ void FieldDiverter::StoreFont(PdfObject& holder, PDFInput& source, int row) {
     if (held && held->value) r.value = held->value.get();
   }
   m_merge.fonts().StoreFont(*holder.value, replace, 2, *source.output, row,
-                            source.output->RefNum(holder.objNum, row));
+                            source.output->RefNum(holder.objNum, row),
+                            EmbedsProgram(source, *holder.value));
 }

@@ -11,6 +11,7 @@
 #include "pdf/read/pdf_file.h"
 
 class PdfOutput;
+class CopyObserver;
 class FormDiverter;
 class NamedDestRegister;
 
@@ -79,6 +80,8 @@ class PDFInput : public PdfFile {
   bool subtreeMode = false;
   bool forgetPages = false;
   FormDiverter* formDiverter = nullptr;
+  // Sees every object this input writes to the output; none when null.
+  CopyObserver* copyObserver = nullptr;
   ZRArray<int> outputPageIndices{100};
   // Numbers written by the page walk of this input; append through
   // ListCopied so that ForgetIfCopied can test membership by flag.
