@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "pdf/read/object_cache.h"
 #include "pdf/read/pdf_file.h"
 
 class PdfOutput;
@@ -15,7 +16,7 @@ class CopyObserver;
 class FormDiverter;
 class NamedDestRegister;
 
-class PDFInput : public PdfFile {
+class PDFInput : public PdfFile, public ObjectCache {
  public:
   PDFInput();
   ~PDFInput() override;
@@ -51,7 +52,7 @@ class PDFInput : public PdfFile {
   bool OnHold(int number) const;
   void SetOnHold(int number, bool hold);
   // The holder of `number` from the cache, read and kept there on first use.
-  PdfObject* Fetch(int number);
+  PdfObject* Fetch(int number) final;
   PdfObject* Cached(int number) const;
   // Moves the holder out of the cache's keeping; the cache keeps a pointer.
   PdfObject* NewProgramObject(std::unique_ptr<PdfValue> value);
@@ -101,7 +102,6 @@ class PDFInput : public PdfFile {
                                        std::unordered_set<int>& seen);
   void CopyDestsFrom(NamedDestRegister* target, int node, int nesting,
                      std::unordered_set<int>& seen);
-  PdfValue* FetchValue(PdfValue* value);
 
   void ListCopied(int number);
   bool Listed(int number) const;
