@@ -97,6 +97,9 @@ class PDFInput : public PdfFile, public ObjectCache {
 
  private:
   bool ReadPageNodeAt(int number, int nesting);
+  // A /Pages dictionary given directly in the catalog becomes an object of
+  // this input's own, so that it is walked like any node.
+  void AdoptDirectPagesRoot();
   PdfObject* StepToNextLeaf(PdfObject* page);
   std::unique_ptr<PdfValue> SearchTree(int node, const DynString& name, int nesting,
                                        std::unordered_set<int>& seen);
