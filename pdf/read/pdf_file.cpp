@@ -615,8 +615,9 @@ std::unique_ptr<PdfObject> PdfFile::ReadObject(int objNum) {
   }
   DocumentSource input(this, Tell());
   PdfParser parser(&input, ' ', this);
-  // Encrypted data is changed in place when it is decrypted.
-  parser.borrowStreams = borrowStreams && input.Mapped() && !decryptor;
+  // A decryptor writes what it decrypts from borrowed data into the value's
+  // own buffer.
+  parser.borrowStreams = borrowStreams && input.Mapped();
   int found = parser.ParseObject();
   if (found != objNum || objNum == 0) {
     DiagPrintf("Read failed for id %ld\n", static_cast<long>(objNum));
