@@ -7,6 +7,7 @@
 #include "app/switches.h"
 #include "app/two_up.h"
 #include "pdf/annots/annot_handler.h"
+#include "pdf/document/page_label_ranges.h"
 #include "pdf/outlines/outline_node.h"
 #include "pdf/syntax/pdf_codec.h"
 #include "pdf/write/object_copier.h"
@@ -46,27 +47,29 @@ void MergeInput::OnPageLeaf(PdfObject& page) {
       left.value->SetEntry(kParent, PdfValue::MakeReference(m_output->AddPageLeaf(
                                         m_output->RefNum(left.objNum, row), 1)));
     m_outputIndex[page.objNum] = m_output->pageCount();
-    WritePage(left);
+    WritePage(left, m_pendingNumber);
   } else if (paired && n != lastPage) {
     for (float& v : m_twoUpBox) v = 0.0f;
     if (PdfObject* owner = FindMediaBoxOwner(*this, page)) MediaBox(*this, *owner, m_twoUpBox);
     PdfObject* kept = KeepCurrentLeaf();
     m_pending = kept ? kept : &page;
     m_pendingHead = head;
+    m_pendingNumber = n;
   } else {
     // Unpaired, or the last page of a two-up range, which has no partner.
     if (!head && page.value)
       page.value->SetEntry(kParent, PdfValue::MakeReference(m_output->AddPageLeaf(
                                         m_output->RefNum(page.objNum, row), 1)));
-    WritePage(page);
+    WritePage(page, n);
   }
   if (!m_pageMap.empty() && n - firstPage >= 0 &&
       n - firstPage < static_cast<int>(m_pageMap.size()))
     m_pageMap[static_cast<size_t>(n - firstPage)] = page.objNum;
 }
 
-void MergeInput::WritePage(PdfObject& page) {
+void MergeInput::WritePage(PdfObject& page, int n) {
   m_outputIndex[page.objNum] = m_output->pageCount();
+  LabelPage(m_output->pageCount(), n);
   MarkCopied(page.objNum, 1);
   WriteCopied(page);
   m_output->AddPageNumber(m_output->RefNum(page.objNum, 0), 0);
@@ -89,7 +92,7 @@ void MergeInput::FinishPages() {
     if (!m_pendingHead && page.value)
       page.value->SetEntry(kParent, PdfValue::MakeReference(m_output->AddPageLeaf(
                                         m_output->RefNum(page.objNum, row), 1)));
-    WritePage(page);
+    WritePage(page, m_pendingNumber);
   }
 }
 
@@ -99,7 +102,20 @@ bool MergeInput::CopyPageAlone(int page) {
     m_outputIndex.emplace(copied->objNum, m_output->pageCount() - 1);
     m_alonePages.push_back(copied->objNum);
   }
+  LabelPage(m_output->pageCount() - 1, page);
   return true;
+}
+
+void MergeInput::LabelPage(int index, int n) {
+  if (!pageLabels) return;
+  if (!m_labelsRead) {
+    m_labels.Read(*this);
+    m_labelsRead = true;
+  }
+  if (m_labels.labelled())
+    pageLabels->Add(index, m_labels.LabelOf(n - 1), true);
+  else
+    pageLabels->AddPageNumber(index);
 }
 
 void MergeInput::RegisterNamedDests(NamedDestRegister* target) {

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "pdf/document/input_page_labels.h"
 #include "pdf/write/pdf_input.h"
 
 struct RunSettings;
@@ -15,6 +16,7 @@ struct DocumentInfo;
 class OutlineRoot;
 class OutlineItem;
 class PdfOutput;
+class PageLabelRanges;
 
 class MergeInput : public PDFInput {
  public:
@@ -27,6 +29,8 @@ class MergeInput : public PDFInput {
   // Where the import records the information dictionary copies; none when
   // null.
   DocumentInfo* documentInfo = nullptr;
+  // Where the label of each page imported is recorded; none when null.
+  PageLabelRanges* pageLabels = nullptr;
   // Where "ConvertNames" failures of two-up pages are reported.
   void SetErrorStream(std::FILE* err) { m_err = err; }
 
@@ -48,9 +52,11 @@ class MergeInput : public PDFInput {
   void ImportOutline(PdfObject& firstPage);
   DynString OutlineTitle();
   void CopyThreads();
-  // Marks the page copied, writes it, registers it as the next output page
-  // and copies what it references.
-  void WritePage(PdfObject& page);
+  // Marks input page n copied, writes it, registers it as the next output
+  // page and copies what it references.
+  void WritePage(PdfObject& page, int n);
+  // The output page at index shows the label of input page n.
+  void LabelPage(int index, int n);
   void RemoveTextAnnotations(PdfObject& page);
 
   const RunSettings& m_settings;
@@ -65,10 +71,13 @@ class MergeInput : public PDFInput {
   // its input page number and its media box, widened by the partner's.
   PdfObject* m_pending = nullptr;
   PdfObject* m_pendingHead = nullptr;
+  int m_pendingNumber = 0;
   float m_twoUpBox[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   // Output page index of each imported input page, by object number; the
   // second page of a two-up pair shares its partner's.
   std::unordered_map<int, int> m_outputIndex;
   // Pages copied one by one, in the order they were copied.
   std::vector<int> m_alonePages;
+  InputPageLabels m_labels;
+  bool m_labelsRead = false;
 };

@@ -9,6 +9,9 @@
 #include <memory>
 
 #include "pdf/annots/named_dest_table.h"
+#include "pdf/document/embedded_file_names.h"
+#include "pdf/document/optional_content_merge.h"
+#include "pdf/document/page_label_ranges.h"
 #include "pdf/forms/form_merge.h"
 #include "pdf/structure/structure_merge.h"
 #include "pdf/write/named_dest_register.h"
@@ -58,6 +61,8 @@ class MergeOutput : public PdfOutput, public NamedDestRegister {
   PdfValue& AcroFormEntries() { return m_forms.ExtraEntries(); }
   PdfValue& NameEntries() { return *m_nameEntries; }
   FormMerge& Forms() { return m_forms; }
+  // The labels of the output's pages, recorded as the inputs' pages arrive.
+  PageLabelRanges& PageLabels() { return m_pageLabels; }
 
   // The value copied into this output: every object it refers to is written
   // (through the input's copy bookkeeping), and the copy's references are
@@ -73,5 +78,8 @@ class MergeOutput : public PdfOutput, public NamedDestRegister {
   std::unique_ptr<PdfValue> m_nameEntries;
   FormMerge m_forms;
   NamedDestTable m_namedDests;
+  PageLabelRanges m_pageLabels;
+  OptionalContentMerge m_layers;
+  EmbeddedFileNames m_attachments;
   StructureMerge m_structure;
 };

@@ -119,6 +119,7 @@ int32_t MergeApp::Run() {
         std::make_unique<MergeInput>(m_settings, m_output.get(), m_outlineRoot.get(), name);
     input->formDiverter = diverter.get();
     input->documentInfo = &m_documentInfo;
+    input->pageLabels = &m_output->PageLabels();
     if (!input->Open(name.c_str())) {
       m_resultCode = 1001;
       std::fflush(m_out);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/dyn_string.h"
+#include "pdf/forms/field_tree.h"
 #include "pdf/forms/form_fonts.h"
 #include "pdf/read/pdf_object.h"
 
@@ -50,6 +51,16 @@ class FormMerge {
 
   // Marks the start of the fields of a new input.
   void BeginSource();
+  // Reads the field tree of the input being copied, once, before its first
+  // object is written.
+  void PrepareSource(PDFInput& source);
+  // The field or widget `number` of the input being copied, or null when
+  // its form does not list it.
+  const FieldTree::Node* TreeNode(int number) const { return m_tree.Find(number); }
+  // Run once the input's pages are copied, with its /AcroForm: the fields
+  // whose widgets lie on no page, and the fields above every field filed,
+  // are copied from its field tree; its /SigFlags are kept.
+  void FinishSource(PDFInput& source, const PdfValue& form);
   // Files a field or widget of source, read through the given translation
   // row. Fields that share a name with a filed top-level field are merged
   // with it.
@@ -78,6 +89,15 @@ class FormMerge {
 
  private:
   std::unique_ptr<FieldHolder> MakeHolder(PdfObject& holder, PDFInput& source, int row, int number);
+  // A top-level field of the input: its form's defaults are pushed into it.
+  std::unique_ptr<FieldHolder> MakeTopLevel(PdfObject& holder, PDFInput& source, int row,
+                                            int number);
+  // Copies the object `number` of the source with what it references, as
+  // if a page had referred to it.
+  void CopyFromTree(PDFInput& source, int number);
+  // At close: /Kids keep only fields that are written, each once, and a
+  // field whose parent is not written stands at the top when it has a name.
+  void PruneTree();
   void MergeTopLevel(size_t slot, PdfObject& holder, PDFInput& source, int row, int number);
   void AddChild(std::unique_ptr<FieldHolder> child);
   void AddKid(FieldHolder& field, int number);
@@ -134,4 +154,9 @@ class FormMerge {
   // copied: its later references to them lead to the field that took over.
   std::unordered_map<int, int> m_alias;
   int m_source = 0;
+  // The field tree of the input being copied.
+  FieldTree m_tree;
+  bool m_treeRead = false;
+  // The inputs' /SigFlags, combined; -1 while no input had them.
+  int m_sigFlags = -1;
 };

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/dyn_string.h"
-#include "pdf/structure/sorted_tree_writer.h"
+#include "pdf/write/sorted_tree_writer.h"
 #include "pdf/write/pdf_output.h"
 
 void IdTree::Add(std::string_view id, int element) {

@@ -139,3 +139,11 @@ bool ObjectCopier::VisitDict(PdfDict* dict) {
   }
   return !removed || dict->entryCount() > 0;
 }
+
+std::unique_ptr<PdfValue> CopyValueInto(PDFInput& source, PdfFile& output, const PdfValue& value) {
+  std::unique_ptr<PdfValue> copy = value.Clone();
+  ObjectCopier copier(&source, &output, false);
+  copier.Visit(copy.get(), -1);
+  copy->TranslateReferences(output, source.row);
+  return copy;
+}

@@ -57,6 +57,8 @@ class PDFInput : public PdfFile {
   PdfObject* NewProgramObject(std::unique_ptr<PdfValue> value);
   void CopyHeldObjects();
   void ForgetIfCopied(int number);
+  // Whether the page walk wrote `number` (a page, or a node of the tree).
+  bool Listed(int number) const;
   // Writes one copied object through this input's row, or hands it to the
   // form merge.
   bool WriteCopied(PdfObject& holder);
@@ -99,7 +101,6 @@ class PDFInput : public PdfFile {
   PdfValue* FetchValue(PdfValue* value);
 
   void ListCopied(int number);
-  bool Listed(int number) const;
 
   std::vector<uint8_t> m_copied;
   // Flags of the numbers in copiedList.
