@@ -52,20 +52,30 @@ class DocumentPartsTest : public ::testing::Test {
   }
 
   std::vector<std::string> Labels(const std::string& path, int pages) {
-    PDFInput input;
-    EXPECT_TRUE(input.Open(path.c_str()));
+    PDFInput reader;
+    EXPECT_TRUE(reader.Open(path.c_str()));
     InputPageLabels labels;
-    labels.Read(input);
+    labels.Read(reader);
     std::vector<std::string> texts;
     for (int i = 0; i < pages; ++i) texts.push_back(Text(labels.LabelOf(i)));
-    input.Close();
+    reader.Close();
     return texts;
   }
 
   std::string OutPath() const { return m_scratch.path() + "/out.pdf"; }
 
+  // Every page of the document copied into a new output, the input left
+  // open.
+  void CopyPages(const std::string& path) {
+    ASSERT_TRUE(output.Create(OutPath().c_str()));
+    ASSERT_TRUE(input.Open(path.c_str()));
+    ASSERT_TRUE(input.BeginCopy(&output, 1, -1));
+  }
+
   test_support::ScratchDir m_scratch{"document"};
   int m_files = 0;
+  PdfOutput output;
+  PDFInput input;
 };
 
 TEST_F(DocumentPartsTest, LabelsOfAnInputPageByPage) {
@@ -133,7 +143,6 @@ TEST(PageLabelRanges, FewestRanges) {
 }
 
 TEST_F(DocumentPartsTest, LabelRangesWrittenAsOneNode) {
-  PdfOutput output;
   ASSERT_TRUE(output.Create(OutPath().c_str()));
   PageLabelRanges ranges;
   ranges.AddPageNumber(0);
@@ -178,11 +187,7 @@ TEST_F(DocumentPartsTest, AttachmentTreesWithLoopsAndDirectValues) {
       {"<< /Kids [7 0 R] /Names [(a) << /Type /Filespec /F (a) /EF << /F 9 0 R >> >> (b) 8 0 R] >>",
        "<< /Type /Filespec /F (b) /EF << /F 9 0 R >> >>",
        "<< /Length 2 >>\nstream\nhi\nendstream"});
-  PdfOutput output;
-  ASSERT_TRUE(output.Create(OutPath().c_str()));
-  PDFInput input;
-  ASSERT_TRUE(input.Open(path.c_str()));
-  ASSERT_TRUE(input.BeginCopy(&output, 1, -1));
+  ASSERT_NO_FATAL_FAILURE(CopyPages(path));
   EmbeddedFileNames names;
   names.TakeFrom(input, output, *input.catalog->Get("/Names")->Get("/EmbeddedFiles"));
   // (b) twice, (a); the missing object and the string name nothing.
@@ -210,11 +215,7 @@ TEST_F(DocumentPartsTest, LayersOfPagesNotCopiedAndLoopsInTheOrder) {
       {"<< /Type /OCG /Name (on page) >>", "<< /Type /OCG /Name (elsewhere) >>",
        "[9 0 R 8 0 R (label)]"},
       "/Resources << /Properties << /p 7 0 R >> >>");
-  PdfOutput output;
-  ASSERT_TRUE(output.Create(OutPath().c_str()));
-  PDFInput input;
-  ASSERT_TRUE(input.Open(path.c_str()));
-  ASSERT_TRUE(input.BeginCopy(&output, 1, -1));
+  ASSERT_NO_FATAL_FAILURE(CopyPages(path));
   OptionalContentMerge layers;
   layers.Merge(input, output, *input.catalog->Get("/OCProperties"));
   const int group = output.RefNum(7, input.row);
