@@ -205,6 +205,9 @@ def main():
     names = copies(paper, os.path.join(work, "paper"), "paper", COPIES)
     workloads.append({"name": "paper x10", "inputs": names[:10], "pages": 14 * 10})
     workloads.append({"name": "paper x100", "inputs": names, "pages": 14 * COPIES})
+    # No peer places pages two-up; the same merge without -2 stands beside it.
+    workloads.append({"name": "paper x100, two-up", "inputs": names, "args": ["-2"],
+                      "pages": 7 * COPIES})
     names = copies(objstm, os.path.join(work, "objstm"), "objstm", COPIES)
     workloads.append({"name": "objstm paper x100", "inputs": names, "pages": 14 * COPIES})
     names = copies(one, os.path.join(work, "one-page"), "one", ONE_PAGE_INPUTS)
