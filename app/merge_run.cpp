@@ -141,6 +141,7 @@ int32_t MergeApp::Run() {
         std::make_unique<MergeInput>(m_settings, m_output.get(), m_outlineRoot.get(), name);
     input->formDiverter = diverter.get();
     input->documentInfo = &m_documentInfo;
+    input->pageLabels = &m_output->PageLabels();
     if (!input->Open(name.c_str())) {
       m_resultCode = 1001;
       FlushProgress();
@@ -178,6 +179,7 @@ int32_t MergeApp::Run() {
     }
 
     input->SetErrorStream(m_err);
+    input->copyObserver = m_output->BeginInputStructure(*input);
     const PdfOutput::PageMark pagesBefore = m_output->MarkPages();
     const size_t itemsBefore = m_outlineRoot ? m_outlineRoot->ChildCount() : 0;
     bool copied = CopySelectedPages(*input) && !InputChanged(*input);

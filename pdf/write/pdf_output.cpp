@@ -126,6 +126,10 @@ void PdfOutput::ForgetNumber(int number, int row) {
   if (m_numbers) m_numbers->ForgetNumber(number, row);
 }
 
+void PdfOutput::ShareNumber(int number, int row, int with) {
+  if (m_numbers) m_numbers->ShareNumber(number, row, with);
+}
+
 int PdfOutput::NewRowFor(const PdfFile* input) {
   int row = NewRow();
   if (input) {

@@ -56,6 +56,8 @@ class PdfOutput : public PdfFile {
   void FreeRow(int row);
   void ClearRow(int minimumSize);
   void ForgetNumber(int number, int row);
+  // Makes `number` translate to whatever `with` translates to in the row.
+  void ShareNumber(int number, int row, int with);
   // A new row remembered as the one of input, for ReleaseOutputMap.
   int NewRowFor(const PdfFile* input);
   // The row remembered for input; 0 when none.
