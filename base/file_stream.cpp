@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/mapping_guard.h"
 #include "base/positioned_io.h"
 
 FileStream::~FileStream() {
@@ -71,8 +72,11 @@ void FileStream::Unmap() {
   if (m_owned) {
     g_spareWholeRead.Park(std::move(m_owned));
   } else if (m_map) {
+    mapping_guard::Release(m_guardSlot);
     ::munmap(const_cast<unsigned char*>(m_map), static_cast<size_t>(m_mapSize));
   }
+  m_guardSlot = -1;
+  m_watching = false;
   m_map = nullptr;
   m_mapSize = 0;
   m_readPos = 0;
@@ -220,9 +224,12 @@ int FileStream::OpenRead(const char* path) {
       m_map = static_cast<const unsigned char*>(map);
       m_mapSize = static_cast<int64_t>(st.st_size);
       m_readPos = 0;
+      m_guardSlot = mapping_guard::Guard(map, static_cast<size_t>(st.st_size));
+      Watch(st);
       return 0;
     }
   }
+  if (::fstat(m_handle, &st) == 0) Watch(st);
   // Documents jump between the cross-reference table and the objects.
   (void)::posix_fadvise(m_handle, 0, 0, POSIX_FADV_RANDOM);
   return 0;
@@ -350,6 +357,22 @@ int64_t FileStream::Seek(int64_t offset, int origin) {
   m_endFlag = false;
   off_t position = ::lseek(m_handle, static_cast<off_t>(offset), origin == 2 ? SEEK_END : SEEK_SET);
   return position < 0 ? -1 : static_cast<int64_t>(position);
+}
+
+void FileStream::Watch(const struct stat& st) {
+  m_watching = S_ISREG(st.st_mode);
+  m_openSize = static_cast<int64_t>(st.st_size);
+  m_openModified = st.st_mtim;
+}
+
+bool FileStream::InputChanged() {
+  if (mapping_guard::Faulted(m_guardSlot)) return true;
+  if (!m_watching || m_handle < 0) return false;
+  struct stat st;
+  if (::fstat(m_handle, &st) != 0) return true;
+  return static_cast<int64_t>(st.st_size) != m_openSize ||
+         st.st_mtim.tv_sec != m_openModified.tv_sec ||
+         st.st_mtim.tv_nsec != m_openModified.tv_nsec;
 }
 
 const unsigned char* FileStream::View(int64_t* available) {

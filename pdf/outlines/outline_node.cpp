@@ -46,6 +46,16 @@ void OutlineNode::AddToCount(int n) {
   }
 }
 
+void OutlineNode::DropChildrenSince(size_t keep) {
+  if (children.size() <= keep) return;
+  const int dropped = static_cast<int>(children.size() - keep);
+  children.resize(keep);
+  // Every child counted 1 here when it was added; what its own children
+  // counted stayed with it, as it is closed.
+  AddToCount(-dropped);
+  if (!children.empty()) children.back()->SetNext(0);
+}
+
 template <class Item>
 Item* OutlineNode::Adopt(std::unique_ptr<Item> item) {
   if (!children.empty()) {

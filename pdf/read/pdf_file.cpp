@@ -317,12 +317,23 @@ bool PdfFile::ReloadCatalog() {
 
 namespace {
 
+// Gives back the byte the last read delivered; it is still in the window.
+void Unread(CharSource& src) {
+  if (src.pos > 0) --src.pos;
+}
+
 // Reads one blank-delimited word (at most 4096 characters) from the source.
+// A "<" ends the word and stays unread: "trailer<<" is the keyword and its
+// dictionary.
 std::string ReadWord(CharSource& src) {
   std::string word;
   int c = src.GetChar();
   while (c >= 0 && c <= 32) c = src.GetChar();
   while (c > 32 && word.size() < 4096) {
+    if (c == '<' && !word.empty()) {
+      Unread(src);
+      break;
+    }
     word.push_back(static_cast<char>(c));
     c = src.GetChar();
   }
@@ -356,10 +367,88 @@ void ReadEntryLine(CharSource& src, std::string& line) {
   }
 }
 
-std::string ReadEntryLine(CharSource& src) {
+// The words of a line that holds one or two plain numbers; false for any
+// other line.
+bool NumbersOfLine(const std::string& line, std::string& first, std::string& second) {
+  first.clear();
+  second.clear();
+  size_t i = 0;
+  auto word = [&](std::string& out) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    while (i < line.size() && line[i] > ' ') out.push_back(line[i++]);
+  };
+  word(first);
+  word(second);
+  std::string rest;
+  word(rest);
+  return rest.empty() && IsDigits(first) && (second.empty() || IsDigits(second));
+}
+
+// Reads the subsections of a classic table, from behind "xref" up to and
+// including "trailer", handing every "n" entry to store(slot, offset, end of
+// its subsection). An entry of another type ends the table with error set
+// (the trailer that follows still counts); *highest grows to the largest
+// subsection end. False when the text is no table.
+template <typename Store>
+bool ReadTableEntries(CharSource& src, int& error, Store store, int* highest) {
   std::string line;
-  ReadEntryLine(src, line);
-  return line;
+  while (error == 0) {
+    std::string word = ReadWord(src);
+    if (word.empty() || word == "\xff") return false;
+    if (word[0] == '%') continue;
+    if (word == "trailer") return true;
+    // A subsection header is two plain numbers; anything else means the
+    // table is not where the file says it is.
+    std::string countWord = ReadWord(src);
+    if (!IsDigits(word) || !IsDigits(countWord)) return false;
+    int start = ParseInt(word.c_str());
+    int count = ParseInt(countWord.c_str());
+    while (count == 0) {
+      // An empty subsection is followed by the trailer, by the next
+      // subsection, or (as some writers put it) by its count alone.
+      ReadEntryLine(src, line);
+      if (line.compare(0, 7, "trailer") == 0) {
+        if (src.pos > 0 && src.data[src.pos - 1] == '<') Unread(src);
+        return true;
+      }
+      std::string a, b;
+      if (!NumbersOfLine(line, a, b)) return false;
+      if (b.empty()) {
+        count = ParseInt(a.c_str());
+      } else {
+        start = ParseInt(a.c_str());
+        count = ParseInt(b.c_str());
+      }
+    }
+    if (start < 0 || count < 0 || static_cast<int64_t>(start) + count > PdfFile::kMaxObjects)
+      return false;
+    if (start + count > *highest) *highest = start + count;
+    for (int i = 0; i < count; ++i) {
+      ReadEntryLine(src, line);
+      if (line.empty()) return false;
+      const char* q = line.c_str();
+      while (*q == ' ' || *q == '\t') ++q;
+      // Digits beyond any real file size saturate instead of overflowing;
+      // such an offset simply finds no object.
+      int64_t entryOffset = 0;
+      for (; *q >= '0' && *q <= '9'; ++q)
+        if (entryOffset < kMaxEntryOffset) entryOffset = entryOffset * 10 + (*q - '0');
+      while (*q == ' ' || *q == '\t') ++q;
+      while (*q >= '0' && *q <= '9') ++q;
+      while (*q == ' ' || *q == '\t') ++q;
+      char type = *q;
+      if (type != 'n' && type != 'f') {
+        error = kErrXrefUnreadable;
+        break;
+      }
+      if (type == 'n' && entryOffset > 0)
+        store(static_cast<size_t>(start + i), entryOffset, static_cast<size_t>(start) + count);
+    }
+  }
+  // A damaged entry ended the table; its trailer still counts.
+  for (std::string word = ReadWord(src); !word.empty() && word != "trailer";)
+    word = ReadWord(src);
+  return true;
 }
 
 }  // namespace
@@ -432,80 +521,16 @@ std::unique_ptr<PdfValue> PdfFile::ReadXref(int64_t offset) {
     }
     if (!table) break;
 
-    // Subsections until "trailer".
-    bool failed = false;
-    while (lastError == 0) {
-      std::string word = ReadWord(src);
-      if (word.empty() || word == "\xff") {
-        failed = true;
-        break;
-      }
-      if (word[0] == '%') continue;
-      if (word == "trailer") break;
-      // A subsection header is two plain numbers; anything else means the
-      // table is not where the file says it is.
-      std::string countWord = ReadWord(src);
-      if (!IsDigits(word) || !IsDigits(countWord)) {
-        failed = true;
-        break;
-      }
-      int start = ParseInt(word.c_str());
-      int count = ParseInt(countWord.c_str());
-      if (count == 0) {
-        std::string line = ReadEntryLine(src);
-        if (line.compare(0, 7, "trailer") == 0) break;
-        if (!IsDigits(line)) {
-          failed = true;
-          break;
-        }
-        count = ParseInt(line.c_str());
-      }
-      if (start < 0 || count < 0 || static_cast<int64_t>(start) + count > kMaxObjects) {
-        failed = true;
-        break;
-      }
-      if (start + count > objectCount) objectCount = start + count;
-      std::string line;
-      for (int i = 0; i < count; ++i) {
-        ReadEntryLine(src, line);
-        if (line.empty()) {
-          failed = true;
-          break;
-        }
-        const char* q = line.c_str();
-        while (*q == ' ' || *q == '\t') ++q;
-        // Digits beyond any real file size saturate instead of overflowing;
-        // such an offset simply finds no object.
-        int64_t entryOffset = 0;
-        for (; *q >= '0' && *q <= '9'; ++q)
-          if (entryOffset < kMaxEntryOffset) entryOffset = entryOffset * 10 + (*q - '0');
-        while (*q == ' ' || *q == '\t') ++q;
-        while (*q >= '0' && *q <= '9') ++q;
-        while (*q == ' ' || *q == '\t') ++q;
-        char type = *q;
-        if (type != 'n' && type != 'f') {
-          lastError = kErrXrefUnreadable;
-          break;
-        }
-        size_t slot = static_cast<size_t>(start + i);
-        if (type == 'n' && entryOffset > 0) {
+    if (!ReadTableEntries(src, lastError, [this](size_t slot, int64_t entryOffset, size_t end) {
           if (slot >= m_index.size()) {
             // Grow with the entries actually present, not with what the
             // subsection header claims.
-            size_t grown = std::min(m_index.size() * 2, static_cast<size_t>(start) + count);
+            size_t grown = std::min(m_index.size() * 2, end);
             m_index.resize(std::max(grown, slot + 1), 0);
           }
           if (m_index[slot] == 0) m_index[slot] = entryOffset;
-        }
-      }
-      if (failed) break;
-    }
-    if (failed) return nullptr;
-    if (lastError != 0) {
-      // A damaged entry ended the table; its trailer still counts.
-      for (std::string word = ReadWord(src); !word.empty() && word != "trailer";)
-        word = ReadWord(src);
-    }
+        }, &objectCount))
+      return nullptr;
 
     // The trailer dictionary of this section.
     PdfParser parser(&src, ' ', this);
@@ -537,6 +562,34 @@ std::unique_ptr<PdfValue> PdfFile::ReadXref(int64_t offset) {
     offset = next;
   }
   return newest;
+}
+
+bool PdfFile::ReadTableSection(int64_t offset, TableSection& section) {
+  if (!stream || offset <= 0) return false;
+  Seek(offset - 1);
+  DocumentSource src(this, offset - 1);
+  // The same leeway as for the newest table: the keyword may start up to
+  // nine bytes after the offset.
+  bool sawX = false;
+  for (int i = 0; i < 11 && !sawX; ++i) {
+    int c = src.GetChar();
+    if (c < 0) break;
+    sawX = c == 'x';
+  }
+  if (!sawX || src.Next() != 'r' || src.Next() != 'e' || src.Next() != 'f') return false;
+  int error = 0;
+  auto store = [&section](size_t slot, int64_t entryOffset, size_t /*end*/) {
+    section.entries.emplace_back(static_cast<int>(slot), entryOffset);
+  };
+  if (!ReadTableEntries(src, error, store, &section.size)) return false;
+  PdfParser parser(&src, ' ', this);
+  std::unique_ptr<PdfValue> trailer = parser.ParseNext();
+  if (trailer && trailer->IsDictionary()) {
+    if (PdfValue* v = trailer->Get(kPrev)) section.prev = v->AsInt64();
+    if (PdfValue* v = trailer->Get("/XRefStm")) section.xrefStm = v->AsInt64();
+    if (PdfValue* v = trailer->Get("/Size")) section.size = std::max(section.size, v->AsInt());
+  }
+  return true;
 }
 
 bool PdfFile::Close() {

@@ -64,6 +64,18 @@ class PdfFile : public TokenWriter, public RawInput, public ObjectResolver {
   bool Open(const char* path);
   bool ReadDocument();
   std::unique_ptr<PdfValue> ReadXref(int64_t offset);
+  // A classic table section met along the /Prev chain of a cross-reference
+  // stream (an update saved with a stream over a file with tables): its "n"
+  // entries in the order listed, its /Size, and the /Prev and /XRefStm of
+  // its trailer.
+  struct TableSection {
+    std::vector<std::pair<int, int64_t>> entries;
+    int size = 0;
+    int64_t prev = 0;
+    int64_t xrefStm = 0;
+  };
+  // False when no table starts at offset.
+  bool ReadTableSection(int64_t offset, TableSection& section);
   bool Close();
   int64_t Tell();
   void Seek(int64_t position);

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "pdf/read/pdf_file.h"
 #include "pdf/read/pdf_object.h"
 
 class ObjectStream;
@@ -63,6 +64,7 @@ class XrefStream : public PdfObject {
   // Find, merging older streams first when the entry is missing.
   const Entry* Lookup(int objNum);
   void MergeMissingFrom(const std::vector<Entry>& older, int olderSize);
+  void MergeTableSection(const PdfFile::TableSection& section);
 
   // Sorted by number, one entry per listed object: memory follows the rows
   // present in the data, never the declared /Size.

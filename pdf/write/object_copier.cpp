@@ -5,6 +5,7 @@
 #include "pdf/read/pdf_file.h"
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/syntax/pdf_value.h"
+#include "pdf/write/copy_observer.h"
 #include "pdf/write/pdf_input.h"
 
 namespace {
@@ -87,6 +88,7 @@ bool ObjectCopier::Follow(int key, int n, bool chainStep) {
     }
   }
   if (holder->typeCode == kKindPages || holder->typeCode == kKindPage) return true;
+  if (m_source->copyObserver && !m_source->copyObserver->MayEnter(*holder)) return true;
   if (!AcceptObject(*holder)) return false;
   m_source->MarkCopied(n, 1);
   if (key != kAnnots && !m_source->WriteCopied(*holder)) return true;
@@ -147,4 +149,12 @@ bool ObjectCopier::VisitDict(PdfDict* dict) {
     }
   }
   return !removed || dict->entryCount() > 0;
+}
+
+std::unique_ptr<PdfValue> CopyValueInto(PDFInput& source, PdfFile& output, const PdfValue& value) {
+  std::unique_ptr<PdfValue> copy = value.Clone();
+  ObjectCopier copier(&source, &output, false);
+  copier.Visit(copy.get(), -1);
+  copy->TranslateReferences(output, source.row);
+  return copy;
 }

@@ -5,11 +5,14 @@
 // following /Next chains iteratively instead of recursing once per link.
 #pragma once
 
+#include <memory>
+
 #include "pdf/write/value_visitor.h"
 
 class PDFInput;
 class PdfFile;
 class PdfObject;
+class PdfValue;
 
 class ObjectCopier : public ValueVisitor {
  public:
@@ -36,3 +39,8 @@ class ObjectCopier : public ValueVisitor {
   bool Follow(int key, int number, bool chainStep);
   void FollowChain(int next);
 };
+
+// A copy of value for the output: every object it refers to is written
+// (through the source's copy bookkeeping), and the copy's references are
+// output numbers.
+std::unique_ptr<PdfValue> CopyValueInto(PDFInput& source, PdfFile& output, const PdfValue& value);

@@ -7,6 +7,7 @@
 #include "base/diag.h"
 #include "pdf/syntax/pdf_codec.h"
 #include "pdf/syntax/pdf_dict.h"
+#include "pdf/write/copy_observer.h"
 #include "pdf/write/form_diverter.h"
 #include "pdf/write/named_dest_register.h"
 #include "pdf/write/object_copier.h"
@@ -146,8 +147,12 @@ PdfObject* PDFInput::NewProgramObject(std::unique_ptr<PdfValue> value) {
 
 bool PDFInput::WriteCopied(PdfObject& holder) {
   if (!output) return false;
-  if (formDiverter && formDiverter->Divert(holder, *this, row)) return true;
-  return holder.Write(output, row);
+  PrepareCopy(holder);
+  if (copyObserver) copyObserver->BeforeWrite(holder, *this);
+  bool written = (formDiverter && formDiverter->Divert(holder, *this, row)) ||
+                 holder.Write(output, row);
+  if (copyObserver) copyObserver->AfterWrite(holder, *this);
+  return written;
 }
 
 void PDFInput::ListCopied(int number) {

@@ -12,6 +12,7 @@
 #include "pdf/read/pdf_file.h"
 
 class PdfOutput;
+class CopyObserver;
 class FormDiverter;
 class NamedDestRegister;
 
@@ -57,9 +58,14 @@ class PDFInput : public PdfFile, public ObjectCache {
   PdfObject* NewProgramObject(std::unique_ptr<PdfValue> value);
   void CopyHeldObjects();
   void ForgetIfCopied(int number);
+  // Whether the page `number` reached the output.
+  virtual bool PageCopied(int number) const { return IsCopied(number); }
   // Writes one copied object through this input's row, or hands it to the
   // form merge.
   bool WriteCopied(PdfObject& holder);
+  // Called with every copied object just before it is written or handed
+  // over; a page import may change it there.
+  virtual void PrepareCopy(PdfObject& /*holder*/) {}
   // Adds a reference to `number` to the array under `key` of the page.
   void AddRef(PdfObject& page, int key, int number, int mode);
   int AddContentRef(PdfObject& page, int mode, int number);
@@ -78,6 +84,8 @@ class PDFInput : public PdfFile, public ObjectCache {
   bool subtreeMode = false;
   bool forgetPages = false;
   FormDiverter* formDiverter = nullptr;
+  // Sees every object this input writes to the output; none when null.
+  CopyObserver* copyObserver = nullptr;
   ZRArray<int> outputPageIndices{100};
   // Numbers written by the page walk of this input; append through
   // ListCopied so that ForgetIfCopied can test membership by flag.
