@@ -231,8 +231,8 @@ DynString MergeInput::OutlineTitle() {
     std::unique_ptr<PdfObject> info = ReadObject(infoNum);
     PdfValue* dict =
         info && info->value && info->value->IsDictionary() ? info->value.get() : nullptr;
-    PdfValue* t = dict ? dict->Get("/Title") : nullptr;
-    PdfValue* s = dict ? dict->Get("/Subject") : nullptr;
+    PdfValue* t = dict ? Resolve(dict->Get("/Title")) : nullptr;
+    PdfValue* s = dict ? Resolve(dict->Get("/Subject")) : nullptr;
     if (t && t->kind != ValueKind::String) t = nullptr;
     if (s && s->kind != ValueKind::String) s = nullptr;
     PdfValue* chosen = nullptr;
