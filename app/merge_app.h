@@ -48,6 +48,9 @@ class MergeApp : public Application {
   // The merge run's steps.
   bool CopySelectedPages(class MergeInput& input);
   void ReportSystemError();
+  // The first line of a failed copy: the system's report when the system
+  // failed it, else what failed.
+  void ReportCopyFailure(MergeInput& input);
   void DiscardTemporary();
 
 

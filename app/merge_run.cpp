@@ -82,6 +82,31 @@ void MergeApp::ReportSystemError() {
   std::fprintf(m_err, "Error: %s\n", std::strerror(errno));
 }
 
+void MergeApp::ReportCopyFailure(MergeInput& input) {
+  if (errno != 0) {
+    ReportSystemError();
+    return;
+  }
+  std::fflush(m_out);
+  switch (input.lastError) {
+    case kErrCatalog:
+      std::fputs("Error: the page tree cannot be read\n", m_err);
+      break;
+    case kErrNoPageCount:
+      std::fputs("Error: the page tree has no page count\n", m_err);
+      break;
+    case kErrBadIndex:
+      if (input.pageCursor == 0 && input.PageCount() <= 0)
+        std::fputs("Error: the document has no pages\n", m_err);
+      else
+        std::fprintf(m_err, "Error: the document has no page %d\n", input.missingPage);
+      break;
+    default:
+      std::fputs("Error: the pages cannot be copied\n", m_err);
+      break;
+  }
+}
+
 int32_t MergeApp::Run() {
   if (m_arguments.size() < 2) {
     std::fputs("Merge PDF Pages - A helper-program for Quelmoriz.\n\n", m_out);
@@ -152,8 +177,10 @@ int32_t MergeApp::Run() {
     if (m_settings.InputLabel) std::fprintf(m_out, " (%s)", m_settings.InputLabel->c_str());
 
     input->SetErrorStream(m_err);
+    // Set by the copy only if the system failed it.
+    errno = 0;
     if (!CopySelectedPages(*input)) {
-      ReportSystemError();
+      ReportCopyFailure(*input);
       std::fprintf(m_err, "Error copying file, error=%d\n", input->lastError);
       m_resultCode = 1009;
     } else {

@@ -77,6 +77,8 @@ class PDFInput : public PdfFile {
   bool subtreeMode = false;
   bool forgetPages = false;
   FormDiverter* formDiverter = nullptr;
+  // The page a failed copy did not find (see NoteTreeFailure).
+  int missingPage = 0;
   ZRArray<int> outputPageIndices{100};
   // Numbers written by the page walk of this input; append through
   // ListCopied so that ForgetIfCopied can test membership by flag.
@@ -91,6 +93,8 @@ class PDFInput : public PdfFile {
   // A /Pages dictionary given directly in the catalog becomes an object of
   // this input's own, so that it is walked like any node.
   void AdoptDirectPagesRoot();
+  // After a copy failed without any other error: lastError says why.
+  void NoteTreeFailure(int page);
   PdfObject* StepToNextLeaf(PdfObject* page);
   std::unique_ptr<PdfValue> SearchTree(int node, const DynString& name, int nesting,
                                        std::unordered_set<int>& seen);
