@@ -28,7 +28,8 @@ PdfValue* Resolve(PDFInput& input, PdfValue* value) {
 // Catalog entries that the output makes itself or that only make sense in
 // their own document.
 bool IsOwnCatalogKey(const char* key) {
-  for (const char* own : {"/Type", "/Pages", "/Threads", "/Outlines", "/PageMode", "/OpenAction"})
+  for (const char* own : {"/Type", "/Pages", "/Threads", "/Outlines", "/PageMode", "/OpenAction",
+                          "/PageLabels", "/OCProperties"})
     if (Is(key, own)) return true;
   return false;
 }
@@ -58,7 +59,10 @@ const char* PageModeName(const std::string& text) {
 }  // namespace
 
 MergeOutput::MergeOutput(const RunSettings& settings)
-    : m_settings(settings), m_nameEntries(PdfValue::MakeDictionary()), m_forms(*this) {}
+    : m_settings(settings),
+      m_nameEntries(PdfValue::MakeDictionary()),
+      m_forms(*this),
+      m_structure(*this) {}
 
 MergeOutput::~MergeOutput() = default;
 
@@ -67,11 +71,12 @@ std::unique_ptr<FormDiverter> MergeOutput::NewInputDiverter() {
 }
 
 std::unique_ptr<PdfValue> MergeOutput::CopyFromInput(PDFInput& input, const PdfValue& value) {
-  std::unique_ptr<PdfValue> copy = value.Clone();
-  ObjectCopier copier(&input, this, false);
-  copier.Visit(copy.get(), -1);
-  copy->TranslateReferences(*this, input.row);
-  return copy;
+  return CopyValueInto(input, *this, value);
+}
+
+CopyObserver* MergeOutput::BeginInputStructure(PDFInput& input) {
+  // Two-up pages combine two pages' marked content, whose ids collide.
+  return m_structure.BeginInput(input, !m_settings.TwoUp);
 }
 
 // --- catalog merge -------------------------------------------------------------
@@ -79,15 +84,21 @@ std::unique_ptr<PdfValue> MergeOutput::CopyFromInput(PDFInput& input, const PdfV
 void MergeOutput::MergeCatalog(PDFInput& input, PdfValue* catalog) {
   if (!catalog || !catalog->IsDictionary()) return;
   if (!m_extraCatalog) m_extraCatalog = PdfValue::MakeDictionary();
+  // Before anything else of the catalog is copied, so that the groups
+  // counted as copied are those the pages reached.
+  if (PdfValue* layers = catalog->Get("/OCProperties")) m_layers.Merge(input, *this, *layers);
   for (int i = 0; i < catalog->dict->entryCount(); ++i) {
     const char* key = nullptr;
     PdfValue* value = catalog->dict->EntryAt(i, &key);
     if (!value || !key || IsOwnCatalogKey(key)) continue;
+    if (StructureMerge::TakesCatalogKey(key)) continue;
 
     // A name or form dictionary counts the same whether it is direct or an
     // object of its own.
     if (Is(key, "/Names")) {
       PdfValue* names = Resolve(input, value);
+      if (PdfValue* files = names && names->IsDictionary() ? names->Get("/EmbeddedFiles") : nullptr)
+        m_attachments.TakeFrom(input, *this, *files);
       if (!names || !names->IsDictionary() || m_nameEntries->Get("/JavaScript")) continue;
       PdfValue* tree = Resolve(input, names->Get("/JavaScript"));
       if (!tree || !tree->IsDictionary()) continue;
@@ -102,6 +113,7 @@ void MergeOutput::MergeCatalog(PDFInput& input, PdfValue* catalog) {
     if (Is(key, "/AcroForm")) {
       PdfValue* form = Resolve(input, value);
       if (!form || !form->IsDictionary()) continue;
+      m_forms.FinishSource(input, *form);
       for (const char* entry : {"/NeedAppearances", "/CO"})
         if (PdfValue* v = form->Get(entry))
           AcroFormEntries().SetEntry(entry, CopyFromInput(input, *v));
@@ -119,6 +131,7 @@ void MergeOutput::MergeCatalog(PDFInput& input, PdfValue* catalog) {
       if (source && source->IsDictionary()) MergeEntries(input, *stored, *source);
     }
   }
+  m_structure.MergeInput(input, m_extraCatalog->Get("/Lang"));
 }
 
 void MergeOutput::MergeEntries(PDFInput& input, PdfValue& target, const PdfValue& source) {
@@ -170,6 +183,15 @@ void MergeOutput::MergeResources(PDFInput& input, PdfValue* resources) {
 // --- close -------------------------------------------------------------------
 
 void MergeOutput::BeforeClose() {
+  m_structure.Write(Catalog(), m_extraCatalog.get());
+  if (int labels = m_pageLabels.Write(*this)) {
+    if (!m_extraCatalog) m_extraCatalog = PdfValue::MakeDictionary();
+    m_extraCatalog->SetEntry("/PageLabels", PdfValue::MakeReference(labels));
+  }
+  if (std::unique_ptr<PdfValue> layers = m_layers.Result()) {
+    if (!m_extraCatalog) m_extraCatalog = PdfValue::MakeDictionary();
+    m_extraCatalog->SetEntry("/OCProperties", std::move(layers));
+  }
   if (m_extraCatalog) {
     PdfDict& dict = *m_extraCatalog->dict;
     for (int i = 0; i < dict.entryCount(); ++i) {
@@ -226,6 +248,7 @@ void MergeOutput::WriteFormResources() {
 void MergeOutput::WritePageTree() {
   m_forms.WriteForms();
   WriteNamedDests();
+  m_attachments.Write(*this, *m_nameEntries);
   WriteNameDictionary();
   PdfOutput::WritePageTree();
 }

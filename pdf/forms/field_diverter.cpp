@@ -18,6 +18,16 @@ PdfValue* Resolve(PDFInput& source, PdfValue* value, std::unique_ptr<PdfObject>&
   return temporary ? temporary->value.get() : nullptr;
 }
 
+// Whether the font's descriptor carries a font program. A font without one
+// is drawn from the font its base font name names.
+bool EmbedsProgram(PDFInput& source, PdfValue& font) {
+  std::unique_ptr<PdfObject> temporary;
+  PdfValue* descriptor = Resolve(source, font.Get("/FontDescriptor"), temporary);
+  if (!descriptor || !descriptor->IsDictionary()) return false;
+  return descriptor->Get("/FontFile") || descriptor->Get("/FontFile2") ||
+         descriptor->Get("/FontFile3");
+}
+
 }  // namespace
 
 FieldDiverter::FieldDiverter(FormMerge& merge) : m_merge(merge) {
@@ -28,9 +38,22 @@ bool FieldDiverter::Divert(PdfObject& holder, PDFInput& source, int row) {
   m_lastField = nullptr;
   PdfValue* dict = holder.value.get();
   if (!dict || !dict->IsDictionary() || !source.output) return false;
+  m_merge.PrepareSource(source);
   PdfValue* type = dict->Get(kType);
-  if (PdfValue* subtype = dict->Get("/Subtype"); subtype && (!type || type->IsName("/Annot"))) {
+  PdfValue* subtype = dict->Get("/Subtype");
+  // What the form's field tree lists is a field, named or not.
+  if (const FieldTree::Node* node = m_merge.TreeNode(holder.objNum);
+      node && (!type || type->IsName("/Annot")) && (!subtype || subtype->IsName("/Widget"))) {
+    // A widget that is no field's and has no name is only an annotation.
+    if (!node->kids && node->parent == 0 && !dict->Get(kParent) && !dict->Get("/T")) return false;
+    m_merge.StoreField(holder, source, row);
+    m_lastField = &holder;
+    return true;
+  }
+  if (subtype && (!type || type->IsName("/Annot"))) {
     if (subtype->IsName("/Widget")) {
+      // Neither a field nor a field's kid: nothing to file it under.
+      if (!dict->Get(kParent) && !dict->Get("/T")) return false;
       m_merge.StoreField(holder, source, row);
       m_lastField = &holder;
       return true;
@@ -85,5 +108,6 @@ void FieldDiverter::StoreFont(PdfObject& holder, PDFInput& source, int row) {
     if (held && held->value) r.value = held->value.get();
   }
   m_merge.fonts().StoreFont(*holder.value, replace, 2, *source.output, row,
-                            source.output->RefNum(holder.objNum, row));
+                            source.output->RefNum(holder.objNum, row),
+                            EmbedsProgram(source, *holder.value));
 }

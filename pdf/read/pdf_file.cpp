@@ -734,8 +734,9 @@ std::unique_ptr<PdfObject> PdfFile::ReadObject(int objNum) {
   for (int attempt = 0;; ++attempt) {
     DocumentSource input(this, Tell());
     PdfParser parser(&input, ' ', this);
-    // Encrypted data is changed in place when it is decrypted.
-    parser.borrowStreams = borrowStreams && input.Mapped() && !decryptor;
+    // A decryptor writes what it decrypts from borrowed data into the value's
+    // own buffer.
+    parser.borrowStreams = borrowStreams && input.Mapped();
     int found = parser.ParseObject();
     if (found == objNum && objNum != 0) {
       int typeCode = PdfValue::TypeCode(parser.typeName);

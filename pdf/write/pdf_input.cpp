@@ -7,6 +7,7 @@
 #include "base/diag.h"
 #include "pdf/syntax/pdf_codec.h"
 #include "pdf/syntax/pdf_dict.h"
+#include "pdf/write/copy_observer.h"
 #include "pdf/write/form_diverter.h"
 #include "pdf/write/named_dest_register.h"
 #include "pdf/write/object_copier.h"
@@ -159,8 +160,12 @@ PdfObject* PDFInput::NewProgramObject(std::unique_ptr<PdfValue> value) {
 
 bool PDFInput::WriteCopied(PdfObject& holder) {
   if (!output) return false;
-  if (formDiverter && formDiverter->Divert(holder, *this, row)) return true;
-  return holder.Write(output, row);
+  PrepareCopy(holder);
+  if (copyObserver) copyObserver->BeforeWrite(holder, *this);
+  bool written = (formDiverter && formDiverter->Divert(holder, *this, row)) ||
+                 holder.Write(output, row);
+  if (copyObserver) copyObserver->AfterWrite(holder, *this);
+  return written;
 }
 
 void PDFInput::ListCopied(int number) {
@@ -328,6 +333,10 @@ bool PDFInput::ReadPageNodeAt(int number, int /*nesting*/) {
   }
   if (!node->value || !node->value->IsDictionary()) return false;
   PdfValue* dict = node->value.get();
+  // A count given by reference becomes the node's own, as /Kids does below:
+  // the walk counts pages down in it and writes the node with it.
+  if (PdfValue* count = dict->Get(kCount); count && count->kind == ValueKind::Reference)
+    CountOf(*this, *node, nullptr);
   bool isRoot = number == pagesRootNum;
   if (isRoot && !IsLeaf(*node)) {
     pageCursor = 0;
@@ -621,7 +630,7 @@ int PDFInput::PageCount() {
   AdoptDirectPagesRoot();
   PdfObject* root = pagesRootNum > 0 ? Fetch(pagesRootNum) : nullptr;
   if (root && root->value && root->value->IsDictionary() && IsLeaf(*root)) return 1;
-  PdfValue* count = root && root->value ? FetchValue(root->value->Get(kCount)) : nullptr;
+  PdfValue* count = root && root->value ? Resolve(root->value->Get(kCount)) : nullptr;
   return count ? count->AsInt() : 0;
 }
 
@@ -638,7 +647,7 @@ PdfObject* PDFInput::PageByIndex(int index) {
     return nullptr;
   }
   if (node->value->IsDictionary() && IsLeaf(*node)) return index == 0 ? node : nullptr;
-  PdfValue* count = node->value->Get(kCount);
+  PdfValue* count = Resolve(node->value->Get(kCount));
   if (!count || count->kind != ValueKind::Integer) {
     lastError = kErrNoPageCount;
     return nullptr;
@@ -652,7 +661,7 @@ PdfObject* PDFInput::PageByIndex(int index) {
       m_lookupIndex = index;
       return node;
     }
-    PdfValue* kids = FetchValue(node->value->Get(kKids));
+    PdfValue* kids = Resolve(node->value->Get(kKids));
     if (!kids || !kids->IsArray()) return nullptr;
     PdfObject* next = nullptr;
     for (PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling()) {
@@ -661,7 +670,7 @@ PdfObject* PDFInput::PageByIndex(int index) {
       if (!child || !child->value || child == node) continue;
       int span = 1;
       if (child->typeCode != kKindPage) {
-        PdfValue* c = child->value->Get(kCount);
+        PdfValue* c = Resolve(child->value->Get(kCount));
         span = c ? c->AsInt() : 1;
       }
       if (remaining < span) {
@@ -677,21 +686,13 @@ PdfObject* PDFInput::PageByIndex(int index) {
   return nullptr;
 }
 
-PdfValue* PDFInput::FetchValue(PdfValue* value) {
-  if (value && value->kind == ValueKind::Reference) {
-    PdfObject* held = Fetch(value->number);
-    return held ? held->value.get() : nullptr;
-  }
-  return value;
-}
-
 // --- named destinations -----------------------------------------------------
 
 int PDFInput::DestTreeRoot() {
   if (m_destTreeRoot > 0) return m_destTreeRoot;
   if (namesDestsNum > 0) return m_destTreeRoot = namesDestsNum;
   if (!catalog) return 0;
-  PdfValue* names = FetchValue(catalog->Get("/Names"));
+  PdfValue* names = Resolve(catalog->Get("/Names"));
   if (!names || !names->IsDictionary()) return 0;
   PdfValue* dests = names->Get("/Dests");
   if (!dests) return 0;
@@ -730,12 +731,14 @@ std::unique_ptr<PdfValue> PDFInput::SearchTree(int node, const DynString& name, 
   PdfObject* held = Fetch(node);
   if (!held || !held->value || !held->value->IsDictionary()) return nullptr;
   PdfValue* dict = held->value.get();
-  if (PdfValue* limits = FetchValue(dict->Get("/Limits"));
+  if (PdfValue* limits = Resolve(dict->Get("/Limits"));
       limits && limits->IsArray() && limits->ElementCount() >= 2) {
-    PdfValue* high = limits->ElementAt(1);
+    // Keys and limits may be string objects of their own.
+    PdfValue* high = Resolve(limits->ElementAt(1));
     if (high && high->kind == ValueKind::String) {
       DynString low, top;
-      if (PdfValue* l = limits->ElementAt(0)) DecodeString(l->text.data(), l->text.length(), low);
+      if (PdfValue* l = Resolve(limits->ElementAt(0)))
+        DecodeString(l->text.data(), l->text.length(), low);
       DecodeString(high->text.data(), high->text.length(), top);
       auto less = [](std::string_view a, std::string_view b) {
         return std::lexicographical_compare(
@@ -746,18 +749,19 @@ std::unique_ptr<PdfValue> PDFInput::SearchTree(int node, const DynString& name, 
       if (less(name.view(), low.view()) || less(top.view(), name.view())) return nullptr;
     }
   }
-  if (PdfValue* names = FetchValue(dict->Get("/Names")); names && names->IsArray()) {
+  if (PdfValue* names = Resolve(dict->Get("/Names")); names && names->IsArray()) {
     DynString key;
     for (PdfValue* k = names->FirstElement(); k;
          k = k->NextSibling() ? k->NextSibling()->NextSibling() : nullptr) {
       PdfValue* v = k->NextSibling();
       if (!v) break;
-      if (k->kind != ValueKind::String) continue;
-      DecodeString(k->text.data(), k->text.length(), key);
+      const PdfValue* text = Resolve(k);
+      if (!text || text->kind != ValueKind::String) continue;
+      DecodeString(text->text.data(), text->text.length(), key);
       if (key.view() == name.view()) return v->Clone();
     }
   }
-  if (PdfValue* kids = FetchValue(dict->Get(kKids)); kids && kids->IsArray()) {
+  if (PdfValue* kids = Resolve(dict->Get(kKids)); kids && kids->IsArray()) {
     for (PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling()) {
       if (kid->kind != ValueKind::Reference || kid->number == node) continue;
       if (std::unique_ptr<PdfValue> hit = SearchTree(kid->number, name, nesting + 1, seen))
@@ -785,7 +789,7 @@ void PDFInput::CopyDestsFrom(NamedDestRegister* target, int node, int nesting,
   PdfObject* held = Fetch(node);
   if (!held || !held->value || !held->value->IsDictionary()) return;
   PdfValue* dict = held->value.get();
-  if (PdfValue* names = FetchValue(dict->Get("/Names")); names && names->IsArray()) {
+  if (PdfValue* names = Resolve(dict->Get("/Names")); names && names->IsArray()) {
     DynString key;
     for (PdfValue* k = names->FirstElement(); k && k->NextSibling();
          k = k->NextSibling()->NextSibling()) {
@@ -802,7 +806,7 @@ void PDFInput::CopyDestsFrom(NamedDestRegister* target, int node, int nesting,
           if (!target_obj || !target_obj->value) return;
           v = target_obj->value.get();
         }
-        if (v->IsDictionary()) v = FetchValue(v->Get("/D"));
+        if (v->IsDictionary()) v = Resolve(v->Get("/D"));
         if (!v || !v->IsArray() || !v->FirstElement()) continue;
         PdfValue* page = v->FirstElement();
         if (page->kind != ValueKind::Reference) continue;
@@ -811,11 +815,14 @@ void PDFInput::CopyDestsFrom(NamedDestRegister* target, int node, int nesting,
       auto found = m_pageIndex.find(pageNumber);
       int index = found == m_pageIndex.end() ? -1 : found->second;
       if (index < 0 || index >= outputPageIndices.count()) continue;
-      DecodeString(k->text.data(), k->text.length(), key);
+      // The key may be a string object of its own.
+      const PdfValue* text = Resolve(k);
+      if (!text) continue;
+      DecodeString(text->text.data(), text->text.length(), key);
       target->AddNamedDest(key, outputPageIndices[index], 0, 0, 0);
     }
   }
-  if (PdfValue* kids = FetchValue(dict->Get(kKids)); kids && kids->IsArray()) {
+  if (PdfValue* kids = Resolve(dict->Get(kKids)); kids && kids->IsArray()) {
     for (PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling())
       if (kid->kind == ValueKind::Reference && kid->number != node)
         CopyDestsFrom(target, kid->number, nesting + 1, seen);
