@@ -7,8 +7,8 @@ are kept, so a second `make bench` starts measuring at once.
 
   workloads.py [--dir DIR] [--corpus DIR]
 
-Needs Ghostscript (the 14-page paper) and qpdf (object streams, the one-page
-input). Prints the workloads it made as JSON on standard output.
+Needs Ghostscript (the 14-page paper) and qpdf (object streams, AES
+encryption, the one-page input). Prints the workloads it made as JSON on standard output.
 """
 
 import argparse
@@ -183,6 +183,12 @@ def main():
     one = ensure(os.path.join(src, "one-page.pdf"),
                  lambda out: subprocess.run(["qpdf", "--empty", "--pages", paper, "1", "--", out],
                                             check=True))
+    aes = {}
+    for bits, extra in ((128, ["--use-aes=y"]), (256, [])):
+        aes[bits] = ensure(os.path.join(src, "paper-aes%d.pdf" % bits),
+                           lambda out, bits=bits, extra=extra: subprocess.run(
+                               ["qpdf", "--encrypt", "", "owner", str(bits)] + extra
+                               + ["--", paper, out], check=True))
     big = ensure(os.path.join(src, "big-10000.pdf"), make_big, BIG_PAGES)
     big_objstm = ensure(os.path.join(src, "big-10000-objstm.pdf"),
                         lambda out: subprocess.run(["qpdf", "--object-streams=generate", big, out],
@@ -208,6 +214,10 @@ def main():
     # No peer places pages two-up; the same merge without -2 stands beside it.
     workloads.append({"name": "paper x100, two-up", "inputs": names, "args": ["-2"],
                       "pages": 7 * COPIES})
+    for bits in (128, 256):
+        names = copies(aes[bits], os.path.join(work, "aes%d" % bits), "aes%d-" % bits, COPIES)
+        workloads.append({"name": "AES-%d paper x100" % bits, "inputs": names,
+                          "pages": 14 * COPIES})
     names = copies(objstm, os.path.join(work, "objstm"), "objstm", COPIES)
     workloads.append({"name": "objstm paper x100", "inputs": names, "pages": 14 * COPIES})
     names = copies(one, os.path.join(work, "one-page"), "one", ONE_PAGE_INPUTS)
