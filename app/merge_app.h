@@ -47,9 +47,11 @@ class MergeApp : public Application {
   void AddControlLine(const std::string& text);
   // The merge run's steps.
   bool CopySelectedPages(class MergeInput& input);
+  static bool InputChanged(class MergeInput& input);
   void ReportSystemError();
+  void Progress(const char* text);
+  void FlushProgress();
   void DiscardTemporary();
-
 
   std::FILE* m_out;
   std::FILE* m_err;

@@ -28,6 +28,8 @@ class MergeInput : public PDFInput {
   // Moves the destinations that lead to a page of a two-up pair to where
   // that page now lies.
   void PrepareCopy(PdfObject& holder) override;
+  // Two-up partners and pages copied alone count too.
+  bool PageCopied(int number) const override { return m_outputIndex.count(number) > 0; }
   const std::string& name() const { return m_name; }
 
   // Where the import records the information dictionary copies; none when

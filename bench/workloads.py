@@ -21,6 +21,9 @@ import sys
 import zlib
 
 GEOTOPO = "009-pdflatex-geotopo/GeoTopo-komprimiert.pdf"
+# The richest of the shared tagged documents: headings, a table, a list,
+# an image with alternate text and a link, tagged by LibreOffice.
+TAGGED = "report-libreoffice.pdf"
 COPIES = 100
 ONE_PAGE_INPUTS = 1000
 BIG_PAGES = 10000
@@ -162,6 +165,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--dir", default=os.path.join(here, "..", "build", "bench"))
     ap.add_argument("--corpus", default=os.path.join(here, "..", "..", "shared", "corpus"))
+    ap.add_argument("--tagged", default=os.path.join(here, "..", "..", "shared", "tagged"))
     args = ap.parse_args()
     work = os.path.abspath(args.dir)
     os.makedirs(work, exist_ok=True)
@@ -192,6 +196,12 @@ def main():
         workloads.append({"name": "geotopo x100", "inputs": names, "pages": 117 * COPIES})
     else:
         print("workloads: %s not found, GeoTopo workloads skipped" % geotopo, file=sys.stderr)
+    tagged = os.path.join(os.path.abspath(args.tagged), TAGGED)
+    if os.path.exists(tagged):
+        names = copies(tagged, os.path.join(work, "tagged"), "tagged", COPIES)
+        workloads.append({"name": "tagged x100", "inputs": names, "pages": 2 * COPIES})
+    else:
+        print("workloads: %s not found, tagged workload skipped" % tagged, file=sys.stderr)
     names = copies(paper, os.path.join(work, "paper"), "paper", COPIES)
     workloads.append({"name": "paper x10", "inputs": names[:10], "pages": 14 * 10})
     workloads.append({"name": "paper x100", "inputs": names, "pages": 14 * COPIES})

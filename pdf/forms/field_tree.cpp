@@ -103,7 +103,7 @@ std::unordered_set<int> FieldTree::AnnotsOfPagesNotCopied(PDFInput& source) {
         if (kid->kind == ValueKind::Reference) stack.push_back(kid->number);
       continue;
     }
-    if (source.Listed(number)) continue;
+    if (source.PageCopied(number)) continue;
     std::unique_ptr<PdfObject> annotsHolder;
     PdfValue* list = Resolve(source, node->Get(kAnnots), annotsHolder);
     if (!list || !list->IsArray()) continue;

@@ -46,6 +46,16 @@ void OutlineNode::AddToCount(int n) {
   }
 }
 
+void OutlineNode::DropChildrenSince(size_t keep) {
+  if (children.size() <= keep) return;
+  const int dropped = static_cast<int>(children.size() - keep);
+  children.resize(keep);
+  // Every child counted 1 here when it was added; what its own children
+  // counted stayed with it, as it is closed.
+  AddToCount(-dropped);
+  if (!children.empty()) children.back()->SetNext(0);
+}
+
 template <class Item>
 Item* OutlineNode::Adopt(std::unique_ptr<Item> item) {
   if (!children.empty()) {
@@ -77,6 +87,9 @@ OutlineContainer* OutlineNode::AddInputOutlines(PDFInput& input, const DynString
   // Read afresh, not through the cache: the copy walks and changes it.
   std::unique_ptr<PdfObject> outlineRoot = input.ReadObject(rootNumber);
   if (!outlineRoot || !outlineRoot->value || !outlineRoot->value->IsDictionary()) return nullptr;
+  // Direct top-level items get objects first, so that /First and /Last
+  // name objects as the container needs them to.
+  OutlineCopier::SeparateChildren(input, *outlineRoot);
   const PdfValue* rootDict = outlineRoot->value.get();
   int firstNumber = ReferencedNumber(rootDict->Get(kFirst));
   if (firstNumber <= 0) return nullptr;
@@ -84,7 +97,7 @@ OutlineContainer* OutlineNode::AddInputOutlines(PDFInput& input, const DynString
   // a plain bookmark instead of a container pointing at a missing object.
   if (!input.Cached(firstNumber) && !input.ReadObject(firstNumber)) return nullptr;
   int lastNumber = ReferencedNumber(rootDict->Get("/Last"));
-  const PdfValue* countValue = rootDict->Get(kCount);
+  const PdfValue* countValue = input.Resolve(rootDict->Get(kCount));
   bool hasCount = countValue && countValue->kind == ValueKind::Integer;
   int rootCount = hasCount ? countValue->number : 0;
 

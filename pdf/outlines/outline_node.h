@@ -44,6 +44,11 @@ class OutlineNode {
   void AddToCount(int n);
 
   PdfOutput* Output() const;
+  // Bookmarks directly under this node.
+  size_t ChildCount() const { return children.size(); }
+  // Takes out the bookmarks added under this node after the first `keep`
+  // (with their subtrees), as if they had never been added.
+  void DropChildrenSince(size_t keep);
 
   int number = 0;  // tagged output number
   std::vector<std::unique_ptr<OutlineNode>> children;

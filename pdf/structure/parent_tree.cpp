@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pdf/structure/sorted_tree_writer.h"
+#include "pdf/write/sorted_tree_writer.h"
 #include "pdf/write/pdf_output.h"
 
 void ParentTree::AddArray(int key, const std::vector<int>& elements) {

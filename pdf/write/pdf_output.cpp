@@ -250,6 +250,15 @@ int PdfOutput::AddPageLeaf(int number, int count) {
   return m_parents[k];
 }
 
+void PdfOutput::DropPagesSince(const PageMark& mark) {
+  while (pages.count() > mark.pages) pages.Pop();
+  pageCursor = std::min(pageCursor, pages.count());
+  if (m_leaves.size() > mark.leaves) m_leaves.resize(mark.leaves);
+  // The parents allocated for the dropped leaves are never written: they
+  // become free entries.
+  if (m_parents.size() > mark.parents) m_parents.resize(mark.parents);
+}
+
 void PdfOutput::AddThread(int number) {
   int tagged = Tagged(number);
   if (m_threadSet.insert(tagged).second) m_threads.Append(tagged);

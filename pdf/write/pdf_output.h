@@ -98,6 +98,18 @@ class PdfOutput : public PdfFile {
   // Entries the catalog will carry besides /Type and /Pages.
   PdfValue& Catalog();
 
+  // Where the page list stands, so that the pages of an input found
+  // unreadable after they were copied can be taken out of the tree again.
+  struct PageMark {
+    size_t leaves = 0;
+    size_t parents = 0;
+    int pages = 0;
+  };
+  PageMark MarkPages() const { return PageMark{m_leaves.size(), m_parents.size(), pages.count()}; }
+  // The pages registered after mark leave the page list and the tree; their
+  // objects stay in the file, unreferenced.
+  void DropPagesSince(const PageMark& mark);
+
   const std::vector<PageLeaf>& pageLeaves() const { return m_leaves; }
   const std::vector<int>& parentNodes() const { return m_parents; }
   int pageCount() const { return pages.count(); }

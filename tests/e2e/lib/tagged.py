@@ -172,7 +172,11 @@ def parent_tree_failures(path, untagged=()):
     for number, page in enumerate(reader.pages, 1):
         ref = _ref(page)
         mcids = sorted({int(m) for m in _MCID.findall(_content(page))})
-        if mcids:
+        if number in untagged:
+            if "/StructParents" in page and int(page["/StructParents"]) in entries:
+                failures.append("page %d of an untagged document: its key %d has an entry"
+                                % (number, int(page["/StructParents"])))
+        elif mcids:
             if "/StructParents" not in page:
                 failures.append("page %d has marked content but no /StructParents" % number)
             else:
@@ -182,11 +186,7 @@ def parent_tree_failures(path, untagged=()):
                 used[key] = number
                 array = entries.get(key)
                 array = array.get_object() if array is not None else None
-                if number in untagged:
-                    if array is not None:
-                        failures.append("page %d of an untagged document: its key %d has "
-                                        "an entry" % (number, key))
-                elif not isinstance(array, list):
+                if not isinstance(array, list):
                     failures.append("page %d: key %d has no array in the parent tree"
                                     % (number, key))
                 else:
