@@ -42,7 +42,7 @@ void MergeInput::OnPageLeaf(PdfObject& page) {
     std::snprintf(title, sizeof title, "page %d", n);
     // The second page of a pair is drawn on its partner's page.
     PdfObject& shown = completesPair ? *m_pending : page;
-    m_inputItem->AddItem(DynString(title), m_output->RefNum(shown.objNum, 0));
+    m_inputItem.AddItem(DynString(title), m_output->RefNum(shown.objNum, 0));
   }
   if (completesPair) {
     PdfObject& left = *m_pending;
