@@ -83,6 +83,23 @@ def make_paper(path, work):
     os.remove(ps)
 
 
+def write_objects(path, bodies, catalog):
+    """A file of the objects 1..n (bodies by number) and a classic table."""
+    count = max(bodies) + 1
+    with open(path, "wb") as f:
+        f.write(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
+        offsets = [0] * count
+        for n in range(1, count):
+            offsets[n] = f.tell()
+            f.write(b"%d 0 obj\n" % n + bodies[n] + b"\nendobj\n")
+        xref = f.tell()
+        f.write(b"xref\n0 %d\n0000000000 65535 f \n" % count)
+        for n in range(1, count):
+            f.write(b"%010d 00000 n \n" % offsets[n])
+        f.write(b"trailer\n<< /Size %d /Root %d 0 R >>\nstartxref\n%d\n%%%%EOF\n" %
+                (count, catalog, xref))
+
+
 def make_big(path, pages):
     """A document of `pages` pages under a page tree of fan-out 10, one small
     Flate content stream per page, one shared font, a classic xref table."""
@@ -126,18 +143,7 @@ def make_big(path, pages):
         bodies[node] = (b"<< /Type /Pages /Kids [%s] /Count %d%s >>" %
                         (b" ".join(b"%d 0 R" % k for k in kids), count, up))
 
-    with open(path, "wb") as f:
-        f.write(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
-        offsets = [0] * next_num
-        for n in range(1, next_num):
-            offsets[n] = f.tell()
-            f.write(b"%d 0 obj\n" % n + bodies[n] + b"\nendobj\n")
-        xref = f.tell()
-        f.write(b"xref\n0 %d\n0000000000 65535 f \n" % next_num)
-        for n in range(1, next_num):
-            f.write(b"%010d 00000 n \n" % offsets[n])
-        f.write(b"trailer\n<< /Size %d /Root %d 0 R >>\nstartxref\n%d\n%%%%EOF\n" %
-                (next_num, catalog, xref))
+    write_objects(path, bodies, catalog)
 
 
 def make_form(path, pages, rows):
@@ -196,19 +202,7 @@ def make_form(path, pages, rows):
     bodies[form] = (b"<< /Fields [%s] /DR << /Font << /Helv %d 0 R >> >> /DA (/Helv 0 Tf 0 g) "
                     b"/NeedAppearances false >>" % (b" ".join(b"%d 0 R" % f for f in fields), helv))
     bodies[catalog] = b"<< /Type /Catalog /Pages %d 0 R /AcroForm %d 0 R >>" % (pages_root, form)
-    count = max(bodies) + 1
-    with open(path, "wb") as f:
-        f.write(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
-        offsets = {}
-        for n in range(1, count):
-            offsets[n] = f.tell()
-            f.write(b"%d 0 obj\n" % n + bodies[n] + b"\nendobj\n")
-        xref = f.tell()
-        f.write(b"xref\n0 %d\n0000000000 65535 f \n" % count)
-        for n in range(1, count):
-            f.write(b"%010d 00000 n \n" % offsets[n])
-        f.write(b"trailer\n<< /Size %d /Root %d 0 R >>\nstartxref\n%d\n%%%%EOF\n" %
-                (count, catalog, xref))
+    write_objects(path, bodies, catalog)
 
 
 def copies(source, directory, stem, count):
