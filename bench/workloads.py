@@ -7,8 +7,8 @@ are kept, so a second `make bench` starts measuring at once.
 
   workloads.py [--dir DIR] [--corpus DIR]
 
-Needs Ghostscript (the 14-page paper) and qpdf (object streams, the one-page
-input). Prints the workloads it made as JSON on standard output.
+Needs Ghostscript (the 14-page paper) and qpdf (object streams, AES
+encryption, the one-page input). Prints the workloads it made as JSON on standard output.
 """
 
 import argparse
@@ -21,6 +21,9 @@ import sys
 import zlib
 
 GEOTOPO = "009-pdflatex-geotopo/GeoTopo-komprimiert.pdf"
+# The richest of the shared tagged documents: headings, a table, a list,
+# an image with alternate text and a link, tagged by LibreOffice.
+TAGGED = "report-libreoffice.pdf"
 COPIES = 100
 ONE_PAGE_INPUTS = 1000
 BIG_PAGES = 10000
@@ -230,6 +233,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--dir", default=os.path.join(here, "..", "build", "bench"))
     ap.add_argument("--corpus", default=os.path.join(here, "..", "..", "shared", "corpus"))
+    ap.add_argument("--tagged", default=os.path.join(here, "..", "..", "shared", "tagged"))
     args = ap.parse_args()
     work = os.path.abspath(args.dir)
     os.makedirs(work, exist_ok=True)
@@ -247,6 +251,12 @@ def main():
     one = ensure(os.path.join(src, "one-page.pdf"),
                  lambda out: subprocess.run(["qpdf", "--empty", "--pages", paper, "1", "--", out],
                                             check=True))
+    aes = {}
+    for bits, extra in ((128, ["--use-aes=y"]), (256, [])):
+        aes[bits] = ensure(os.path.join(src, "paper-aes%d.pdf" % bits),
+                           lambda out, bits=bits, extra=extra: subprocess.run(
+                               ["qpdf", "--encrypt", "", "owner", str(bits)] + extra
+                               + ["--", paper, out], check=True))
     big = ensure(os.path.join(src, "big-10000.pdf"), make_big, BIG_PAGES)
     form = ensure(os.path.join(src, "form-%d.pdf" % FORM_PAGES), make_form, FORM_PAGES, FORM_ROWS)
     big_objstm = ensure(os.path.join(src, "big-10000-objstm.pdf"),
@@ -261,9 +271,22 @@ def main():
         workloads.append({"name": "geotopo x100", "inputs": names, "pages": 117 * COPIES})
     else:
         print("workloads: %s not found, GeoTopo workloads skipped" % geotopo, file=sys.stderr)
+    tagged = os.path.join(os.path.abspath(args.tagged), TAGGED)
+    if os.path.exists(tagged):
+        names = copies(tagged, os.path.join(work, "tagged"), "tagged", COPIES)
+        workloads.append({"name": "tagged x100", "inputs": names, "pages": 2 * COPIES})
+    else:
+        print("workloads: %s not found, tagged workload skipped" % tagged, file=sys.stderr)
     names = copies(paper, os.path.join(work, "paper"), "paper", COPIES)
     workloads.append({"name": "paper x10", "inputs": names[:10], "pages": 14 * 10})
     workloads.append({"name": "paper x100", "inputs": names, "pages": 14 * COPIES})
+    # No peer places pages two-up; the same merge without -2 stands beside it.
+    workloads.append({"name": "paper x100, two-up", "inputs": names, "args": ["-2"],
+                      "pages": 7 * COPIES})
+    for bits in (128, 256):
+        names = copies(aes[bits], os.path.join(work, "aes%d" % bits), "aes%d-" % bits, COPIES)
+        workloads.append({"name": "AES-%d paper x100" % bits, "inputs": names,
+                          "pages": 14 * COPIES})
     names = copies(objstm, os.path.join(work, "objstm"), "objstm", COPIES)
     workloads.append({"name": "objstm paper x100", "inputs": names, "pages": 14 * COPIES})
     names = copies(one, os.path.join(work, "one-page"), "one", ONE_PAGE_INPUTS)

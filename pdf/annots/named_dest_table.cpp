@@ -5,8 +5,8 @@
 
 #include "base/number_format.h"
 #include "pdf/syntax/pdf_value.h"
-#include "pdf/write/name_tree_writer.h"
 #include "pdf/write/pdf_output.h"
+#include "pdf/write/sorted_tree_writer.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ const NamedDestEntry* NamedDestTable::Find(std::string_view name) const {
 }
 
 void NamedDestTable::LeafShape(int n, int* leafSize, int* leafCount) {
-  NameTreeLeafShape(n, leafSize, leafCount);
+  SortedTreeLeafShape(n, leafSize, leafCount);
 }
 
 int NamedDestTable::WriteNamedDests(PdfOutput& output, PdfValue* nameDictionary) {
@@ -66,7 +66,7 @@ int NamedDestTable::WriteNamedDests(PdfOutput& output, PdfValue* nameDictionary)
     return a->name.view() < b->name.view();
   });
 
-  std::vector<NameTreeEntry> kept;
+  std::vector<NamedDestEntry*> kept;
   kept.reserve(sorted.size());
   std::string_view previous;
   for (NamedDestEntry* entry : sorted) {
@@ -82,13 +82,16 @@ int NamedDestTable::WriteNamedDests(PdfOutput& output, PdfValue* nameDictionary)
       output.WriteToken("] >>");
       output.EndObj();
     }
-    kept.push_back(NameTreeEntry{entry->name.view(), entry->number});
+    kept.push_back(entry);
   }
 
-  int root = output.NewObjectNumber();
-  if (nameDictionary && nameDictionary->IsDictionary())
+  SortedTreeEntries tree{
+      "/Names", static_cast<int>(kept.size()),
+      [&](int i) { output.WriteStringBytes(kept[static_cast<size_t>(i)]->name); },
+      [&](int i) { output.WriteReference(kept[static_cast<size_t>(i)]->number, 0); }};
+  const int root = WriteSortedTree(output, tree);
+  if (root && nameDictionary && nameDictionary->IsDictionary())
     nameDictionary->SetEntry("/Dests", PdfValue::MakeReference(root));
-  const bool written = WriteNameTree(output, root, kept);
   m_entries.clear();
-  return written ? root : 0;
+  return root;
 }

@@ -7,10 +7,10 @@
 #include "pdf/document/resolved_value.h"
 #include "pdf/syntax/pdf_codec.h"
 #include "pdf/syntax/pdf_value.h"
-#include "pdf/write/name_tree_writer.h"
 #include "pdf/write/object_copier.h"
 #include "pdf/write/pdf_input.h"
 #include "pdf/write/pdf_output.h"
+#include "pdf/write/sorted_tree_writer.h"
 
 namespace {
 
@@ -94,14 +94,14 @@ int EmbeddedFileNames::Write(PdfOutput& output, PdfValue& nameDictionary) {
   // string compares bytes as unsigned characters.
   std::sort(m_entries.begin(), m_entries.end(),
             [](const Entry& a, const Entry& b) { return a.name < b.name; });
-  std::vector<NameTreeEntry> sorted;
-  sorted.reserve(m_entries.size());
-  for (const Entry& entry : m_entries) sorted.push_back(NameTreeEntry{entry.name, entry.number});
-  const int root = output.NewObjectNumber();
-  const bool written = WriteNameTree(output, root, sorted);
-  if (written) nameDictionary.SetEntry("/EmbeddedFiles", PdfValue::MakeReference(root));
+  SortedTreeEntries tree{
+      "/Names", static_cast<int>(m_entries.size()),
+      [&](int i) { output.WriteStringBytes(DynString(m_entries[static_cast<size_t>(i)].name)); },
+      [&](int i) { output.WriteReference(m_entries[static_cast<size_t>(i)].number, 0); }};
+  const int root = WriteSortedTree(output, tree);
+  if (root) nameDictionary.SetEntry("/EmbeddedFiles", PdfValue::MakeReference(root));
   m_entries.clear();
   m_taken.clear();
   m_nextSuffix.clear();
-  return written ? root : 0;
+  return root;
 }

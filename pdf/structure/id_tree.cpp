@@ -1,31 +1,34 @@
 #include "pdf/structure/id_tree.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "base/dyn_string.h"
-#include "pdf/structure/sorted_tree_writer.h"
 #include "pdf/write/pdf_output.h"
+#include "pdf/write/sorted_tree_writer.h"
 
-bool IdTree::Add(std::string_view id, int element) {
-  return m_ids.emplace(std::string(id), element).second;
+void IdTree::Add(std::string_view id, int element) {
+  m_entries.push_back(
+      Entry{static_cast<uint32_t>(m_bytes.size()), static_cast<uint32_t>(id.size()), element});
+  m_bytes.append(id);
 }
 
 int IdTree::Write(PdfOutput& output) {
-  std::vector<const std::pair<const std::string, int>*> sorted;
-  sorted.reserve(m_ids.size());
-  for (const auto& entry : m_ids) sorted.push_back(&entry);
-  // std::string compares its bytes as unsigned characters.
-  std::sort(sorted.begin(), sorted.end(),
-            [](const auto* a, const auto* b) { return a->first < b->first; });
+  // string_view compares its bytes as unsigned characters; the stable sort
+  // keeps the first of equal identifiers first.
+  std::stable_sort(m_entries.begin(), m_entries.end(),
+                   [&](const Entry& a, const Entry& b) { return IdOf(a) < IdOf(b); });
+  m_entries.erase(std::unique(m_entries.begin(), m_entries.end(),
+                              [&](const Entry& a, const Entry& b) { return IdOf(a) == IdOf(b); }),
+                  m_entries.end());
   SortedTreeEntries entries{
-      "/Names", static_cast<int>(sorted.size()),
+      "/Names", static_cast<int>(m_entries.size()),
       [&](int i) {
-        const std::string& id = sorted[static_cast<size_t>(i)]->first;
-        output.WriteStringBytes(DynString(id.data(), static_cast<int>(id.size())));
+        std::string_view id = IdOf(m_entries[static_cast<size_t>(i)]);
+        output.WriteStringBytes(DynString(id));
       },
-      [&](int i) { output.WriteReference(sorted[static_cast<size_t>(i)]->second, 0); }};
+      [&](int i) { output.WriteReference(m_entries[static_cast<size_t>(i)].element, 0); }};
   int root = WriteSortedTree(output, entries);
-  std::unordered_map<std::string, int>().swap(m_ids);
+  std::vector<Entry>().swap(m_entries);
+  std::string().swap(m_bytes);
   return root;
 }

@@ -27,13 +27,13 @@ int ReferenceNumber(const PdfValue* value) {
 
 }  // namespace
 
-// The entries of one /K. A /K that is a single reference has the object
-// read already (in single); one that refers to an array keeps it (in
-// array) while the entries point into it.
+// The entries of one /K, taken out of their element: in `entries`, an
+// array whatever the /K was (one entry or an array, directly or through a
+// reference). A /K that is one reference has its object read already (in
+// `single`).
 struct StructureCopier::KidList {
-  std::vector<const PdfValue*> values;
+  std::unique_ptr<PdfValue> entries;
   std::unique_ptr<PdfObject> single;
-  std::unique_ptr<PdfObject> array;
   bool wasArray = false;
 };
 
@@ -67,31 +67,30 @@ std::unique_ptr<PdfValue> StructureCopier::CopyValue(const PdfValue& value) {
   return copy;
 }
 
-// The entries of a /K, which may be one entry or an array, directly or
-// through a reference. The objects the entries refer to are read one at a
-// time by the caller, so that a wide element does not bring all its
-// children into memory at once.
-StructureCopier::KidList StructureCopier::KidsOf(const PdfValue* k) {
+// Takes the /K out of the element. The objects the entries refer to are
+// read one at a time by the caller, so that a wide element does not bring
+// all its children into memory at once.
+StructureCopier::KidList StructureCopier::TakeKids(PdfValue& element) {
   KidList list;
+  int slot = element.dict->FindSlot("/K");
+  std::unique_ptr<PdfValue> k = slot >= 0 ? element.dict->TakeEntry(slot) : nullptr;
   if (!k) return list;
-  const PdfValue* entries = k;
-  if (int number = ReferenceNumber(k); number > 0) {
+  if (int number = ReferenceNumber(k.get()); number > 0) {
     list.single = m_input.ReadObject(number);
     if (!list.single || !list.single->value) return list;
-    if (!list.single->value->IsArray()) {
-      list.values.push_back(k);
+    if (list.single->value->IsArray()) {
+      list.entries = list.single->TakeValue();
+      list.single.reset();
+      list.wasArray = true;
       return list;
     }
-    list.array = std::move(list.single);
-    entries = list.array->value.get();
-  }
-  if (!entries->IsArray()) {
-    list.values.push_back(entries);
+  } else if (k->IsArray()) {
+    list.entries = std::move(k);
+    list.wasArray = true;
     return list;
   }
-  list.wasArray = true;
-  for (const PdfValue* e = entries->FirstElement(); e; e = e->NextSibling())
-    list.values.push_back(e);
+  list.entries = PdfValue::MakeArray();
+  list.entries->AppendElement(std::move(k));
   return list;
 }
 
@@ -129,23 +128,32 @@ bool StructureCopier::CopyElement(std::unique_ptr<PdfObject> holder, int parent,
   if (ownPage > 0) page = ownPage;
   const int self = m_output.RefNum(n, m_input.row);
 
-  KidList kids = KidsOf(dict.Get("/K"));
+  // The page's output number, 0 when it was not copied; an element
+  // without a page keeps its numbers, since nothing tells where they are.
+  const int pageOut = page > 0 ? m_keys.OutputPage(page) : 0;
+  const bool onCopiedPage = page == 0 || pageOut != 0;
+
+  KidList kids = TakeKids(dict);
+  const bool hadKids = kids.entries != nullptr;
   std::unique_ptr<PdfValue> kept = PdfValue::MakeArray();
   ElementAppender append(*kept);
   bool hadContent = false;
-  for (const PdfValue* value : kids.values) {
+  // The entries are moved, one by one, to the kept ones or dropped.
+  std::unique_ptr<PdfValue> next = kids.entries ? std::move(kids.entries->first) : nullptr;
+  while (std::unique_ptr<PdfValue> value = std::move(next)) {
+    next = std::move(value->m_nextEl);
     if (value->kind == ValueKind::Integer) {
       hadContent = true;
-      if (page == 0 || m_keys.OutputPage(page) != 0) append.Append(value->Clone());
+      if (onCopiedPage) append.Append(std::move(value));
       continue;
     }
-    std::unique_ptr<PdfObject> target = ReadKid(kids, value);
-    const PdfValue* item = target ? target->value.get() : value;
+    std::unique_ptr<PdfObject> target = ReadKid(kids, *value);
+    const PdfValue* item = target ? target->value.get() : value.get();
     switch (StructKindOf(item)) {
       case StructKind::Element:
         hadContent = true;
         if (target && CopyElement(std::move(target), self, page, depth + 1, nullptr))
-          append.Append(value->Clone());
+          append.Append(std::move(value));
         break;
       case StructKind::MarkedContent:
       case StructKind::ObjectRef:
@@ -158,52 +166,52 @@ bool StructureCopier::CopyElement(std::unique_ptr<PdfObject> holder, int parent,
         break;
     }
   }
-  const bool keep = hadContent ? kept->ElementCount() > 0 : page == 0 || m_keys.OutputPage(page);
-  if (!keep) return false;
+  kids.entries.reset();
+  if (hadContent ? kept->ElementCount() == 0 : !onCopiedPage) return false;
 
   // The entries that this copy decides are taken out while the remaining
   // ones are copied as they are: the walk must not climb to the parent or
   // wander into other elements.
-  dict.dict->RemoveByName("/K");
   dict.dict->RemoveByName("/P");
   dict.dict->RemoveByName("/Pg");
   {
     ObjectCopier copier(&m_input, &m_output, false);
     copier.CopyFrom(holder.get());
   }
-  if (!kids.values.empty()) {
+  if (hadKids) {
     if (!kids.wasArray && kept->ElementCount() == 1)
-      dict.SetEntry("/K", kept->FirstElement()->Clone());
+      dict.SetEntry("/K", std::move(kept->first));
     else
       dict.SetEntry("/K", std::move(kept));
   }
   dict.SetEntry("/P", PdfValue::MakeReference(parent));
-  if (ownPage > 0 && m_keys.OutputPage(ownPage))
-    dict.SetEntry("/Pg", PdfValue::MakeReference(m_keys.OutputPage(ownPage)));
+  if (ownPage > 0 && pageOut != 0) dict.SetEntry("/Pg", PdfValue::MakeReference(pageOut));
   if (lang && !dict.Get("/Lang")) dict.SetEntry("/Lang", lang->Clone());
+  m_input.MarkCopied(n, 1);
+  if (!holder->Write(&m_output, m_input.row)) return false;
+  SetMark(n, kWritten);
   if (const PdfValue* id = dict.Get("/ID"); id && id->kind == ValueKind::String) {
     DynString bytes;
     DecodeString(id->text.data(), id->text.length(), bytes);
     m_ids.Add(bytes.view(), self);
   }
-  m_input.MarkCopied(n, 1);
-  if (!holder->Write(&m_output, m_input.row)) return false;
-  SetMark(n, kWritten);
   return true;
 }
 
-std::unique_ptr<PdfObject> StructureCopier::ReadKid(KidList& kids, const PdfValue* value) {
+std::unique_ptr<PdfObject> StructureCopier::ReadKid(KidList& kids, const PdfValue& value) {
   if (kids.single) return std::move(kids.single);
-  int number = ReferenceNumber(value);
+  int number = ReferenceNumber(&value);
   return number > 0 ? m_input.ReadObject(number) : nullptr;
 }
 
-std::vector<int> StructureCopier::CopyElements(const PdfValue& root, int outputRoot,
+std::vector<int> StructureCopier::CopyElements(PdfValue& root, int outputRoot,
                                                const PdfValue* lang) {
   std::vector<int> top;
-  KidList kids = KidsOf(root.Get("/K"));
-  for (const PdfValue* value : kids.values) {
-    std::unique_ptr<PdfObject> target = ReadKid(kids, value);
+  KidList kids = TakeKids(root);
+  std::unique_ptr<PdfValue> next = kids.entries ? std::move(kids.entries->first) : nullptr;
+  while (std::unique_ptr<PdfValue> value = std::move(next)) {
+    next = std::move(value->m_nextEl);
+    std::unique_ptr<PdfObject> target = ReadKid(kids, *value);
     if (!target || StructKindOf(target->value.get()) != StructKind::Element) continue;
     const int number = target->objNum;
     if (CopyElement(std::move(target), outputRoot, 0, 0, lang))

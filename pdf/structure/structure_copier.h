@@ -29,11 +29,11 @@ class StructureCopier {
   StructureCopier(PDFInput& input, PdfOutput& output, const StructKeyShifter& keys, IdTree& ids);
   ~StructureCopier();
 
-  // Writes the elements below the input's root (its dictionary) and
-  // returns the tagged output numbers of the top-level ones that were
+  // Writes the elements below the input's root (its dictionary, whose /K
+  // is taken out) and returns the tagged output numbers of the top-level ones that were
   // written, in order. They get the output's root as their /P, and `lang`
   // when it is given and they have no /Lang of their own.
-  std::vector<int> CopyElements(const PdfValue& root, int outputRoot, const PdfValue* lang);
+  std::vector<int> CopyElements(PdfValue& root, int outputRoot, const PdfValue* lang);
   // Adds the entries of the input's parent tree whose objects were copied.
   void CopyParentTree(const PdfValue& root, ParentTree& tree);
   // A copy of value standing in the output: the objects it refers to are
@@ -46,8 +46,8 @@ class StructureCopier {
 
   bool CopyElement(std::unique_ptr<PdfObject> holder, int parent, int page, int depth,
                    const PdfValue* lang);
-  KidList KidsOf(const PdfValue* k);
-  std::unique_ptr<PdfObject> ReadKid(KidList& kids, const PdfValue* value);
+  KidList TakeKids(PdfValue& element);
+  std::unique_ptr<PdfObject> ReadKid(KidList& kids, const PdfValue& value);
   std::unique_ptr<PdfValue> ContentItem(const PdfValue& item, int page) const;
   void CopyNumberTree(const PdfValue& node, ParentTree& tree, int depth,
                       std::unordered_set<int>& seen);

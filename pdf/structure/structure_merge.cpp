@@ -24,11 +24,13 @@ const PdfValue* Resolve(PDFInput& input, const PdfValue* value, std::unique_ptr<
 }
 
 // The input's structure tree root, or null when it has none.
-const PdfValue* InputRoot(PDFInput& input, std::unique_ptr<PdfObject>& keep) {
+std::unique_ptr<PdfValue> InputRoot(PDFInput& input) {
   const PdfValue* catalog = input.catalog.get();
   if (!catalog || !catalog->IsDictionary()) return nullptr;
+  std::unique_ptr<PdfObject> keep;
   const PdfValue* root = Resolve(input, catalog->Get("/StructTreeRoot"), keep);
-  return root && root->IsDictionary() ? root : nullptr;
+  if (!root || !root->IsDictionary()) return nullptr;
+  return keep ? keep->TakeValue() : root->Clone();
 }
 
 DynString TextOf(const PdfValue* value) {
@@ -50,8 +52,11 @@ bool StructureMerge::TakesCatalogKey(const char* key) {
 
 CopyObserver* StructureMerge::BeginInput(PDFInput& input, bool withStructure) {
   if (m_keys) m_keyEnd = std::max(m_keyEnd, m_keys->keyEnd());
-  std::unique_ptr<PdfObject> keep;
-  const bool tagged = InputRoot(input, keep) != nullptr;
+  // Only told from the catalog: the root, read later, may hold a long /K.
+  const PdfValue* catalog = input.catalog.get();
+  const PdfValue* entry =
+      catalog && catalog->IsDictionary() ? catalog->Get("/StructTreeRoot") : nullptr;
+  const bool tagged = entry && (entry->kind == ValueKind::Reference || entry->IsDictionary());
   m_sawTaggedInput = m_sawTaggedInput || tagged;
   m_keysTagged = tagged && withStructure;
   // The keys of an input whose structure is not copied name no entry of
@@ -77,8 +82,7 @@ void StructureMerge::MergeMap(PDFInput& input, const PdfValue* map, std::unique_
 
 void StructureMerge::MergeInput(PDFInput& input, const PdfValue* documentLang) {
   if (!m_keys || !m_keysTagged) return;
-  std::unique_ptr<PdfObject> keep;
-  const PdfValue* root = InputRoot(input, keep);
+  std::unique_ptr<PdfValue> root = InputRoot(input);
   if (!root) return;
   if (m_root == 0) m_root = m_output.NewObjectNumber();
 

@@ -1,8 +1,7 @@
-#include "pdf/structure/sorted_tree_writer.h"
+#include "pdf/write/sorted_tree_writer.h"
 
 #include <vector>
 
-#include "pdf/annots/named_dest_table.h"
 #include "pdf/write/pdf_output.h"
 
 namespace {
@@ -19,12 +18,25 @@ void WriteEntries(PdfOutput& output, const SortedTreeEntries& entries, int from,
 
 }  // namespace
 
+void SortedTreeLeafShape(int n, int* leafSize, int* leafCount) {
+  int d = 20;
+  int b = n / d;
+  if (b >= 31) {
+    while (d + 10 < b) {
+      d = (b + d) / 2;
+      b = n / d;
+    }
+  }
+  *leafSize = d;
+  *leafCount = b;
+}
+
 int WriteSortedTree(PdfOutput& output, const SortedTreeEntries& entries) {
   const int n = entries.count;
   if (n <= 0) return 0;
   const int root = output.NewObjectNumber();
   if (!output.BeginObject(root, 0)) return 0;
-  if (n <= NamedDestTable::kFlatLimit) {
+  if (n <= kSortedTreeFlatLimit) {
     output.WriteToken("<<");
     WriteEntries(output, entries, 0, n);
     output.EndObj();
@@ -32,7 +44,7 @@ int WriteSortedTree(PdfOutput& output, const SortedTreeEntries& entries) {
   }
   int d = 0;
   int b = 0;
-  NamedDestTable::LeafShape(n, &d, &b);
+  SortedTreeLeafShape(n, &d, &b);
   std::vector<int> leaves;
   leaves.reserve(static_cast<size_t>(b));
   output.WriteToken("<< /Kids [");
