@@ -42,7 +42,7 @@ void MergeInput::OnPageLeaf(PdfObject& page) {
     std::snprintf(title, sizeof title, "page %d", n);
     // The second page of a pair is drawn on its partner's page.
     PdfObject& shown = completesPair ? *m_pending : page;
-    m_inputItem->AddItem(DynString(title), m_output->RefNum(shown.objNum, 0));
+    m_inputItem.AddItem(DynString(title), m_output->RefNum(shown.objNum, 0));
   }
   if (completesPair) {
     PdfObject& left = *m_pending;
@@ -234,8 +234,8 @@ DynString MergeInput::OutlineTitle() {
     std::unique_ptr<PdfObject> info = ReadObject(infoNum);
     PdfValue* dict =
         info && info->value && info->value->IsDictionary() ? info->value.get() : nullptr;
-    PdfValue* t = dict ? dict->Get("/Title") : nullptr;
-    PdfValue* s = dict ? dict->Get("/Subject") : nullptr;
+    PdfValue* t = dict ? Resolve(dict->Get("/Title")) : nullptr;
+    PdfValue* s = dict ? Resolve(dict->Get("/Subject")) : nullptr;
     if (t && t->kind != ValueKind::String) t = nullptr;
     if (s && s->kind != ValueKind::String) s = nullptr;
     PdfValue* chosen = nullptr;

@@ -289,7 +289,25 @@ bool PDFInput::BeginCopy(PdfOutput* target, int first, int last) {
     DiagPrintf("no page %d in the page tree\n", firstPage);
     ok = false;
   }
+  if (!ok && lastError == 0 && (!output || output->lastError == 0)) NoteTreeFailure(firstPage);
   return ok && lastError == 0;
+}
+
+void PDFInput::NoteTreeFailure(int page) {
+  // The code tells what failed where no system error does: a root that
+  // cannot be read or that promised pages none of which could be reached,
+  // a root without count or kids, or a page the tree does not have.
+  missingPage = page;
+  PdfObject* root = pagesRootNum > 0 ? Fetch(pagesRootNum) : nullptr;
+  if (!root || !root->value || !root->value->IsDictionary()) {
+    lastError = kErrCatalog;
+  } else if (!IsLeaf(*root) && !HasKids(*root->value) && !root->value->Get(kCount)) {
+    lastError = kErrNoPageCount;
+  } else if (pageCursor == 0 && PageCount() > 0 && page <= PageCount()) {
+    lastError = kErrCatalog;
+  } else {
+    lastError = kErrBadIndex;
+  }
 }
 
 bool PDFInput::ReadPageNode(int number) {
@@ -553,7 +571,10 @@ bool PDFInput::CopyPages(PdfOutput* target, int from, int to) {
   for (int p = from; to == -1 || p <= to; ++p) {
     if (p < 1) continue;
     PdfObject* page = PageByIndex(p - 1);
-    if (!page || !page->value || !page->value->IsDictionary()) break;
+    if (!page || !page->value || !page->value->IsDictionary()) {
+      if (copied == 0 && lastError == 0 && output->lastError == 0) NoteTreeFailure(p);
+      break;
+    }
     ForgetIfCopied(page->objNum);
     // Inherited attributes become the page's own.
     PdfObject* ancestor = ParentOf(*this, *page);
@@ -581,6 +602,7 @@ bool PDFInput::CopyPages(PdfOutput* target, int from, int to) {
     outputPageIndices.Append(output->pages.count());
     ++copied;
   }
+  if (copied == 0 && from < 1 && lastError == 0 && output->lastError == 0) NoteTreeFailure(from);
   return copied > 0;
 }
 
