@@ -428,7 +428,11 @@ PdfObject* PDFInput::KeepCurrentLeaf() {
   if (!m_currentLeaf || !*m_currentLeaf) return nullptr;
   PdfObject* page = m_currentLeaf->get();
   int number = page->objNum;
-  if (number <= 0 || number >= ObjectCount()) return page;
+  if (number <= 0 || number >= ObjectCount()) {
+    // The caller holds on to the page after the walk step that read it.
+    m_keptBeyondIndex.push_back(std::move(*m_currentLeaf));
+    return page;
+  }
   size_t n = static_cast<size_t>(number);
   if (n >= m_cache.size()) m_cache.resize(std::max(n + 1, m_cache.size() * 2));
   m_cache[n] = std::move(*m_currentLeaf);

@@ -120,6 +120,9 @@ class PDFInput : public PdfFile, public ObjectCache {
   std::vector<std::unique_ptr<PdfObject>> m_cache;
   int m_highestFetched = 0;
   std::vector<std::unique_ptr<PdfObject>> m_programObjects;
+  // Leaves kept by KeepCurrentLeaf whose numbers lie beyond the index (a
+  // damaged file's objects past its /Size): the cache has no place for them.
+  std::vector<std::unique_ptr<PdfObject>> m_keptBeyondIndex;
   int m_outputSerial = 0;
   bool m_hasFlags = false;
   PdfObject* m_lookupPage = nullptr;

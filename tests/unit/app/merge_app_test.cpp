@@ -65,7 +65,8 @@ TEST_F(MergeAppTest, ArgumentsAreStoredInOrderWithoutInterpretation) {
 
 TEST_F(MergeAppTest, RunScansEveryInputAndReportsIllegalSwitches) {
   MergeApp app(m_out.file(), m_err.file());
-  for (const std::string& arg : Args{"-abc", "a.pdf", "-sbj", "Report", "b.pdf", m_dir + "/out.pdf"})
+  for (const std::string& arg :
+       Args{"-abc", "a.pdf", "-sbj", "Report", "b.pdf", m_dir + "/out.pdf"})
     Add(app, arg);
   EXPECT_EQ(app.Run(), 1001);
   EXPECT_EQ(m_err.text(),
@@ -202,6 +203,44 @@ TEST_F(MergeAppTest, EveryArgumentIsKeptSoTheOutputNameIsTheRealLastOne) {
   EXPECT_EQ(app.Arguments().back(), m_dir + "/out.pdf");
   EXPECT_EQ(app.Run(), 1001);  // every input is missing, but the output is still written
   EXPECT_TRUE(std::filesystem::exists(m_dir + "/out.pdf"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MergeAppTest, TwoUpKeepsAPageNumberedBeyondTheTrailersSize) {
+  // A damaged table and a trailer without /Size leave pages whose numbers
+  // lie past the index; the first page of a pair is kept while its partner is read, and
+  // must outlive the walk step that read it (the sanitizer build sees it).
+  std::string text = "%PDF-1.4\n";
+  std::vector<size_t> at(10, 0);
+  auto object = [&](int n, const std::string& body) {
+    at[static_cast<size_t>(n)] = text.size();
+    text += std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  object(2, "<< /Type /Pages /Kids [8 0 R 9 0 R] /Count 2 >>");
+  object(8, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+  object(9, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+  size_t xref = text.size();
+  text += "xref\n0 4\n0000000000 65535 f\r\n";
+  for (int n = 1; n <= 2; ++n) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n\r\n", at[static_cast<size_t>(n)]);
+    text += line;
+  }
+  // A damaged entry: the objects the table does not list are then looked
+  // up in an index rebuilt from the file.
+  text += "0000000594`00000 n\r\n";
+  text += "trailer\n<< /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  std::string input = Control("beyond.pdf", text);
+  std::string output = m_dir + "/out.pdf";
+  MergeApp app(m_out.file(), m_err.file());
+  for (const std::string& arg : Args{"-o", "-2", input, output}) Add(app, arg);
+  EXPECT_EQ(app.Run(), 0);
+  struct stat st {};
+  EXPECT_EQ(::stat(output.c_str(), &st), 0);
 }
 
 }  // namespace
