@@ -65,6 +65,9 @@ def commands(workload, mergepdf, out):
     cut = workload.get("range")
     result = []
     ranged = ["-r:%d-%d" % tuple(cut)] if cut else []
+    if workload.get("control"):
+        return [("mergepdf", [mergepdf, "-o"] + workload.get("switches", []) +
+                 ["-@" + workload["control"], out + "/mergepdf.pdf"], None)]
     result.append(("mergepdf", [mergepdf, "-o"] + ranged + inputs + [out + "/mergepdf.pdf"], None))
     if shutil.which("qpdf"):
         pages = []
