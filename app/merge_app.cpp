@@ -26,7 +26,7 @@ void MergeApp::AddArgument(const char* text) {
     ReadControlFile(text + 2);
     return;
   }
-  m_arguments.emplace_back(text);
+  m_arguments.push_back(text);
 }
 
 void MergeApp::ReadControlFile(const char* path) {

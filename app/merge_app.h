@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/argument_list.h"
 #include "app/catalog_info.h"
 #include "app/switches.h"
 
@@ -38,7 +39,8 @@ class MergeApp : public Application {
   void AddArgument(const char* text) override;
   int32_t Run() override;
 
-  const std::vector<std::string>& Arguments() const { return m_arguments; }
+  // A copy of every argument stored.
+  std::vector<std::string> Arguments() const { return m_arguments.Copy(); }
   const RunSettings& Settings() const { return m_settings; }
   int32_t ResultCode() const { return m_resultCode; }
 
@@ -58,7 +60,7 @@ class MergeApp : public Application {
 
   std::FILE* m_out;
   std::FILE* m_err;
-  std::vector<std::string> m_arguments;
+  ArgumentList m_arguments;
   RunSettings m_settings;
   int32_t m_resultCode = 0;
   // Identity (device, inode) of each control file being read, outermost

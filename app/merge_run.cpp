@@ -136,7 +136,7 @@ int32_t MergeApp::Run() {
     return m_resultCode;
   }
   const int last = static_cast<int>(m_arguments.size()) - 1;
-  const std::string& outputName = m_arguments[static_cast<size_t>(last)];
+  const std::string outputName = m_arguments[static_cast<size_t>(last)];
   int pos = ScanGlobalSwitches(m_arguments, m_settings);
 
   if (!m_settings.OverwriteOutput && FileExists(outputName)) {
@@ -159,7 +159,7 @@ int32_t MergeApp::Run() {
   while (pos < last) {
     int at = ScanInputOptions(m_arguments, pos, m_settings, m_err);
     if (at == kNoMoreInputs) break;
-    const std::string& name = m_arguments[static_cast<size_t>(at)];
+    const std::string name = m_arguments[static_cast<size_t>(at)];
     // Declared first so that it outlives the input it is installed on.
     std::unique_ptr<FormDiverter> diverter = m_output->NewInputDiverter();
     auto input =

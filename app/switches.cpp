@@ -47,7 +47,10 @@ bool ApplyGlobalSwitch(std::string_view arg, RunSettings& settings) {
 
 }  // namespace
 
-int ScanGlobalSwitches(const std::vector<std::string>& args, RunSettings& settings) {
+// Both scans serve a plain list and the run's spilled one, whose arguments
+// come as copies: one used beyond its statement is bound to a local.
+template <class Args>
+int ScanGlobalSwitchesIn(const Args& args, RunSettings& settings) {
   if (args.size() < 2) return 0;
   int last = static_cast<int>(args.size()) - 1;
   int pos = 0;
@@ -57,8 +60,8 @@ int ScanGlobalSwitches(const std::vector<std::string>& args, RunSettings& settin
   return pos;
 }
 
-int ScanInputOptions(const std::vector<std::string>& args, int pos, RunSettings& settings,
-                     std::FILE* err) {
+template <class Args>
+int ScanInputOptionsIn(const Args& args, int pos, RunSettings& settings, std::FILE* err) {
   settings.InputLabel.reset();
   int last = static_cast<int>(args.size()) - 1;
   if (pos < 0) pos = 0;
@@ -127,4 +130,21 @@ int ScanInputOptions(const std::vector<std::string>& args, int pos, RunSettings&
     }
   }
   return pos < last ? pos : kNoMoreInputs;
+}
+
+int ScanGlobalSwitches(const std::vector<std::string>& args, RunSettings& settings) {
+  return ScanGlobalSwitchesIn(args, settings);
+}
+
+int ScanGlobalSwitches(const ArgumentList& args, RunSettings& settings) {
+  return ScanGlobalSwitchesIn(args, settings);
+}
+
+int ScanInputOptions(const std::vector<std::string>& args, int pos, RunSettings& settings,
+                     std::FILE* err) {
+  return ScanInputOptionsIn(args, pos, settings, err);
+}
+
+int ScanInputOptions(const ArgumentList& args, int pos, RunSettings& settings, std::FILE* err) {
+  return ScanInputOptionsIn(args, pos, settings, err);
 }

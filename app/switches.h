@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/argument_list.h"
+
 struct RunSettings {
   bool OverwriteOutput = false;
   bool AbortOnError = false;
@@ -43,6 +45,7 @@ struct RunSettings {
 // switch, so the result is at most the index of the last argument. With
 // fewer than two arguments nothing is read and the result is 0.
 int ScanGlobalSwitches(const std::vector<std::string>& args, RunSettings& settings);
+int ScanGlobalSwitches(const ArgumentList& args, RunSettings& settings);
 
 // Result of ScanInputOptions when the options ran up to the output name (or
 // past it, through a consumed value): there is no further input.
@@ -55,3 +58,4 @@ inline constexpr int kNoMoreInputs = -1;
 // argument is ever read.
 int ScanInputOptions(const std::vector<std::string>& args, int pos, RunSettings& settings,
                      std::FILE* err);
+int ScanInputOptions(const ArgumentList& args, int pos, RunSettings& settings, std::FILE* err);

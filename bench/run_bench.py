@@ -65,6 +65,9 @@ def commands(workload, mergepdf, out):
     cut = workload.get("range")
     result = []
     ranged = ["-r:%d-%d" % tuple(cut)] if cut else []
+    if workload.get("control"):
+        return [("mergepdf", [mergepdf, "-o"] + workload.get("switches", []) +
+                 ["-@" + workload["control"], out + "/mergepdf.pdf"], None)]
     extra = workload.get("args", [])
     result.append(("mergepdf", [mergepdf, "-o"] + extra + ranged + inputs +
                    [out + "/mergepdf.pdf"], None))

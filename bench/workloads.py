@@ -26,6 +26,10 @@ GEOTOPO = "009-pdflatex-geotopo/GeoTopo-komprimiert.pdf"
 TAGGED = "report-libreoffice.pdf"
 COPIES = 100
 ONE_PAGE_INPUTS = 1000
+# Many tiny inputs through a control file: the output's bookkeeping per page.
+TINY_INPUTS = 100000
+# ext4 allows 65,000 names per file; the tiny inputs are links to a few.
+LINKS_PER_FILE = 60000
 BIG_PAGES = 10000
 BIG_RANGE = (2501, 7500)
 FORM_PAGES = 20
@@ -220,6 +224,28 @@ def copies(source, directory, stem, count):
     return names
 
 
+def links(source, directory, stem, count):
+    """count names in directory for the bytes of source: hard links to a few
+    copies, so that 100,000 inputs take no disk space of their own."""
+    os.makedirs(directory, exist_ok=True)
+    names = []
+    for i in range(1, count + 1):
+        name = os.path.join(directory, "%s%06d.pdf" % (stem, i))
+        if not os.path.exists(name):
+            base = os.path.join(directory, "base%02d.bin" % (i // LINKS_PER_FILE))
+            if not os.path.exists(base):
+                shutil.copyfile(source, base)
+            os.link(base, name)
+        names.append(name)
+    return names
+
+
+def control_file(path, names):
+    with open(path, "w") as f:
+        f.write("\n".join(names) + "\n")
+    return path
+
+
 def ensure(path, maker, *args):
     if not os.path.exists(path) or os.path.getsize(path) == 0:
         tmp = path + ".tmp"
@@ -291,6 +317,16 @@ def main():
     workloads.append({"name": "objstm paper x100", "inputs": names, "pages": 14 * COPIES})
     names = copies(one, os.path.join(work, "one-page"), "one", ONE_PAGE_INPUTS)
     workloads.append({"name": "1-page x1000", "inputs": names, "pages": ONE_PAGE_INPUTS})
+    tiny = ensure(os.path.join(src, "one-page-tiny.pdf"),
+                  lambda out: subprocess.run(["qpdf", "--empty", "--pages", big, "1", "--", out],
+                                             check=True))
+    names = links(tiny, os.path.join(work, "one-page-tiny"), "tiny", TINY_INPUTS)
+    control = control_file(os.path.join(work, "tiny-%d.txt" % TINY_INPUTS), names)
+    # Only mergepdf takes a control file; the peers need hours for this.
+    for switches in ([], ["-y"]):
+        workloads.append({"name": " ".join(["1-page x%d" % TINY_INPUTS] + switches),
+                          "inputs": [], "control": control, "switches": switches,
+                          "pages": TINY_INPUTS})
     workloads.append({"name": "10000 pages, all", "inputs": [big], "pages": BIG_PAGES})
     workloads.append({"name": "10000 pages, %d-%d" % BIG_RANGE, "inputs": [big],
                       "range": list(BIG_RANGE), "pages": BIG_RANGE[1] - BIG_RANGE[0] + 1})

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kOffsetSlots = 1000;
-constexpr int kOffsetSlack = 100;
 constexpr int kParentCapacity = 200;
 
 // Distinguishes output documents made in the same second of the same process.
@@ -79,7 +77,7 @@ void PdfOutput::MakeFileId() {
 int PdfOutput::BeginOutput() {
   catalog = PdfValue::MakeDictionary();
   MakeFileId();
-  m_index.assign(kOffsetSlots, 0);
+  m_offsets.Clear();
   Numbers();
   mode = 2;
   m_parents.clear();
@@ -212,16 +210,17 @@ bool PdfOutput::BeginObject(int number, int row) {
     return false;
   }
   size_t slot = static_cast<size_t>(out);
-  if (slot < m_index.size() && m_index[slot] != 0) {
+  if (m_offsets.Get(slot) != 0) {
     lastError = kErrWrittenTwice;
     return false;
   }
-  if (slot >= m_index.size()) {
-    size_t size = slot + kOffsetSlack;
-    if (size > m_index.capacity()) m_index.reserve(std::max(size, 2 * m_index.capacity()));
-    m_index.resize(size, 0);
+  // Offsets the table cannot hold are beyond what the cross-reference table
+  // can show as well.
+  if (m_position >= OffsetTable::kLimit) {
+    lastError = EFBIG;
+    return false;
   }
-  m_index[slot] = m_position;
+  m_offsets.Set(slot, m_position);
   return WriteInt(out) && WriteToken("0 obj") && NewLine();
 }
 
@@ -430,7 +429,7 @@ bool PdfOutput::WriteXrefAndTrailer() {
   WriteInt(size);
   NewLine();
 
-  auto written = [this](int i) { return IndexOffset(i) != 0; };
+  auto written = [this](int i) { return m_offsets.Get(static_cast<size_t>(i)) != 0; };
   // Entries are gathered in blocks; each free entry names the next free
   // number, found by one forward scan shared by all of them.
   constexpr int kEntry = 20;
@@ -442,7 +441,8 @@ bool PdfOutput::WriteXrefAndTrailer() {
     char* entry = block + kEntry * inBlock;
     char digits[24];
     if (written(i)) {
-      std::memcpy(entry, FormatInt64(IndexOffset(i), digits, 11, true), 10);
+      std::memcpy(entry, FormatInt64(m_offsets.Get(static_cast<size_t>(i)), digits, 11, true),
+                  10);
       std::memcpy(entry + 10, " 00000 n\r\n", 10);
     } else {
       nextFree = i + 1;
@@ -499,6 +499,7 @@ void PdfOutput::FinishOutput() {
   WritePageTree();
   WriteXrefAndTrailer();
   m_numbers.reset();
+  m_offsets.Clear();
   std::vector<int>().swap(m_parents);
   std::vector<PageLeaf>().swap(m_leaves);
   m_threads.Release();

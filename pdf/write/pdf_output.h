@@ -16,6 +16,7 @@
 #include "base/zr_array.h"
 #include "pdf/read/pdf_file.h"
 #include "pdf/write/object_number_map.h"
+#include "pdf/write/offset_table.h"
 
 class FileStream;
 
@@ -77,7 +78,15 @@ class PdfOutput : public PdfFile {
   // Bytes written to the output so far.
   int64_t Position() const { return m_position; }
   // Offset at which output number n was begun, 0 when not written.
-  int64_t OffsetOf(int n) const { return IndexOffset(n % kTagged); }
+  int64_t OffsetOf(int n) const {
+    const int plain = n % kTagged;
+    return plain > 0 ? m_offsets.Get(static_cast<size_t>(plain)) : 0;
+  }
+  // Whether the translation of objNum (row mapIndex) was written; the
+  // output keeps its offsets apart from the reading index.
+  bool ObjectExists(int objNum, int mapIndex) {
+    return OffsetOf(objNum >= kTagged ? objNum : RefNum(objNum, mapIndex)) != 0;
+  }
   // A reference to page index (the page list holds output numbers), or the
   // index itself as an integer when it is outside the list.
   bool WritePageRef(int index);
@@ -146,6 +155,7 @@ class PdfOutput : public PdfFile {
   ObjectNumberMap& Numbers();
 
   std::unique_ptr<ObjectNumberMap> m_numbers;
+  OffsetTable m_offsets;
   std::vector<PageLeaf> m_leaves;
   std::vector<int> m_parents;  // tagged numbers of the lowest /Pages nodes
   ZRArray<int> m_threads{100};

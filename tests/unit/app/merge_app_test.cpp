@@ -191,6 +191,28 @@ TEST_F(MergeAppTest, AnOverlongChainOfControlFilesIsCut) {
   EXPECT_EQ(app.ResultCode(), 1009);
 }
 
+// A calling program's list of a million inputs: every line is taken, in
+// order, with the usual splitting, and the list is held without a string
+// per argument in memory.
+TEST_F(MergeAppTest, AControlFileOfAMillionLinesIsTakenWhole) {
+  std::string lines;
+  for (int i = 0; i < 1000000; ++i) {
+    if (i % 1000 == 0) lines += "# part " + std::to_string(i / 1000) + "\n";
+    lines += i % 100000 == 7 ? "-Label " + std::to_string(i) + "\n"
+                             : "/data/inputs/in" + std::to_string(i) + ".pdf\n";
+  }
+  MergeApp app(m_out.file(), m_err.file());
+  Add(app, "-@" + Control("million.txt", lines));
+  const std::vector<std::string> args = app.Arguments();
+  ASSERT_EQ(args.size(), 1000010u);  // ten option lines give two arguments each
+  EXPECT_EQ(args[0], "/data/inputs/in0.pdf");
+  EXPECT_EQ(args[7], "-Label");
+  EXPECT_EQ(args[8], "7");
+  EXPECT_EQ(args[9], "/data/inputs/in8.pdf");
+  EXPECT_EQ(args.back(), "/data/inputs/in999999.pdf");
+  EXPECT_EQ(app.ResultCode(), 0);
+}
+
 TEST_F(MergeAppTest, EveryArgumentIsKeptSoTheOutputNameIsTheRealLastOne) {
   std::string lines;
   for (int i = 0; i < 150000; ++i) lines += "in" + std::to_string(i) + ".pdf\n";
