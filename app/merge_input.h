@@ -8,13 +8,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/two_up.h"
 #include "pdf/document/input_page_labels.h"
+#include "pdf/outlines/outline_node.h"
 #include "pdf/write/pdf_input.h"
 
 struct RunSettings;
 struct DocumentInfo;
-class OutlineRoot;
-class OutlineItem;
 class PdfOutput;
 class PageLabelRanges;
 
@@ -24,6 +24,11 @@ class MergeInput : public PDFInput {
              std::string fileName);
 
   void OnPageLeaf(PdfObject& page) override;
+  // Moves the destinations that lead to a page of a two-up pair to where
+  // that page now lies.
+  void PrepareCopy(PdfObject& holder) override;
+  // Two-up partners and pages copied alone count too.
+  bool PageCopied(int number) const override { return m_outputIndex.count(number) > 0; }
   const std::string& name() const { return m_name; }
 
   // Where the import records the information dictionary copies; none when
@@ -63,16 +68,18 @@ class MergeInput : public PDFInput {
   PdfOutput* m_output;
   OutlineRoot* m_root;
   std::string m_name;
-  OutlineItem* m_inputItem = nullptr;
+  OutlineItem m_inputItem;
   bool m_ownOutline = false;
   std::FILE* m_err = stderr;
   std::vector<int> m_pageMap;
-  // Two-up: the page waiting for its partner (kept in the holder cache),
-  // its input page number and its media box, widened by the partner's.
+  // Two-up: the pairs of the range, and the page waiting for its partner
+  // (kept in the holder cache) with the page-tree node above it.
+  void PlanTwoUp(PdfObject& first);
+  void CombinePending(PdfObject& right);
+  TwoUpPlan m_plan;
   PdfObject* m_pending = nullptr;
   PdfObject* m_pendingHead = nullptr;
   int m_pendingNumber = 0;
-  float m_twoUpBox[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   // Output page index of each imported input page, by object number; the
   // second page of a two-up pair shares its partner's.
   std::unordered_map<int, int> m_outputIndex;

@@ -77,6 +77,7 @@ FormMerge::~FormMerge() = default;
 void FormMerge::BeginSource() {
   ++m_source;
   m_alias.clear();
+  m_kidDefaults.clear();
   m_tree.Clear();
   m_treeRead = false;
 }
@@ -150,6 +151,40 @@ std::unique_ptr<FieldHolder> FormMerge::MakeTopLevel(PdfObject& holder, PDFInput
   if (q && !field->value->Get("/Q") && !(q->kind == ValueKind::Integer && q->number == 0))
     field->value->SetEntry("/Q", q->Clone());
   return field;
+}
+
+namespace {
+
+std::string_view AppearanceOf(const PdfValue* da) {
+  return da && da->kind == ValueKind::String ? da->text.view() : kOutputAppearance;
+}
+
+int QuaddingOf(const PdfValue* q) {
+  return q && q->kind == ValueKind::Integer ? q->number : 0;
+}
+
+}  // namespace
+
+FormMerge::FormDefaults FormMerge::DefaultsLost(const FieldHolder& kept,
+                                                const PdfValue& dropped) const {
+  FormDefaults lost;
+  const PdfValue* da = dropped.Get("/DA");
+  if (!da) da = m_tree.defaultAppearance();
+  const std::string_view appearance = AppearanceOf(da);
+  if (appearance != AppearanceOf(kept.value->Get("/DA")))
+    lost.da = std::make_unique<PdfValue>(std::string(appearance).c_str());
+  const PdfValue* q = dropped.Get("/Q");
+  if (!q) q = m_tree.defaultQuadding();
+  if (QuaddingOf(q) != QuaddingOf(kept.value->Get("/Q")))
+    lost.q = PdfValue::MakeInteger(QuaddingOf(q));
+  return lost;
+}
+
+void FormMerge::InheritDefaults(FieldHolder& kid, int parent) {
+  auto it = m_kidDefaults.find(parent);
+  if (it == m_kidDefaults.end()) return;
+  if (it->second.da && !kid.value->Get("/DA")) kid.value->SetEntry("/DA", it->second.da->Clone());
+  if (it->second.q && !kid.value->Get("/Q")) kid.value->SetEntry("/Q", it->second.q->Clone());
 }
 
 void FormMerge::AddChild(std::unique_ptr<FieldHolder> child) {
@@ -281,6 +316,7 @@ void FormMerge::StoreField(PdfObject& holder, PDFInput& source, int row) {
     if (restore)
       copy->value->SetEntry(kParent, PdfValue::MakeReference(m_output.RefNum(node->parent, row)));
     int parent = ParentNumber(*copy);
+    InheritDefaults(*copy, parent);
     int target = ResolveAlias(parent);
     if (target != parent) copy->value->SetEntry(kParent, PdfValue::MakeReference(target));
     AddChild(std::move(copy));
@@ -327,10 +363,18 @@ void FormMerge::MergeTopLevel(size_t slot, PdfObject& holder, PDFInput& source, 
       PdfObject* held = source.Fetch(sourceKids->number);
       sourceKids = held && held->value ? held->value.get() : nullptr;
     }
+    // The kids inherited their appearance defaults from the dictionary that
+    // is not kept; where the one kept gives others, they take their own.
+    FormDefaults defaults = DefaultsLost(field, *holder.value);
+    if (defaults.da || defaults.q) m_kidDefaults[number] = std::move(defaults);
     if (sourceKids && sourceKids->IsArray()) {
-      for (const PdfValue* kid = sourceKids->FirstElement(); kid; kid = kid->NextSibling())
-        if (kid->kind == ValueKind::Reference && !source.CanCopy(kid->number))
-          AddKid(field, m_output.RefNum(kid->number, row));
+      for (const PdfValue* kid = sourceKids->FirstElement(); kid; kid = kid->NextSibling()) {
+        if (kid->kind != ValueKind::Reference || source.CanCopy(kid->number)) continue;
+        const int kidNumber = m_output.RefNum(kid->number, row);
+        AddKid(field, kidNumber);
+        auto filed = m_childSlot.find(kidNumber);
+        if (filed != m_childSlot.end()) InheritDefaults(*m_children[filed->second], number);
+      }
     }
     m_fieldSlot.erase(old);
     field.objNum = number;
@@ -418,7 +462,6 @@ void FormMerge::FinishSource(PDFInput& source, const PdfValue& form) {
   if (m_tree.empty() || !source.output) return;
   // Widgets that no copied page showed: those that lie on no page at all
   // belong to the copy, those on a page left out do not.
-  const bool everyPage = source.outputPageIndices.count() >= source.PageCount();
   bool offPageRead = false;
   std::unordered_set<int> offPage;
   for (size_t i = 0; i < m_tree.nodes().size(); ++i) {
@@ -428,20 +471,18 @@ void FormMerge::FinishSource(PDFInput& source, const PdfValue& form) {
     std::unique_ptr<PdfValue> reference = PdfValue::MakeReference(node.number);
     PdfValue* widget = FieldTree::Resolve(source, reference.get(), held);
     if (!widget || !widget->IsDictionary()) continue;
-    if (const int page = RefNumber(widget->Get("/P")); page > 0 && !source.Listed(page)) {
+    if (const int page = RefNumber(widget->Get("/P")); page > 0 && !source.PageCopied(page)) {
       std::unique_ptr<PdfObject> pageHeld;
       std::unique_ptr<PdfValue> pageReference = PdfValue::MakeReference(page);
       PdfValue* target = FieldTree::Resolve(source, pageReference.get(), pageHeld);
       PdfValue* type = target && target->IsDictionary() ? target->Get(kType) : nullptr;
       if (type && type->IsName("/Page")) continue;
     }
-    if (!everyPage) {
-      if (!offPageRead) {
-        offPage = FieldTree::AnnotsOfPagesNotCopied(source);
-        offPageRead = true;
-      }
-      if (offPage.count(node.number)) continue;
+    if (!offPageRead) {
+      offPage = FieldTree::AnnotsOfPagesNotCopied(source);
+      offPageRead = true;
     }
+    if (offPage.count(node.number)) continue;
     held.reset();
     CopyFromTree(source, node.number);
   }
@@ -798,6 +839,7 @@ void FormMerge::Clear() {
   m_cellOf.clear();
   m_settled = false;
   m_alias.clear();
+  m_kidDefaults.clear();
   m_tree.Clear();
   m_treeRead = false;
   m_sigFlags = -1;

@@ -100,6 +100,16 @@ class FormMerge {
   void PruneTree();
   void MergeTopLevel(size_t slot, PdfObject& holder, PDFInput& source, int row, int number);
   void AddChild(std::unique_ptr<FieldHolder> child);
+  // The /DA and /Q that the kids of a field merged away took from it (or
+  // from its form) and that the field kept does not give: null for each
+  // one the same.
+  struct FormDefaults {
+    std::unique_ptr<PdfValue> da;
+    std::unique_ptr<PdfValue> q;
+  };
+  FormDefaults DefaultsLost(const FieldHolder& kept, const PdfValue& dropped) const;
+  // Gives a kid of parent the defaults its merged-away parent gave it.
+  void InheritDefaults(FieldHolder& kid, int parent);
   void AddKid(FieldHolder& field, int number);
   int ResolveAlias(int number) const;
   // Parent cells: every child names its parent through a cell, and a field
@@ -153,6 +163,9 @@ class FormMerge {
   // Numbers of merged-away top-level fields whose input is still being
   // copied: its later references to them lead to the field that took over.
   std::unordered_map<int, int> m_alias;
+  // Of the input being copied: the defaults that the kids of a field
+  // merged away take, by the number that field had.
+  std::unordered_map<int, FormDefaults> m_kidDefaults;
   int m_source = 0;
   // The field tree of the input being copied.
   FieldTree m_tree;

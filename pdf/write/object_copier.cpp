@@ -10,6 +10,10 @@
 
 namespace {
 
+// The key under which the object a /Dest entry refers to is followed: not
+// a key slot, so none of the rules for keys apply to it.
+constexpr int kDestObject = -2;
+
 struct BorrowScope {
   explicit BorrowScope(PdfFile& file) : m_file(file), m_was(file.borrowStreams) {
     file.borrowStreams = true;
@@ -100,7 +104,9 @@ bool ObjectCopier::Follow(int key, int n, bool chainStep) {
   int remembered = m_deferredNext;
   m_deferredNext = 0;
   ++m_depth;
-  VisitValue(key, holder->value.get());
+  // Inside a destination object the page references are left alone, as in
+  // a destination given directly.
+  VisitValue(key == kDestObject ? kDest : key, holder->value.get());
   int met = m_deferredNext;
   m_deferredNext = 0;
   m_current = previous;
@@ -130,7 +136,12 @@ bool ObjectCopier::VisitDict(PdfDict* dict) {
   for (int i = 0; i < dict->entryCount();) {
     int slot = 0;
     PdfValue* value = dict->EntryAt(i, nullptr, &slot);
-    if (slot == kFirst || VisitValue(slot, value)) {
+    // A destination given as an object of its own is copied like any
+    // object; only the page it names is not followed.
+    bool kept = slot == kDest && value->kind == ValueKind::Reference
+                    ? Follow(kDestObject, value->number, false)
+                    : slot == kFirst || VisitValue(slot, value);
+    if (kept) {
       ++i;
     } else {
       dict->RemoveEntry(slot);

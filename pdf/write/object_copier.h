@@ -1,8 +1,8 @@
 // Copies the object graph reachable from an object that has just been
 // written: every referenced object not yet copied is written once, under the
 // number its reference translates to, without climbing back into the page
-// tree, without following link destinations, and following /Next chains
-// iteratively instead of recursing once per link.
+// tree, without following the pages that link destinations name, and
+// following /Next chains iteratively instead of recursing once per link.
 #pragma once
 
 #include <memory>
