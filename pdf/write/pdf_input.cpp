@@ -577,6 +577,11 @@ bool PDFInput::CopyPages(PdfOutput* target, int from, int to) {
       if (copied == 0 && lastError == 0 && output->lastError == 0) NoteTreeFailure(p);
       break;
     }
+    if (page->typeCode != kKindPage) {
+      // A leaf without /Type is taken for the page it stands in for.
+      page->value->SetEntry(kType, PdfValue::MakeName("/Page"));
+      page->typeCode = kKindPage;
+    }
     ForgetIfCopied(page->objNum);
     // Inherited attributes become the page's own.
     PdfObject* ancestor = ParentOf(*this, *page);
