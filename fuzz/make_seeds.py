@@ -301,6 +301,23 @@ def hostile():
             (11, "<< /Type /Annot /Subtype /Widget /Parent 10 0 R /T (a) /Kids [10 0 R]"
                  " /Rect [0 0 9 9] /P 3 0 R >>"),
             (12, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")]),
+        "struct-loop.pdf": small(
+            "/StructTreeRoot 10 0 R /MarkInfo << /Marked true >>",
+            nodes=[(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"),
+                   (3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 9 0 R"
+                       " /StructParents 0 /Annots [15 0 R] >>")],
+            extra=[
+                (10, "<< /Type /StructTreeRoot /K [11 0 R 11 0 R 12 0 R] /ParentTree 13 0 R"
+                     " /IDTree << /Names [(a) 11 0 R] >> /RoleMap << /X /P >> /ClassMap 16 0 R >>"),
+                (11, "<< /Type /StructElem /S /X /P 10 0 R /Pg 3 0 R /ID (a)"
+                     " /K [0 11 0 R 12 0 R << /Type /MCR /MCID 1 /Pg 2 0 R >>"
+                     " << /Type /OBJR /Obj 15 0 R >> 14 0 R] >>"),
+                (12, "<< /S /P /P 11 0 R /K 12 0 R /Pg 9 0 R /A 16 0 R >>"),
+                (13, "<< /Kids [13 0 R 14 0 R] /Nums [0 [11 0 R 12 0 R] 1 11 0 R -5 12 0 R"
+                     " 2147483647 11 0 R] >>"),
+                (14, "<< /Nums 14 0 R /Kids 13 0 R >>"),
+                (15, "<< /Type /Annot /Subtype /Link /Rect [0 0 9 9] /StructParent 1 >>"),
+                (16, "<< /Bold << /O /Layout /P 11 0 R >> >>")]),
         "length-loop.pdf": small(extra=[
             (10, b"<< /Length 11 0 R >>\nstream\nabc\nendstream"),
             (11, b"<< /Length 10 0 R >>\nstream\nabc\nendstream"),

@@ -446,4 +446,32 @@ TEST_F(StructureMergeTest, AnOutlineItemThatNamesAnElementDoesNotPullTheTreeIn) 
   EXPECT_NE(Follow(objects, items[0], "/SE"), Follow(objects, items[1], "/SE"));
 }
 
+TEST_F(StructureMergeTest, ATreeThatLoopsOrSharesElementsIsCopiedOncePerPlace) {
+  std::string content = "/P <</MCID 0>> BDC EMC";
+  m_scratch.Write("a.pdf",
+                  test_support::BuildPdf({
+                      "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 5 0 R >>",
+                      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+                      "/StructParents 0 >>",
+                      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                          "\nendstream",
+                      // The root lists 6 twice; 6 holds itself and 7; 7 holds itself
+                      // and names a stream as its page; the parent tree loops.
+                      "<< /Type /StructTreeRoot /K [6 0 R 6 0 R 7 0 R] /ParentTree 8 0 R >>",
+                      "<< /Type /StructElem /S /P /P 5 0 R /Pg 3 0 R /K [0 6 0 R 7 0 R] >>",
+                      "<< /Type /StructElem /S /Span /P 6 0 R /Pg 4 0 R /K [7 0 R 0] >>",
+                      "<< /Kids [8 0 R 9 0 R] /Nums [0 [6 0 R]] >>",
+                      "<< /Kids [8 0 R] /Nums 9 0 R >>",
+                  }));
+  std::map<int, std::string> objects = Merge({"a.pdf"});
+  std::vector<std::string> elements = Matching(objects, "/Type /StructElem");
+  ASSERT_EQ(elements.size(), 1u);
+  EXPECT_NE(elements[0].find("/K [ 0 ]"), std::string::npos) << elements[0];
+  std::string root = Matching(objects, "/Type /StructTreeRoot").at(0);
+  EXPECT_TRUE(std::regex_search(root, std::regex("/K \\[ \\d+ 0 R \\]"))) << root;
+  EXPECT_TRUE(std::regex_search(Follow(objects, root, "/ParentTree"),
+                                std::regex("^<< /Nums \\[ 0 \\[ \\d+ 0 R \\] \\] >>")));
+}
+
 }  // namespace
