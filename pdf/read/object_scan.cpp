@@ -12,12 +12,13 @@ namespace {
 // Each piece is read after a seek of its own: a large mapped input lets
 // the pages read so far go now and then, so that scanning a big file does
 // not hold it in memory.
-constexpr int32_t kPiece = 4096;
+constexpr int32_t kPiece = 1024;
 constexpr int64_t kWindow = 256 << 10;
 // How far behind "obj" its header may start, and how far past it the
 // dictionary is looked into.
 constexpr int64_t kBehind = 64;
 constexpr int64_t kAhead = 16 << 10;
+constexpr size_t kFirstCompaction = 1 << 16;
 
 bool IsWhite(unsigned char c) {
   return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0;
@@ -262,8 +263,12 @@ bool ObjectScan::Run(ByteStream& stream, int64_t headerOffset) {
   int64_t nextObj = -1;
   int64_t nextTrailer = -1;
   int64_t searchedLimit = -1;
+  size_t compactAt = kFirstCompaction;
   while (pos < window.size()) {
-    if (!window.MoveTo(pos)) break;
+    // The window moves on only when pos nears its end (or lies outside).
+    const bool served = pos >= window.start() && pos < window.end() &&
+                        (window.end() >= window.size() || pos + kAhead < window.end());
+    if (!served && !window.MoveTo(pos)) break;
     // Matches are taken up to where the look into a dictionary still fits.
     const int64_t limit = window.end() >= window.size() ? window.end() : window.end() - kAhead;
     // Each word is searched once per stretch: a found place stays valid
@@ -301,6 +306,21 @@ bool ObjectScan::Run(ByteStream& stream, int64_t headerOffset) {
     if (number == 0 || headerStart < headerOffset) continue;
     const Header header{number, headerStart - headerOffset};
     objects.push_back(header);
+    if (objects.size() >= compactAt) {
+      // A number met many times keeps only its newest header: memory
+      // follows the objects, not the headers repeated in the file.
+      std::stable_sort(objects.begin(), objects.end(),
+                       [](const Header& a, const Header& b) { return a.number < b.number; });
+      size_t kept = 0;
+      for (const Header& h : objects) {
+        if (kept > 0 && objects[kept - 1].number == h.number)
+          objects[kept - 1] = h;
+        else
+          objects[kept++] = h;
+      }
+      objects.resize(kept);
+      compactAt = std::max<size_t>(2 * kept, kFirstCompaction);
+    }
     DictFacts facts = DictSniffer(window, at + 3, std::min(window.end(), at + 3 + kAhead)).Run();
     std::string_view type(facts.type);
     if (type == "/ObjStm") {
