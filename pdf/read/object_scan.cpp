@@ -244,7 +244,11 @@ int HeaderNumber(const Window& w, int64_t at, int64_t& headerStart) {
   if (!blanks() || !digits(5) || !blanks()) return 0;
   int64_t numberEnd = p;
   if (!digits(10)) return 0;
-  if (p >= floor && IsRegular(w.At(p))) return 0;
+  // Some writers glue the next header to the "endobj" before it.
+  auto afterEndobj = [&]() {
+    return p - 5 >= floor && std::memcmp(w.Pointer(p - 5), "endobj", 6) == 0;
+  };
+  if (p >= floor && IsRegular(w.At(p)) && !afterEndobj()) return 0;
   if (p < floor && floor > 0) return 0;
   int64_t number = 0;
   for (int64_t i = p + 1; i <= numberEnd; ++i) number = number * 10 + (w.At(i) - '0');
