@@ -70,15 +70,13 @@ class Window {
   unsigned char At(int64_t pos) const {
     return pos >= m_start && pos < m_end ? m_bytes[static_cast<size_t>(pos - m_start)] : 0;
   }
-  const unsigned char* Pointer(int64_t pos) const {
-    return m_bytes.data() + (pos - m_start);
-  }
+  const unsigned char* Pointer(int64_t pos) const { return m_bytes.data() + (pos - m_start); }
   // First occurrence of word starting in [from, to), or -1.
   int64_t Find(int64_t from, int64_t to, std::string_view word) const {
     int64_t stop = std::min(m_end, to + static_cast<int64_t>(word.size()) - 1);
     if (from >= stop) return -1;
-    const void* hit = memmem(Pointer(from), static_cast<size_t>(stop - from), word.data(),
-                             word.size());
+    const void* hit =
+        memmem(Pointer(from), static_cast<size_t>(stop - from), word.data(), word.size());
     return hit ? m_start + (static_cast<const unsigned char*>(hit) - m_bytes.data()) : -1;
   }
 
@@ -97,9 +95,9 @@ class Window {
 // What the top-level dictionary right behind an object header tells.
 struct DictFacts {
   char type[24] = {};
-  int64_t length = -1;      // a direct /Length, else -1
-  int64_t dataStart = -1;   // the first data byte when "stream" follows
-  int64_t end = -1;         // just behind the dictionary
+  int64_t length = -1;     // a direct /Length, else -1
+  int64_t dataStart = -1;  // the first data byte when "stream" follows
+  int64_t end = -1;        // just behind the dictionary
 };
 
 class DictSniffer {

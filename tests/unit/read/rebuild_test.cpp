@@ -56,8 +56,9 @@ TEST_F(Rebuild, LostTableAndTrailer) {
 }
 
 TEST_F(Rebuild, TheLaterHeaderOfANumberWins) {
-  std::string update = "3 0 obj\n<< /Type /Page /Parent 2 0 R /Marker 2 >>\nendobj\n"
-                       "trailer\n<< /Size 4 /Root 1 0 R /Info 3 0 R >>\n";
+  std::string update =
+      "3 0 obj\n<< /Type /Page /Parent 2 0 R /Marker 2 >>\nendobj\n"
+      "trailer\n<< /Size 4 /Root 1 0 R /Info 3 0 R >>\n";
   PdfFile& doc = Open(Objects(update) + "startxref\n999999\n%%EOF\n");
   ASSERT_TRUE(m_opened) << m_diag.text();
   EXPECT_EQ(Marker(3), 2);
@@ -68,9 +69,8 @@ TEST_F(Rebuild, ObjectsInsideStreamDataAreNotTakenForTheFilesOwn) {
   // An uncompressed embedded file that is a PDF itself: its /Length leads
   // to "endstream", so its "3 0 obj" stays data.
   std::string inner = "3 0 obj\n<< /Marker 99 >>\nendobj\n";
-  std::string embedded = "4 0 obj\n<< /Type /EmbeddedFile /Length " +
-                         std::to_string(inner.size()) + " >>\nstream\n" + inner +
-                         "\nendstream\nendobj\n";
+  std::string embedded = "4 0 obj\n<< /Type /EmbeddedFile /Length " + std::to_string(inner.size()) +
+                         " >>\nstream\n" + inner + "\nendstream\nendobj\n";
   Open(Objects(embedded));
   ASSERT_TRUE(m_opened) << m_diag.text();
   EXPECT_EQ(Marker(3), 1);
@@ -79,8 +79,9 @@ TEST_F(Rebuild, ObjectsInsideStreamDataAreNotTakenForTheFilesOwn) {
 TEST_F(Rebuild, MembersOfObjectStreamsAreFound) {
   PdfBuilder b("%PDF-1.5\n");
   b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  std::string members = "2 0 3 42 << /Type /Pages /Kids [3 0 R] /Count 1 >> "
-                        "<< /Type /Page /Parent 2 0 R /Marker 7 >>";
+  std::string members =
+      "2 0 3 42 << /Type /Pages /Kids [3 0 R] /Count 1 >> "
+      "<< /Type /Page /Parent 2 0 R /Marker 7 >>";
   b.Object(5, "<< /Type /ObjStm /N 2 /First 9 /Length " + std::to_string(members.size()) +
                   " >>\nstream\n" + members + "\nendstream");
   // A header glued to the "endobj" before it still counts.

@@ -33,6 +33,22 @@ void AddTree(PdfText& pdf) {
   pdf.Object(3, "<< /Type /Page /Parent 2 0 R /Marker 1 >>");
 }
 
+// The tree and a cross-reference stream (object 4) over it, its rows
+// passed through encode; dictEntries follow /Root.
+std::string TreeWithXrefStream(const std::string& dictEntries,
+                               std::string (*encode)(const std::string&)) {
+  PdfText pdf;
+  AddTree(pdf);
+  XrefRows rows;
+  rows.Free();
+  for (int n = 1; n <= 3; ++n) rows.InFile(pdf.offsets[n]);
+  int64_t at = static_cast<int64_t>(pdf.text.size());
+  rows.InFile(at);
+  pdf.Stream(4, "/Type /XRef /Size 5 /W [1 4 2] /Root 1 0 R " + dictEntries, encode(rows.data));
+  pdf.Finish(at);
+  return pdf.text;
+}
+
 class SoundLayout : public ::testing::Test {
  protected:
   // Read as they are: a scan of the file would find the objects anyway.
@@ -87,7 +103,8 @@ TEST_F(SoundLayout, EmptyTableWhoseTrailerNamesAStream) {
   for (int n = 1; n <= 3; ++n) rows.InFile(pdf.offsets[n]);
   int64_t stm = pdf.Stream(4, "/Type /XRef /Size 4 /W [1 4 2]", rows.data);
   int64_t at = static_cast<int64_t>(pdf.text.size());
-  pdf.text += "xref\n0 0\ntrailer\n<< /Size 5 /Root 1 0 R /XRefStm " + std::to_string(stm) + " >>\n";
+  pdf.text +=
+      "xref\n0 0\ntrailer\n<< /Size 5 /Root 1 0 R /XRefStm " + std::to_string(stm) + " >>\n";
   pdf.Finish(at);
   Open(pdf.text);
   EXPECT_EQ(Marker(3), 1);
@@ -107,10 +124,10 @@ TEST_F(SoundLayout, StreamUpdateOverAClassicFile) {
   rows.InFile(pdf.offsets[3]);
   int64_t stm = static_cast<int64_t>(pdf.text.size());
   rows.InFile(stm);
-  pdf.Stream(5,
-             "/Type /XRef /Size 6 /W [1 4 2] /Index [3 1 5 1] /Root 1 0 R /Prev " +
-                 std::to_string(table),
-             rows.data);
+  pdf.Stream(
+      5,
+      "/Type /XRef /Size 6 /W [1 4 2] /Index [3 1 5 1] /Root 1 0 R /Prev " + std::to_string(table),
+      rows.data);
   pdf.Finish(stm);
   Open(pdf.text);
   EXPECT_EQ(doc.rootNum, 1);
@@ -138,9 +155,9 @@ TEST_F(SoundLayout, StreamUpdateOverAHybridFile) {
   XrefRows rows;
   rows.InFile(pdf.offsets[8]);
   int64_t stm = static_cast<int64_t>(pdf.text.size());
-  pdf.Stream(9, "/Type /XRef /Size 10 /W [1 4 2] /Index [8 1] /Root 1 0 R /Prev " +
-                    std::to_string(table),
-             rows.data);
+  pdf.Stream(
+      9, "/Type /XRef /Size 10 /W [1 4 2] /Index [8 1] /Root 1 0 R /Prev " + std::to_string(table),
+      rows.data);
   pdf.Finish(stm);
   Open(pdf.text);
   EXPECT_EQ(Marker(8), 8);
@@ -150,7 +167,7 @@ TEST_F(SoundLayout, StreamUpdateOverAHybridFile) {
 struct PredictedTable {
   const char* name;
   std::string parms;
-  // Encodes rows of 7 bytes as the predictor expects them.
+  // Encodes rows of 7 bytes as the predictor and Flate expect them.
   std::string (*encode)(const std::string& rows);
 };
 
@@ -191,52 +208,32 @@ class PredictedXref : public SoundLayout, public ::testing::WithParamInterface<P
 
 TEST_P(PredictedXref, Opens) {
   const PredictedTable& c = GetParam();
-  PdfText pdf;
-  AddTree(pdf);
-  XrefRows rows;
-  rows.Free();
-  for (int n = 1; n <= 3; ++n) rows.InFile(pdf.offsets[n]);
-  int64_t at = static_cast<int64_t>(pdf.text.size());
-  rows.InFile(at);
-  pdf.Stream(4,
-             "/Type /XRef /Size 5 /W [1 4 2] /Root 1 0 R /Filter /FlateDecode /DecodeParms " +
-                 c.parms,
-             Deflate(c.encode(rows.data)));
-  pdf.Finish(at);
-  Open(pdf.text);
+  Open(TreeWithXrefStream("/Filter /FlateDecode /DecodeParms " + c.parms, c.encode));
   EXPECT_EQ(Marker(3), 1);
-  EXPECT_EQ(doc.xrefStream->OffsetOf(2), pdf.offsets[2]);
+  EXPECT_EQ(Marker(1), -1);  // read, without a marker
+  EXPECT_NE(doc.ReadObject(2), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PredictedXref,
-    ::testing::Values(
-        PredictedTable{"Tiff", "<< /Predictor 2 /Columns 7 >>", Tiff},
-        PredictedTable{"NoPrediction", "<< /Predictor 1 /Columns 7 >>",
-                       [](const std::string& r) { return r; }},
-        PredictedTable{"PngSub", "<< /Predictor 11 /Columns 7 >>",
-                       [](const std::string& r) { return Png(r, 1); }},
-        PredictedTable{"PngUp", "<< /Predictor 12 /Columns 7 >>",
-                       [](const std::string& r) { return Png(r, 2); }},
-        PredictedTable{"PngAverage", "<< /Predictor 13 /Columns 7 >>",
-                       [](const std::string& r) { return Png(r, 3); }},
-        PredictedTable{"PngPaeth", "<< /Predictor 15 /Columns 7 >>",
-                       [](const std::string& r) { return Png(r, 4); }}),
+    ::testing::Values(PredictedTable{"Tiff", "<< /Predictor 2 /Columns 7 >>",
+                                     [](const std::string& r) { return Deflate(Tiff(r)); }},
+                      PredictedTable{"NoPrediction", "<< /Predictor 1 /Columns 7 >>",
+                                     [](const std::string& r) { return Deflate(r); }},
+                      PredictedTable{"PngSub", "<< /Predictor 11 /Columns 7 >>",
+                                     [](const std::string& r) { return Deflate(Png(r, 1)); }},
+                      PredictedTable{"PngUp", "<< /Predictor 12 /Columns 7 >>",
+                                     [](const std::string& r) { return Deflate(Png(r, 2)); }},
+                      PredictedTable{"PngAverage", "<< /Predictor 13 /Columns 7 >>",
+                                     [](const std::string& r) { return Deflate(Png(r, 3)); }},
+                      PredictedTable{"PngPaeth", "<< /Predictor 15 /Columns 7 >>",
+                                     [](const std::string& r) { return Deflate(Png(r, 4)); }}),
     [](const ::testing::TestParamInfo<PredictedTable>& info) { return info.param.name; });
 
 TEST_F(SoundLayout, FilterNullMeansNoFilter) {
   for (const char* filter : {"/Filter null", "/Filter [null]"}) {
     SCOPED_TRACE(filter);
-    PdfText pdf;
-    AddTree(pdf);
-    XrefRows rows;
-    rows.Free();
-    for (int n = 1; n <= 3; ++n) rows.InFile(pdf.offsets[n]);
-    int64_t at = static_cast<int64_t>(pdf.text.size());
-    rows.InFile(at);
-    pdf.Stream(4, std::string("/Type /XRef /Size 5 /W [1 4 2] /Root 1 0 R ") + filter, rows.data);
-    pdf.Finish(at);
-    Open(pdf.text);
+    Open(TreeWithXrefStream(filter, [](const std::string& rows) { return rows; }));
     EXPECT_EQ(Marker(3), 1);
   }
 }
@@ -247,8 +244,9 @@ TEST_F(SoundLayout, ObjectStreamWithAPredictor) {
   pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   std::string data = "3 0 << /Type /Page /Parent 2 0 R /Marker 5 >>";
   while (data.size() % 7) data += " ";
-  pdf.Stream(5, "/Type /ObjStm /N 1 /First 4 /Filter /FlateDecode /DecodeParms "
-                "<< /Predictor 12 /Columns 7 >>",
+  pdf.Stream(5,
+             "/Type /ObjStm /N 1 /First 4 /Filter /FlateDecode /DecodeParms "
+             "<< /Predictor 12 /Columns 7 >>",
              Deflate(Png(data, 2)));
   XrefRows rows;
   rows.Free();
