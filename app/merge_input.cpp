@@ -42,7 +42,7 @@ void MergeInput::OnPageLeaf(PdfObject& page) {
     std::snprintf(title, sizeof title, "page %d", n);
     // The second page of a pair is drawn on its partner's page.
     PdfObject& shown = completesPair ? *m_pending : page;
-    m_inputItem->AddItem(DynString(title), m_output->RefNum(shown.objNum, 0));
+    m_inputItem.AddItem(DynString(title), m_output->RefNum(shown.objNum, 0));
   }
   if (completesPair) {
     PdfObject& left = *m_pending;
@@ -81,7 +81,10 @@ void MergeInput::CombinePending(PdfObject& right) {
 }
 
 void MergeInput::PlanTwoUp(PdfObject& first) {
+  // What the plan cannot read, the copy meets and reports itself.
+  const int savedError = lastError;
   m_plan.Make(*this, first.objNum, lastPage - firstPage + 1);
+  lastError = savedError;
   // Whatever leads to a second page leads to the page it is drawn on.
   m_plan.ForEachPair([&](int left, int right) { m_output->ShareNumber(right, row, left); });
 }
@@ -231,8 +234,8 @@ DynString MergeInput::OutlineTitle() {
     std::unique_ptr<PdfObject> info = ReadObject(infoNum);
     PdfValue* dict =
         info && info->value && info->value->IsDictionary() ? info->value.get() : nullptr;
-    PdfValue* t = dict ? dict->Get("/Title") : nullptr;
-    PdfValue* s = dict ? dict->Get("/Subject") : nullptr;
+    PdfValue* t = dict ? Resolve(dict->Get("/Title")) : nullptr;
+    PdfValue* s = dict ? Resolve(dict->Get("/Subject")) : nullptr;
     if (t && t->kind != ValueKind::String) t = nullptr;
     if (s && s->kind != ValueKind::String) s = nullptr;
     PdfValue* chosen = nullptr;

@@ -329,10 +329,13 @@ void TwoUpPlan::Make(PDFInput& source, int first, int count) {
     PageAttributes attributes = above;
     attributes.Take(source, *node->value, true);
     PdfValue* kids = node->value->Get(kKids);
+    // /Kids through a reference: the array it names, else (as the copy
+    // takes it) the one kid it names.
     std::unique_ptr<PdfObject> kidsHolder;
     if (kids && kids->kind == ValueKind::Reference) {
       kidsHolder = source.ReadObject(kids->number);
-      kids = kidsHolder ? kidsHolder->value.get() : nullptr;
+      if (kidsHolder && kidsHolder->value && kidsHolder->value->IsArray())
+        kids = kidsHolder->value.get();
     }
     if (node->typeCode == kKindPages || (node->typeCode != kKindPage && kids)) {
       if (!kids) return;

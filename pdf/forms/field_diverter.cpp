@@ -1,5 +1,7 @@
 #include "pdf/forms/field_diverter.h"
 
+#include <iterator>
+
 #include "pdf/forms/form_merge.h"
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/syntax/pdf_value.h"
@@ -99,15 +101,18 @@ void FieldDiverter::RegisterAppearanceFonts(PdfValue& dict, PDFInput& source, in
 
 void FieldDiverter::StoreFont(PdfObject& holder, PDFInput& source, int row) {
   // The register keeps the font as text: it is written from the holder with
-  // the fetched /Widths and /BaseFont in place, without a copy of the tree.
-  FormFonts::FontEntry replace[2] = {{"/Widths", nullptr}, {"/BaseFont", nullptr}};
+  // the fetched values of the entries it reads in place, without a copy of
+  // the tree.
+  FormFonts::FontEntry replace[] = {{"/Widths", nullptr},
+                                    {"/BaseFont", nullptr},
+                                    {"/FirstChar", nullptr},
+                                    {"/LastChar", nullptr}};
   for (FormFonts::FontEntry& r : replace) {
     PdfValue* entry = holder.value->Get(r.key);
     if (!entry || entry->kind != ValueKind::Reference) continue;
-    PdfObject* held = source.Fetch(entry->number);
-    if (held && held->value) r.value = held->value.get();
+    r.value = source.Resolve(entry);
   }
-  m_merge.fonts().StoreFont(*holder.value, replace, 2, *source.output, row,
-                            source.output->RefNum(holder.objNum, row),
+  m_merge.fonts().StoreFont(*holder.value, replace, static_cast<int>(std::size(replace)),
+                            *source.output, row, source.output->RefNum(holder.objNum, row),
                             EmbedsProgram(source, *holder.value));
 }

@@ -32,8 +32,25 @@ bool AesCipher::Start(const EVP_CIPHER* cipher, const unsigned char* key, const 
   // Made on first use: most inputs are decrypted without AES, or not at all.
   if (!m_context) m_context = EVP_CIPHER_CTX_new();
   if (!m_context) return false;
-  if (EVP_CipherInit_ex2(m_context, cipher, key, iv, encrypt ? 1 : 0, nullptr) != 1) return false;
-  return EVP_CIPHER_CTX_set_padding(m_context, 0) == 1;
+  const int keyLength = EVP_CIPHER_get_key_length(cipher);
+  // The strings and the stream of an object share its key, and from
+  // revision 5 on every object does: with the same key only the IV is set,
+  // which costs a third of setting up a key.
+  if (cipher == m_cipher && encrypt == m_encrypt && keyLength <= kMaxKeyLength &&
+      std::memcmp(key, m_key, static_cast<size_t>(keyLength)) == 0) {
+    if (EVP_CipherInit_ex2(m_context, nullptr, nullptr, iv, encrypt ? 1 : 0, nullptr) == 1 &&
+        EVP_CIPHER_CTX_set_padding(m_context, 0) == 1)
+      return true;
+  }
+  m_cipher = nullptr;
+  if (keyLength > kMaxKeyLength ||
+      EVP_CipherInit_ex2(m_context, cipher, key, iv, encrypt ? 1 : 0, nullptr) != 1 ||
+      EVP_CIPHER_CTX_set_padding(m_context, 0) != 1)
+    return false;
+  m_cipher = cipher;
+  m_encrypt = encrypt;
+  std::memcpy(m_key, key, static_cast<size_t>(keyLength));
+  return true;
 }
 
 bool AesCipher::Run(const unsigned char* in, int length, unsigned char* out) {

@@ -32,5 +32,11 @@ class AesCipher {
              bool encrypt);
   bool Run(const unsigned char* in, int length, unsigned char* out);
 
+  static constexpr int kMaxKeyLength = 32;
+
   EVP_CIPHER_CTX* m_context = nullptr;
+  // What the context was last set up with.
+  const EVP_CIPHER* m_cipher = nullptr;
+  bool m_encrypt = false;
+  unsigned char m_key[kMaxKeyLength] = {};
 };

@@ -12,6 +12,8 @@ int AesPlainLength(AesCipher& aes, const unsigned char* key, int keyLength,
                    const unsigned char* data, int length);
 
 // Decrypts the length - 16 bytes behind the IV into out, which may be data
-// itself; the first AesPlainLength bytes of out are then the data.
-bool AesDecryptData(AesCipher& aes, const unsigned char* key, int keyLength,
-                    const unsigned char* data, int length, unsigned char* out);
+// itself, and returns the length of the data at the start of out: -1, as
+// AesPlainLength, when the length or the padding is wrong (out then holds
+// what the decryption gave, and data, when it was out, is lost).
+int AesDecryptData(AesCipher& aes, const unsigned char* key, int keyLength,
+                   const unsigned char* data, int length, unsigned char* out);

@@ -1,5 +1,6 @@
 #include "pdf/security/crypto_library.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 
@@ -37,6 +38,7 @@ class Library {
 
  private:
   Library() {
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
     m_context = OSSL_LIB_CTX_new();
     if (m_context) m_provider = OSSL_PROVIDER_load(m_context, "default");
   }

@@ -50,6 +50,58 @@ bool Revision6(const unsigned char* password, int passwordLength, const unsigned
   return true;
 }
 
+// A run often takes one document more than once (a cover sheet before each
+// part, the same form filled in again, copies of one file), and every
+// revision 6 check costs a millisecond. The last hashes are kept, each
+// under a digest of everything that went into it; no password is kept.
+class RecentHashes {
+ public:
+  static RecentHashes& Get() {
+    static RecentHashes recent;
+    return recent;
+  }
+
+  // The digest of the hash's inputs; false when the library fails.
+  static bool InputDigest(const unsigned char* password, int passwordLength,
+                          const unsigned char* salt, const unsigned char* userData,
+                          int userDataLength, unsigned char digest[32]) {
+    const unsigned char lengths[2] = {static_cast<unsigned char>(passwordLength),
+                                      static_cast<unsigned char>(userDataLength)};
+    Sha2 sha(256);
+    return sha.Update(lengths, 2) && sha.Update(password, passwordLength) &&
+           sha.Update(salt, kPasswordSaltLength) && sha.Update(userData, userDataLength) &&
+           sha.Final(digest);
+  }
+  bool Find(const unsigned char digest[32], unsigned char hash[kPasswordHashLength]) const {
+    for (const Entry& entry : m_entries) {
+      if (entry.used && std::memcmp(entry.digest, digest, 32) == 0) {
+        std::memcpy(hash, entry.hash, kPasswordHashLength);
+        return true;
+      }
+    }
+    return false;
+  }
+  void Add(const unsigned char digest[32], const unsigned char hash[kPasswordHashLength]) {
+    Entry& entry = m_entries[m_next];
+    m_next = (m_next + 1) % kEntries;
+    std::memcpy(entry.digest, digest, 32);
+    std::memcpy(entry.hash, hash, kPasswordHashLength);
+    entry.used = true;
+  }
+
+ private:
+  // An input takes three hashes: the owner check, the user check and the
+  // key of the user password.
+  static constexpr int kEntries = 6;
+  struct Entry {
+    unsigned char digest[32];
+    unsigned char hash[kPasswordHashLength];
+    bool used = false;
+  };
+  Entry m_entries[kEntries];
+  int m_next = 0;
+};
+
 }  // namespace
 
 bool HashPassword(int R, const unsigned char* password, int passwordLength,
@@ -59,7 +111,15 @@ bool HashPassword(int R, const unsigned char* password, int passwordLength,
   if (passwordLength > kMaxAes256PasswordLength) passwordLength = kMaxAes256PasswordLength;
   if (userDataLength < 0 || !userData) userDataLength = 0;
   if (userDataLength > kAes256EntryLength) userDataLength = kAes256EntryLength;
-  if (R == 6) return Revision6(password, passwordLength, salt, userData, userDataLength, hash);
+  if (R == 6) {
+    unsigned char digest[32];
+    bool known =
+        RecentHashes::InputDigest(password, passwordLength, salt, userData, userDataLength, digest);
+    if (known && RecentHashes::Get().Find(digest, hash)) return true;
+    if (!Revision6(password, passwordLength, salt, userData, userDataLength, hash)) return false;
+    if (known) RecentHashes::Get().Add(digest, hash);
+    return true;
+  }
   if (R != 5) return false;
   Sha2 sha(256);
   return sha.Update(password, passwordLength) && sha.Update(salt, kPasswordSaltLength) &&

@@ -177,29 +177,8 @@ void SecurityHandler::DecryptStream(PdfValue& value, ObjectKeys& keys) {
       } else {
         rc4.Apply(Bytes(*value.streamData), n);
       }
-    } else {
-      int plain = AesPlainLength(m_aes, key, keyLength, data, n);
-      if (plain < 0) {
-        DiagPrintf(
-            "DecryptObject: the AES data of the stream of object %d has a wrong length or "
-            "padding; left as read\n",
-            keys.objNum());
-        return;
-      }
-      std::unique_ptr<DynString> bytes;
-      if (borrowed) {
-        bytes = std::make_unique<DynString>();
-        if (!bytes->ResizeForOverwrite(n - AesCipher::kBlockLength)) return;
-      } else {
-        bytes = std::move(value.streamData);
-      }
-      bool ok = AesDecryptData(m_aes, key, keyLength, data, n, Bytes(*bytes));
-      if (!ok && borrowed) return;
-      // Data of its own that the library gave up on halfway is dropped
-      // rather than written half decrypted.
-      bytes->Resize(ok ? plain : 0);
-      value.AdoptStream(std::move(bytes));
-      if (!ok) return;
+    } else if (!DecryptAesStream(value, key, keyLength, keys.objNum())) {
+      return;
     }
   }
   if (ownFilter) {
@@ -229,6 +208,41 @@ void SecurityHandler::DecryptStrings(PdfValue* value, CryptMethod method, Object
   }
 }
 
+bool SecurityHandler::DecryptAesStream(PdfValue& value, const unsigned char* key, int keyLength,
+                                       int objNum) {
+  const unsigned char* data = reinterpret_cast<const unsigned char*>(value.StreamBytes());
+  const int n = value.StreamSize();
+  std::unique_ptr<DynString> bytes;
+  int plain = -1;
+  if (!value.streamData) {
+    bytes = std::make_unique<DynString>();
+    if (n >= AesCipher::kBlockLength && !bytes->ResizeForOverwrite(n - AesCipher::kBlockLength))
+      return false;
+    plain = AesDecryptData(m_aes, key, keyLength, data, n, Bytes(*bytes));
+  } else if (AesPlainLength(m_aes, key, keyLength, data, n) >= 0) {
+    // Data of the value's own is decrypted in place, so it is checked
+    // first: what cannot be decrypted stays as it was read.
+    bytes = std::move(value.streamData);
+    plain = AesDecryptData(m_aes, key, keyLength, data, n, Bytes(*bytes));
+    if (plain < 0) {
+      // The library failed halfway: the data is dropped rather than
+      // written half decrypted.
+      bytes->Resize(0);
+      value.AdoptStream(std::move(bytes));
+    }
+  }
+  if (plain < 0) {
+    DiagPrintf(
+        "DecryptObject: the AES data of the stream of object %d has a wrong length or padding; "
+        "left as read\n",
+        objNum);
+    return false;
+  }
+  bytes->Resize(plain);
+  value.AdoptStream(std::move(bytes));
+  return true;
+}
+
 bool SecurityHandler::DecryptString(PdfValue& value, CryptMethod method, ObjectKeys& keys) {
   int keyLength = 0;
   const unsigned char* key = keys.For(method, &keyLength);
@@ -236,9 +250,9 @@ bool SecurityHandler::DecryptString(PdfValue& value, CryptMethod method, ObjectK
   DynString bytes = RawBytes(&value);
   if (IsAes(method)) {
     if (bytes.empty()) return true;
-    int plain = AesPlainLength(m_aes, key, keyLength, Bytes(bytes), bytes.length());
-    if (plain < 0 ||
-        !AesDecryptData(m_aes, key, keyLength, Bytes(bytes), bytes.length(), Bytes(bytes))) {
+    // The value keeps its text until the decryption has succeeded.
+    int plain = AesDecryptData(m_aes, key, keyLength, Bytes(bytes), bytes.length(), Bytes(bytes));
+    if (plain < 0) {
       DiagPrintf(
           "DecryptObject: the AES data of a string of object %d has a wrong length or "
           "padding; left as read\n",

@@ -35,6 +35,9 @@ class SecurityHandler : public ObjectDecryptor {
   // names it with a /Crypt filter of its own.
   CryptMethod StreamMethod(PdfValue& value, bool* ownFilter) const;
   void DecryptStream(PdfValue& value, ObjectKeys& keys);
+  // False, with a diagnostic and the data as read, when its length or
+  // padding is wrong.
+  bool DecryptAesStream(PdfValue& value, const unsigned char* key, int keyLength, int objNum);
   void DecryptStrings(PdfValue* value, CryptMethod method, ObjectKeys& keys, int depth);
   bool DecryptString(PdfValue& value, CryptMethod method, ObjectKeys& keys);
 

@@ -203,15 +203,11 @@ bool StandardSecurity::PermsMatch(const unsigned char key[kMaxKeyLength]) {
 
 bool StandardSecurity::SetOwnerPassword(const char* text) {
   m_ownerPassword = DynString(text);
-  if (Aes256()) {
-    // The user check that the older revisions run first leaves nothing
-    // behind that the owner check does not replace; here it would cost two
-    // slow hashes for nothing.
-    return CheckAes256OwnerPassword(Bytes(m_ownerPassword), m_ownerPassword.length());
-  }
+  // A user check with the stored user password first would leave nothing
+  // behind: the owner check replaces the key, or drops it, either way. It
+  // is not run; in revision 6 it would cost two slow hashes.
+  if (Aes256()) return CheckAes256OwnerPassword(Bytes(m_ownerPassword), m_ownerPassword.length());
   unsigned char padded[kPaddedPasswordLength];
-  PadText(m_userPassword, padded);
-  CheckUserPassword(padded);
   PadText(m_ownerPassword, padded);
   return CheckOwnerPassword(padded);
 }

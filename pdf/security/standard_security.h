@@ -29,8 +29,7 @@ class StandardSecurity {
   // as they were and every check fails until the next Load.
   void LoadFailed();
 
-  // Stores text as owner password, runs the user check with the stored user
-  // password (revisions 2 to 4), then returns the owner check of text.
+  // Stores text as owner password and returns the owner check of text.
   bool SetOwnerPassword(const char* text);
   // Stores text as user password (and as owner password while none is
   // stored) and returns the user check of text.

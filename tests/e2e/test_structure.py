@@ -91,6 +91,29 @@ class TaggedMergeTests(StructureTestCase):
         self.assertEqual(tagged.struct_texts(out), self.texts(a))
         self.assertSoundTree(out, untagged=(1, 4))
 
+    def test_encrypted_and_object_stream_inputs(self):
+        from lib import fixtures
+        a, b = self.tagged_input(REPORT_CR, "a.pdf"), self.tagged_input(REPORT_LO, "b.pdf")
+        fixtures.qpdf("--allow-weak-crypto", "--encrypt", "", "owner", "128", "--use-aes=n", "--",
+                      str(self.path(a)), str(self.path("enc.pdf")))
+        fixtures.qpdf("--object-streams=generate", str(self.path(b)), str(self.path("os.pdf")))
+        out = self.merged("enc.pdf", "os.pdf", "enc.pdf", "out.pdf")
+        self.assertEqual(tagged.struct_texts(out),
+                         self.texts(a) + self.texts(b) + self.texts(a))
+        self.assertSoundTree(out)
+        # The table headers' identifiers, decrypted, name the first copy's
+        # cells only.
+        root = pdfread._reader(out).trailer["/Root"]["/StructTreeRoot"]
+        ids = tagged.name_tree(root["/IDTree"])
+        self.assertEqual(sorted(ids), ["node00000015", "node00000016"])
+        first = root["/K"][0].get_object()
+        for name, element in ids.items():
+            element = element.get_object()
+            self.assertEqual(element["/ID"], name)
+            while element.get("/P") is not None and element["/P"].get_object() is not root:
+                element = element["/P"].get_object()
+            self.assertIs(element, first)
+
     def test_inputs_in_another_language_say_so(self):
         a = self.tagged_input(LETTER_LO)
         # The same letter declared German, by a change of equal length in

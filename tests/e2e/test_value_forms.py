@@ -13,6 +13,7 @@ from lib import env, oracles, pdfgen, pdfread  # noqa: E402
 from lib.testcase import E2ETestCase  # noqa: E402
 
 PAGES = 4
+TITLE = "Forms"
 
 # The outline every variant carries, as pypdf reads it under the input's
 # bookmark: (depth below the bookmark, title, 0-based page in the input).
@@ -43,6 +44,8 @@ class FormsDocument:
                     and its /Font, /MediaBox (and a number in it), /CropBox by
                     reference
     catalog_direct  /Names in the catalog and its /Dests tree root direct
+    info_ref        the /Title of the information dictionary, which titles
+                    the input's bookmark, a string object
     """
 
     def __init__(self, forms):
@@ -232,7 +235,8 @@ class FormsDocument:
         self.pages()
         extra = self.outline() + self.name_tree()
         self.w.set(self.catalog, "<< /Type /Catalog /Pages %d 0 R%s >>" % (self.pages_root, extra))
-        return self.w.build(self.catalog)
+        info = self.w.add("<< /Title %s >>" % self.ref("(%s)" % TITLE, self.has("info_ref")))
+        return self.w.build(self.catalog, info)
 
 
 def plain_pdf():
@@ -254,8 +258,9 @@ CASES = {
     "pages_ref": ("pages_ref",),
     "page_ref": ("page_ref",),
     "catalog_direct": ("catalog_direct",),
+    "info_ref": ("info_ref",),
     "all": ("outline_direct", "dest_ref", "goto_ref", "names_ref", "pages_ref", "page_ref",
-            "catalog_direct"),
+            "catalog_direct", "info_ref"),
 }
 
 
@@ -299,9 +304,9 @@ class ValueFormTests(E2ETestCase):
         out = self.path("out.pdf")
         self.assertPages("out.pdf", [(self.path(a), 1)]
                          + [(self.path(v), n) for n in range(1, PAGES + 1)])
-        # The input's bookmark (its file name) holds its own outline.
+        # The input's bookmark (its information title) holds its own outline.
         outline = pdfread.outline(out)
-        self.assertEqual(outline[1], (0, "v.pdf", 1))
+        self.assertEqual(outline[1], (0, TITLE, 1))
         self.assertEqual(outline[2:], [(depth + 1, title, page + 1)
                                        for depth, title, page in OUTLINE])
         self.assertEqual(direct_outline_items(out), [])

@@ -33,6 +33,22 @@ def _ref(obj):
     return (ref.idnum, ref.generation) if ref is not None else None
 
 
+def name_tree(node, depth=0):
+    """{name: value} of a name tree."""
+    node = node.get_object()
+    found = {}
+    names = node.get("/Names")
+    if names is not None:
+        names = names.get_object()
+        for i in range(0, len(names) - 1, 2):
+            found.setdefault(str(names[i]), names[i + 1])
+    if depth < 64:
+        for kid in node.get("/Kids", []) or []:
+            for name, value in name_tree(kid, depth + 1).items():
+                found.setdefault(name, value)
+    return found
+
+
 def _number_tree(node, into, depth=0):
     node = node.get_object()
     if depth > 64:
