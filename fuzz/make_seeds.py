@@ -3,7 +3,8 @@
 
 Each seed is small and reaches one family of features the real files in a
 corpus may not have: object and cross-reference streams, incremental and
-hybrid files, every decoding filter, indirect and wrong stream lengths,
+hybrid files, damaged files whose cross-reference must be rebuilt, every
+decoding filter, indirect and wrong stream lengths,
 outlines, named destinations, link actions, form fields and threads. With
 qpdf at hand, encrypted copies are added too.
 
@@ -337,6 +338,22 @@ SYNTAX = [
 ]
 
 
+def damaged():
+    """Copies whose cross-reference is lost or astray, so that opening goes
+    through the rebuild from a scan of the file."""
+    plain = classic()
+    streams = xref_stream_file()
+    start = plain.index(b"\n", plain.index(b"\n") + 1) + 1
+    at = plain.rindex(b"startxref")
+    return {
+        "damaged-no-table.pdf": plain[:plain.index(b"xref\n")],
+        "damaged-startxref.pdf": plain[:at] + b"startxref\n123456789\n%%EOF\n",
+        "damaged-shifted.pdf": plain[:start] + b"% inserted\n" * 7 + plain[start:],
+        "damaged-no-trailer.pdf": plain[:plain.rindex(b"trailer")] + plain[at:],
+        "damaged-xref-stream.pdf": streams[:streams.rindex(b"endobj") + 7],
+    }
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -351,6 +368,7 @@ def main():
         "hybrid.pdf": xref_stream_file(hybrid=True),
     }
     seeds.update(hostile())
+    seeds.update(damaged())
     for i, text in enumerate(SYNTAX):
         seeds["syntax-%d.txt" % i] = text
     for name, data in seeds.items():

@@ -47,8 +47,8 @@ void UndoTiffRow(unsigned char* row, const PredictorParams& p) {
   const int64_t components = p.columns * p.colors;
   const unsigned mask = p.bitsPerComponent == 16 ? 0xffffu : (1u << p.bitsPerComponent) - 1;
   for (int64_t i = p.colors; i < components; ++i) {
-    unsigned sum = Component(row, i, p.bitsPerComponent) +
-                   Component(row, i - p.colors, p.bitsPerComponent);
+    unsigned sum =
+        Component(row, i, p.bitsPerComponent) + Component(row, i - p.colors, p.bitsPerComponent);
     SetComponent(row, i, p.bitsPerComponent, sum & mask);
   }
 }
@@ -112,12 +112,22 @@ bool Unpredict(const PredictorParams& p, DynString& data) {
       const int upLeft = i >= bpp ? up[i - bpp] : 0;
       int predicted = 0;
       switch (filter) {
-        case 0: break;
-        case 1: predicted = left; break;
-        case 2: predicted = up[i]; break;
-        case 3: predicted = (left + up[i]) / 2; break;
-        case 4: predicted = PaethPredictor(left, up[i], upLeft); break;
-        default: break;
+        case 0:
+          break;
+        case 1:
+          predicted = left;
+          break;
+        case 2:
+          predicted = up[i];
+          break;
+        case 3:
+          predicted = (left + up[i]) / 2;
+          break;
+        case 4:
+          predicted = PaethPredictor(left, up[i], upLeft);
+          break;
+        default:
+          break;
       }
       // out lies one byte before in (and r bytes earlier still): writing it
       // never overwrites a byte of this row not read yet.

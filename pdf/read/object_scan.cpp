@@ -12,12 +12,13 @@ namespace {
 // Each piece is read after a seek of its own: a large mapped input lets
 // the pages read so far go now and then, so that scanning a big file does
 // not hold it in memory.
-constexpr int32_t kPiece = 4096;
+constexpr int32_t kPiece = 1024;
 constexpr int64_t kWindow = 256 << 10;
 // How far behind "obj" its header may start, and how far past it the
 // dictionary is looked into.
 constexpr int64_t kBehind = 64;
 constexpr int64_t kAhead = 16 << 10;
+constexpr size_t kFirstCompaction = 1 << 16;
 
 bool IsWhite(unsigned char c) {
   return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0;
@@ -69,15 +70,13 @@ class Window {
   unsigned char At(int64_t pos) const {
     return pos >= m_start && pos < m_end ? m_bytes[static_cast<size_t>(pos - m_start)] : 0;
   }
-  const unsigned char* Pointer(int64_t pos) const {
-    return m_bytes.data() + (pos - m_start);
-  }
+  const unsigned char* Pointer(int64_t pos) const { return m_bytes.data() + (pos - m_start); }
   // First occurrence of word starting in [from, to), or -1.
   int64_t Find(int64_t from, int64_t to, std::string_view word) const {
     int64_t stop = std::min(m_end, to + static_cast<int64_t>(word.size()) - 1);
     if (from >= stop) return -1;
-    const void* hit = memmem(Pointer(from), static_cast<size_t>(stop - from), word.data(),
-                             word.size());
+    const void* hit =
+        memmem(Pointer(from), static_cast<size_t>(stop - from), word.data(), word.size());
     return hit ? m_start + (static_cast<const unsigned char*>(hit) - m_bytes.data()) : -1;
   }
 
@@ -96,9 +95,9 @@ class Window {
 // What the top-level dictionary right behind an object header tells.
 struct DictFacts {
   char type[24] = {};
-  int64_t length = -1;      // a direct /Length, else -1
-  int64_t dataStart = -1;   // the first data byte when "stream" follows
-  int64_t end = -1;         // just behind the dictionary
+  int64_t length = -1;     // a direct /Length, else -1
+  int64_t dataStart = -1;  // the first data byte when "stream" follows
+  int64_t end = -1;        // just behind the dictionary
 };
 
 class DictSniffer {
@@ -243,7 +242,11 @@ int HeaderNumber(const Window& w, int64_t at, int64_t& headerStart) {
   if (!blanks() || !digits(5) || !blanks()) return 0;
   int64_t numberEnd = p;
   if (!digits(10)) return 0;
-  if (p >= floor && IsRegular(w.At(p))) return 0;
+  // Some writers glue the next header to the "endobj" before it.
+  auto afterEndobj = [&]() {
+    return p - 5 >= floor && std::memcmp(w.Pointer(p - 5), "endobj", 6) == 0;
+  };
+  if (p >= floor && IsRegular(w.At(p)) && !afterEndobj()) return 0;
   if (p < floor && floor > 0) return 0;
   int64_t number = 0;
   for (int64_t i = p + 1; i <= numberEnd; ++i) number = number * 10 + (w.At(i) - '0');
@@ -262,8 +265,12 @@ bool ObjectScan::Run(ByteStream& stream, int64_t headerOffset) {
   int64_t nextObj = -1;
   int64_t nextTrailer = -1;
   int64_t searchedLimit = -1;
+  size_t compactAt = kFirstCompaction;
   while (pos < window.size()) {
-    if (!window.MoveTo(pos)) break;
+    // The window moves on only when pos nears its end (or lies outside).
+    const bool served = pos >= window.start() && pos < window.end() &&
+                        (window.end() >= window.size() || pos + kAhead < window.end());
+    if (!served && !window.MoveTo(pos)) break;
     // Matches are taken up to where the look into a dictionary still fits.
     const int64_t limit = window.end() >= window.size() ? window.end() : window.end() - kAhead;
     // Each word is searched once per stretch: a found place stays valid
@@ -301,6 +308,21 @@ bool ObjectScan::Run(ByteStream& stream, int64_t headerOffset) {
     if (number == 0 || headerStart < headerOffset) continue;
     const Header header{number, headerStart - headerOffset};
     objects.push_back(header);
+    if (objects.size() >= compactAt) {
+      // A number met many times keeps only its newest header: memory
+      // follows the objects, not the headers repeated in the file.
+      std::stable_sort(objects.begin(), objects.end(),
+                       [](const Header& a, const Header& b) { return a.number < b.number; });
+      size_t kept = 0;
+      for (const Header& h : objects) {
+        if (kept > 0 && objects[kept - 1].number == h.number)
+          objects[kept - 1] = h;
+        else
+          objects[kept++] = h;
+      }
+      objects.resize(kept);
+      compactAt = std::max<size_t>(2 * kept, kFirstCompaction);
+    }
     DictFacts facts = DictSniffer(window, at + 3, std::min(window.end(), at + 3 + kAhead)).Run();
     std::string_view type(facts.type);
     if (type == "/ObjStm") {

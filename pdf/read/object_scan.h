@@ -20,8 +20,9 @@ struct ObjectScan {
   // Trailers kept: the last ones in the file, newest last.
   static constexpr size_t kKeptTrailers = 8;
 
-  // Every header met, in file order: a later one of the same number is the
-  // newer object, as an incremental update would have it.
+  // The headers met: a later one of the same number is the newer object,
+  // as an incremental update would have it. In file order while few; a
+  // long list is compacted to the newest header of each number.
   std::vector<Header> objects;
   // The /Type /ObjStm objects, in file order.
   std::vector<Header> objectStreams;

@@ -185,7 +185,9 @@ bool PdfFile::ReadDocument() {
   version = DynString(head + at + 5, got - at - 5 >= 3 ? 3 : (got - at - 5 > 0 ? got - at - 5 : 0));
 
   if (OpenThroughXref()) {
-    if (PagesRootReadable()) return true;
+    // Objects of an encrypted document read true only once a password
+    // opened it: its tree is not judged here.
+    if (Encrypted() || PagesRootReadable()) return true;
     // The cross-reference may lead astray where a scan finds the tree; if
     // that does not help either, the document stays as it opened.
     if (OpenRebuilt()) return true;
@@ -234,7 +236,7 @@ bool PdfFile::OpenRebuilt() {
   DiagPrintf("cross-reference rebuilt from %d objects found (%s)\n", rebuilt.objectsFound,
              fileName.data());
   xrefStream = std::move(rebuilt.index);
-  return TakeTrailer(std::move(rebuilt.trailer)) && PagesRootReadable();
+  return TakeTrailer(std::move(rebuilt.trailer)) && (Encrypted() || PagesRootReadable());
 }
 
 bool PdfFile::OpenThroughXref() {
@@ -509,8 +511,7 @@ bool ReadTableEntries(CharSource& src, int& error, Store store, int* highest) {
     }
   }
   // A damaged entry ended the table; its trailer still counts.
-  for (std::string word = ReadWord(src); !word.empty() && word != "trailer";)
-    word = ReadWord(src);
+  for (std::string word = ReadWord(src); !word.empty() && word != "trailer";) word = ReadWord(src);
   return true;
 }
 
@@ -584,15 +585,18 @@ std::unique_ptr<PdfValue> PdfFile::ReadXref(int64_t offset) {
     }
     if (!table) break;
 
-    if (!ReadTableEntries(src, lastError, [this](size_t slot, int64_t entryOffset, size_t end) {
-          if (slot >= m_index.size()) {
-            // Grow with the entries actually present, not with what the
-            // subsection header claims.
-            size_t grown = std::min(m_index.size() * 2, end);
-            m_index.resize(std::max(grown, slot + 1), 0);
-          }
-          if (m_index[slot] == 0) m_index[slot] = entryOffset;
-        }, &objectCount))
+    if (!ReadTableEntries(
+            src, lastError,
+            [this](size_t slot, int64_t entryOffset, size_t end) {
+              if (slot >= m_index.size()) {
+                // Grow with the entries actually present, not with what the
+                // subsection header claims.
+                size_t grown = std::min(m_index.size() * 2, end);
+                m_index.resize(std::max(grown, slot + 1), 0);
+              }
+              if (m_index[slot] == 0) m_index[slot] = entryOffset;
+            },
+            &objectCount))
       return nullptr;
 
     // The trailer dictionary of this section.
@@ -759,6 +763,9 @@ bool PdfFile::SeekLostObject(int objNum) {
 }
 
 XrefStream* PdfFile::Rebuilt() {
+  // Before a password opened an encrypted document, its object streams
+  // read as noise: that is no sign of a misleading cross-reference.
+  if (Encrypted() && !decryptor) return nullptr;
   if (!m_rebuildTried && stream && mode == 1) {
     m_rebuildTried = true;
     RebuiltIndex rebuilt;
@@ -876,8 +883,8 @@ bool PdfFile::ReadFromObjectStream(int objNum, PdfObject& holder) {
     return true;
   XrefStream* rebuilt = xrefStream.get() == m_rebuilt.get() ? nullptr : Rebuilt();
   ObjectStream* other = rebuilt ? rebuilt->ObjectStreamFor(objNum) : nullptr;
-  return other && other != objStm &&
-         other->ReadObjectAt(rebuilt->IndexInStream(objNum), holder) && holder.objNum == objNum;
+  return other && other != objStm && other->ReadObjectAt(rebuilt->IndexInStream(objNum), holder) &&
+         holder.objNum == objNum;
 }
 
 bool PdfFile::CollapseIndirectNumbers(PdfValue* value, int depth) {

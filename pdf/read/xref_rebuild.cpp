@@ -85,12 +85,17 @@ bool RebuildIndex(PdfFile& file, RebuiltIndex& out) {
     placed.push_back(Placed{{h.number, -1, h.offset}, h.offset});
     highest = std::max(highest, h.number);
   }
+  std::vector<ObjectScan::Header>().swap(scan.objects);
   std::vector<XrefStream::Entry> direct = Newest(placed);
+  std::vector<Placed>().swap(placed);
+  out.objectsFound = static_cast<int>(direct.size());
 
-  {
+  if (!scan.objectStreams.empty()) {
     // Members of the object streams, read through the index of the
-    // objects found in the file itself.
-    LentIndex lent(file, std::make_unique<XrefStream>(&file, direct, highest));
+    // objects found in the file itself. A direct object starts where its
+    // entry says, so that place decides against the members.
+    for (const XrefStream::Entry& e : direct) placed.push_back(Placed{e, e.offset});
+    LentIndex lent(file, std::make_unique<XrefStream>(&file, std::move(direct), highest));
     for (const ObjectScan::Header& h : scan.objectStreams) {
       ObjectStream objects(&file);
       if (objects.Read(&file, h.number) != 2) continue;
@@ -99,11 +104,13 @@ bool RebuildIndex(PdfFile& file, RebuiltIndex& out) {
         if (member <= 0 || member == h.number) continue;
         placed.push_back(Placed{{member, i, h.number}, h.offset});
         highest = std::max(highest, member);
+        ++out.objectsFound;
       }
     }
+    direct = Newest(placed);
+    std::vector<Placed>().swap(placed);
   }
-  out.index = std::make_unique<XrefStream>(&file, Newest(placed), highest);
-  out.objectsFound = static_cast<int>(placed.size());
+  out.index = std::make_unique<XrefStream>(&file, std::move(direct), highest);
 
   // Trailer facts: the newest trailer or cross-reference stream that names
   // a /Root the index holds.

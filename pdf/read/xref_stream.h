@@ -52,7 +52,7 @@ class XrefStream : public PdfObject {
   int entryCount() const { return static_cast<int>(m_entries.size()); }
   int cachedStreamCount() const { return static_cast<int>(m_cache.size()); }
 
- struct Entry {
+  struct Entry {
     int32_t number;
     int32_t index;   // -1 type 1; the index in the object stream for type 2
     int64_t offset;  // type 1 file offset; type 2 object-stream number
@@ -62,7 +62,6 @@ class XrefStream : public PdfObject {
   XrefStream(PdfFile* file, std::vector<Entry> entries, int size);
 
  private:
-
   void ParseTable();
   const Entry* Find(int objNum) const;
   // Find, merging older streams first when the entry is missing.
