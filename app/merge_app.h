@@ -47,9 +47,14 @@ class MergeApp : public Application {
   void AddControlLine(const std::string& text);
   // The merge run's steps.
   bool CopySelectedPages(class MergeInput& input);
+  static bool InputChanged(class MergeInput& input);
   void ReportSystemError();
+  // The first line of a failed copy: the system's report when the system
+  // failed it, else what failed.
+  void ReportCopyFailure(MergeInput& input);
+  void Progress(const char* text);
+  void FlushProgress();
   void DiscardTemporary();
-
 
   std::FILE* m_out;
   std::FILE* m_err;

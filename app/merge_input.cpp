@@ -4,9 +4,11 @@
 
 #include "app/catalog_info.h"
 #include "app/page_copier.h"
+#include "app/placement_moves.h"
 #include "app/switches.h"
 #include "app/two_up.h"
 #include "pdf/annots/annot_handler.h"
+#include "pdf/document/page_label_ranges.h"
 #include "pdf/outlines/outline_node.h"
 #include "pdf/syntax/pdf_codec.h"
 #include "pdf/write/object_copier.h"
@@ -30,43 +32,91 @@ void MergeInput::OnPageLeaf(PdfObject& page) {
   // Within the range every page takes part in the pairing.
   const bool paired = m_settings.TwoUp;
   const bool completesPair = paired && m_pending;
+  // A page planned as a second page but not placed as one (a tree the plan
+  // read otherwise) must not share its partner's number.
+  if (const TwoUpPlan::Page* planned = m_plan.Find(page.objNum);
+      !completesPair && planned && planned->right)
+    m_output->ForgetNumber(page.objNum, row);
   if (m_root && !m_ownOutline && n > 1 && m_settings.OutlineMode == 1 && m_inputItem) {
     char title[32];
     std::snprintf(title, sizeof title, "page %d", n);
     // The second page of a pair is drawn on its partner's page.
     PdfObject& shown = completesPair ? *m_pending : page;
-    m_inputItem->AddItem(DynString(title), m_output->RefNum(shown.objNum, 0));
+    m_inputItem.AddItem(DynString(title), m_output->RefNum(shown.objNum, 0));
   }
   if (completesPair) {
     PdfObject& left = *m_pending;
-    m_pending = nullptr;
-    CombineTwoUp(*this, *m_output, left, page, m_twoUpBox, m_err);
+    CombinePending(page);
     if (head) RemoveFromCount(head, page.objNum, 1);
     if (!m_pendingHead && left.value)
       left.value->SetEntry(kParent, PdfValue::MakeReference(m_output->AddPageLeaf(
                                         m_output->RefNum(left.objNum, row), 1)));
     m_outputIndex[page.objNum] = m_output->pageCount();
-    WritePage(left);
+    WritePage(left, m_pendingNumber);
   } else if (paired && n != lastPage) {
-    for (float& v : m_twoUpBox) v = 0.0f;
-    if (PdfObject* owner = FindMediaBoxOwner(*this, page)) MediaBox(*this, *owner, m_twoUpBox);
     PdfObject* kept = KeepCurrentLeaf();
     m_pending = kept ? kept : &page;
     m_pendingHead = head;
+    m_pendingNumber = n;
   } else {
     // Unpaired, or the last page of a two-up range, which has no partner.
     if (!head && page.value)
       page.value->SetEntry(kParent, PdfValue::MakeReference(m_output->AddPageLeaf(
                                         m_output->RefNum(page.objNum, row), 1)));
-    WritePage(page);
+    WritePage(page, n);
   }
   if (!m_pageMap.empty() && n - firstPage >= 0 &&
       n - firstPage < static_cast<int>(m_pageMap.size()))
     m_pageMap[static_cast<size_t>(n - firstPage)] = page.objNum;
 }
 
-void MergeInput::WritePage(PdfObject& page) {
+void MergeInput::CombinePending(PdfObject& right) {
+  PdfObject& left = *m_pending;
+  m_pending = nullptr;
+  const TwoUpPlan::Page* planned = m_plan.Find(right.objNum);
+  TwoUpLayout layout = planned && m_plan.Pairs(left.objNum, right.objNum)
+                           ? m_plan.LayoutOf(*planned)
+                           : LayOut(ReadPageView(*this, left), ReadPageView(*this, right));
+  CombineTwoUp(*this, *m_output, left, right, layout, m_err);
+}
+
+void MergeInput::PlanTwoUp(PdfObject& first) {
+  // What the plan cannot read, the copy meets and reports itself.
+  const int savedError = lastError;
+  m_plan.Make(*this, first.objNum, lastPage - firstPage + 1);
+  lastError = savedError;
+  // Whatever leads to a second page leads to the page it is drawn on.
+  m_plan.ForEachPair([&](int left, int right) { m_output->ShareNumber(right, row, left); });
+}
+
+void MergeInput::PrepareCopy(PdfObject& holder) {
+  if (m_plan.empty() || holder.typeCode == kKindPage || !holder.value) return;
+  auto move = [&](PdfValue* destination) {
+    PdfValue* page = destination && destination->IsArray() ? destination->FirstElement() : nullptr;
+    if (!page || page->kind != ValueKind::Reference) return;
+    const TwoUpPlan::Page* planned = m_plan.Find(page->number);
+    if (!planned) return;
+    TwoUpLayout layout = m_plan.LayoutOf(*planned);
+    const Placement& placement = planned->right ? layout.right : layout.left;
+    // A first page drawn as it was keeps its views.
+    if (!planned->right && placement.plain) return;
+    MoveDestination(*destination, placement);
+  };
+  PdfValue* value = holder.value.get();
+  if (value->IsArray()) {
+    move(value);
+    return;
+  }
+  if (!value->IsDictionary()) return;
+  move(value->Get(kDest));
+  move(value->Get("/D"));
+  if (PdfValue* action = value->Get("/A"); action && action->IsDictionary())
+    move(action->Get("/D"));
+}
+
+void MergeInput::WritePage(PdfObject& page, int n) {
   m_outputIndex[page.objNum] = m_output->pageCount();
+  LabelPage(m_output->pageCount(), n);
   MarkCopied(page.objNum, 1);
   WriteCopied(page);
   m_output->AddPageNumber(m_output->RefNum(page.objNum, 0), 0);
@@ -89,7 +139,7 @@ void MergeInput::FinishPages() {
     if (!m_pendingHead && page.value)
       page.value->SetEntry(kParent, PdfValue::MakeReference(m_output->AddPageLeaf(
                                         m_output->RefNum(page.objNum, row), 1)));
-    WritePage(page);
+    WritePage(page, m_pendingNumber);
   }
 }
 
@@ -99,7 +149,20 @@ bool MergeInput::CopyPageAlone(int page) {
     m_outputIndex.emplace(copied->objNum, m_output->pageCount() - 1);
     m_alonePages.push_back(copied->objNum);
   }
+  LabelPage(m_output->pageCount() - 1, page);
   return true;
+}
+
+void MergeInput::LabelPage(int index, int n) {
+  if (!pageLabels) return;
+  if (!m_labelsRead) {
+    m_labels.Read(*this);
+    m_labelsRead = true;
+  }
+  if (m_labels.labelled())
+    pageLabels->Add(index, m_labels.LabelOf(n - 1), true);
+  else
+    pageLabels->AddPageNumber(index);
 }
 
 void MergeInput::RegisterNamedDests(NamedDestRegister* target) {
@@ -125,6 +188,8 @@ void MergeInput::ImportInput(PdfObject& first) {
   }
   if (lastPage > 0 && lastPage >= firstPage)
     m_pageMap.assign(static_cast<size_t>(lastPage - firstPage + 1), 0);
+  // Before anything that may lead to a page of the range is copied.
+  if (m_settings.TwoUp && lastPage > firstPage) PlanTwoUp(first);
   if (documentInfo && m_settings.InfoTitle && infoNum > 0)
     CopyInputInfo(*this, *m_output, *m_settings.InfoTitle, *documentInfo);
   ImportOutline(first);
@@ -169,8 +234,8 @@ DynString MergeInput::OutlineTitle() {
     std::unique_ptr<PdfObject> info = ReadObject(infoNum);
     PdfValue* dict =
         info && info->value && info->value->IsDictionary() ? info->value.get() : nullptr;
-    PdfValue* t = dict ? dict->Get("/Title") : nullptr;
-    PdfValue* s = dict ? dict->Get("/Subject") : nullptr;
+    PdfValue* t = dict ? Resolve(dict->Get("/Title")) : nullptr;
+    PdfValue* s = dict ? Resolve(dict->Get("/Subject")) : nullptr;
     if (t && t->kind != ValueKind::String) t = nullptr;
     if (s && s->kind != ValueKind::String) s = nullptr;
     PdfValue* chosen = nullptr;

@@ -8,13 +8,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/two_up.h"
+#include "pdf/document/input_page_labels.h"
+#include "pdf/outlines/outline_node.h"
 #include "pdf/write/pdf_input.h"
 
 struct RunSettings;
 struct DocumentInfo;
-class OutlineRoot;
-class OutlineItem;
 class PdfOutput;
+class PageLabelRanges;
 
 class MergeInput : public PDFInput {
  public:
@@ -22,11 +24,18 @@ class MergeInput : public PDFInput {
              std::string fileName);
 
   void OnPageLeaf(PdfObject& page) override;
+  // Moves the destinations that lead to a page of a two-up pair to where
+  // that page now lies.
+  void PrepareCopy(PdfObject& holder) override;
+  // Two-up partners and pages copied alone count too.
+  bool PageCopied(int number) const override { return m_outputIndex.count(number) > 0; }
   const std::string& name() const { return m_name; }
 
   // Where the import records the information dictionary copies; none when
   // null.
   DocumentInfo* documentInfo = nullptr;
+  // Where the label of each page imported is recorded; none when null.
+  PageLabelRanges* pageLabels = nullptr;
   // Where "ConvertNames" failures of two-up pages are reported.
   void SetErrorStream(std::FILE* err) { m_err = err; }
 
@@ -48,27 +57,34 @@ class MergeInput : public PDFInput {
   void ImportOutline(PdfObject& firstPage);
   DynString OutlineTitle();
   void CopyThreads();
-  // Marks the page copied, writes it, registers it as the next output page
-  // and copies what it references.
-  void WritePage(PdfObject& page);
+  // Marks input page n copied, writes it, registers it as the next output
+  // page and copies what it references.
+  void WritePage(PdfObject& page, int n);
+  // The output page at index shows the label of input page n.
+  void LabelPage(int index, int n);
   void RemoveTextAnnotations(PdfObject& page);
 
   const RunSettings& m_settings;
   PdfOutput* m_output;
   OutlineRoot* m_root;
   std::string m_name;
-  OutlineItem* m_inputItem = nullptr;
+  OutlineItem m_inputItem;
   bool m_ownOutline = false;
   std::FILE* m_err = stderr;
   std::vector<int> m_pageMap;
-  // Two-up: the page waiting for its partner (kept in the holder cache),
-  // its input page number and its media box, widened by the partner's.
+  // Two-up: the pairs of the range, and the page waiting for its partner
+  // (kept in the holder cache) with the page-tree node above it.
+  void PlanTwoUp(PdfObject& first);
+  void CombinePending(PdfObject& right);
+  TwoUpPlan m_plan;
   PdfObject* m_pending = nullptr;
   PdfObject* m_pendingHead = nullptr;
-  float m_twoUpBox[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  int m_pendingNumber = 0;
   // Output page index of each imported input page, by object number; the
   // second page of a two-up pair shares its partner's.
   std::unordered_map<int, int> m_outputIndex;
   // Pages copied one by one, in the order they were copied.
   std::vector<int> m_alonePages;
+  InputPageLabels m_labels;
+  bool m_labelsRead = false;
 };

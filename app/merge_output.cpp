@@ -17,18 +17,25 @@ bool Is(const char* key, const char* name) {
   return std::strcmp(key, name) == 0;
 }
 
-// The value, or the object of the input a reference leads to (null when it
-// cannot be read).
-PdfValue* Resolve(PDFInput& input, PdfValue* value) {
-  if (!value || value->kind != ValueKind::Reference) return value;
-  PdfObject* held = input.Fetch(value->number);
-  return held ? held->value.get() : nullptr;
+// Turns the names of a name array that are references to string objects
+// into the strings themselves.
+void TakeInNames(PDFInput& input, PdfValue* pairs) {
+  for (PdfValue* name = pairs ? pairs->FirstElement() : nullptr; name;
+       name = name->NextSibling() ? name->NextSibling()->NextSibling() : nullptr) {
+    if (name->kind != ValueKind::Reference) continue;
+    const PdfValue* text = input.Resolve(name);
+    if (!text || text->kind != ValueKind::String) continue;
+    name->kind = ValueKind::String;
+    name->number = 0;
+    name->text = text->text;
+  }
 }
 
 // Catalog entries that the output makes itself or that only make sense in
 // their own document.
 bool IsOwnCatalogKey(const char* key) {
-  for (const char* own : {"/Type", "/Pages", "/Threads", "/Outlines", "/PageMode", "/OpenAction"})
+  for (const char* own : {"/Type", "/Pages", "/Threads", "/Outlines", "/PageMode", "/OpenAction",
+                          "/PageLabels", "/OCProperties"})
     if (Is(key, own)) return true;
   return false;
 }
@@ -58,7 +65,10 @@ const char* PageModeName(const std::string& text) {
 }  // namespace
 
 MergeOutput::MergeOutput(const RunSettings& settings)
-    : m_settings(settings), m_nameEntries(PdfValue::MakeDictionary()), m_forms(*this) {}
+    : m_settings(settings),
+      m_nameEntries(PdfValue::MakeDictionary()),
+      m_forms(*this),
+      m_structure(*this) {}
 
 MergeOutput::~MergeOutput() = default;
 
@@ -67,11 +77,12 @@ std::unique_ptr<FormDiverter> MergeOutput::NewInputDiverter() {
 }
 
 std::unique_ptr<PdfValue> MergeOutput::CopyFromInput(PDFInput& input, const PdfValue& value) {
-  std::unique_ptr<PdfValue> copy = value.Clone();
-  ObjectCopier copier(&input, this, false);
-  copier.Visit(copy.get(), -1);
-  copy->TranslateReferences(*this, input.row);
-  return copy;
+  return CopyValueInto(input, *this, value);
+}
+
+CopyObserver* MergeOutput::BeginInputStructure(PDFInput& input) {
+  // Two-up pages combine two pages' marked content, whose ids collide.
+  return m_structure.BeginInput(input, !m_settings.TwoUp);
 }
 
 // --- catalog merge -------------------------------------------------------------
@@ -79,29 +90,38 @@ std::unique_ptr<PdfValue> MergeOutput::CopyFromInput(PDFInput& input, const PdfV
 void MergeOutput::MergeCatalog(PDFInput& input, PdfValue* catalog) {
   if (!catalog || !catalog->IsDictionary()) return;
   if (!m_extraCatalog) m_extraCatalog = PdfValue::MakeDictionary();
+  // Before anything else of the catalog is copied, so that the groups
+  // counted as copied are those the pages reached.
+  if (PdfValue* layers = catalog->Get("/OCProperties")) m_layers.Merge(input, *this, *layers);
   for (int i = 0; i < catalog->dict->entryCount(); ++i) {
     const char* key = nullptr;
     PdfValue* value = catalog->dict->EntryAt(i, &key);
     if (!value || !key || IsOwnCatalogKey(key)) continue;
+    if (StructureMerge::TakesCatalogKey(key)) continue;
 
     // A name or form dictionary counts the same whether it is direct or an
     // object of its own.
     if (Is(key, "/Names")) {
-      PdfValue* names = Resolve(input, value);
+      PdfValue* names = input.Resolve(value);
+      if (PdfValue* files = names && names->IsDictionary() ? names->Get("/EmbeddedFiles") : nullptr)
+        m_attachments.TakeFrom(input, *this, *files);
       if (!names || !names->IsDictionary() || m_nameEntries->Get("/JavaScript")) continue;
-      PdfValue* tree = Resolve(input, names->Get("/JavaScript"));
+      PdfValue* tree = input.Resolve(names->Get("/JavaScript"));
       if (!tree || !tree->IsDictionary()) continue;
       std::unique_ptr<PdfValue> direct = tree->Clone();
-      // Its pairs are gathered when the name dictionary is written, long
-      // after this input is closed.
-      if (PdfValue* pairs = Resolve(input, direct->Get("/Names")); pairs && pairs->IsArray())
+      // Its pairs are gathered and ordered by name when the name dictionary
+      // is written, long after this input is closed: the array and the
+      // names given as string objects are taken in now.
+      if (PdfValue* pairs = input.Resolve(direct->Get("/Names")); pairs && pairs->IsArray())
         direct->SetEntry("/Names", pairs->Clone());
+      TakeInNames(input, direct->Get("/Names"));
       m_nameEntries->SetEntry("/JavaScript", CopyFromInput(input, *direct));
       continue;
     }
     if (Is(key, "/AcroForm")) {
-      PdfValue* form = Resolve(input, value);
+      PdfValue* form = input.Resolve(value);
       if (!form || !form->IsDictionary()) continue;
+      m_forms.FinishSource(input, *form);
       for (const char* entry : {"/NeedAppearances", "/CO"})
         if (PdfValue* v = form->Get(entry))
           AcroFormEntries().SetEntry(entry, CopyFromInput(input, *v));
@@ -112,13 +132,14 @@ void MergeOutput::MergeCatalog(PDFInput& input, PdfValue* catalog) {
     PdfValue* stored = m_extraCatalog->Get(key);
     if (!stored) {
       PdfValue* source = value;
-      if (Is(key, "/Dests") && value->kind == ValueKind::Reference) source = Resolve(input, value);
+      if (Is(key, "/Dests") && value->kind == ValueKind::Reference) source = input.Resolve(value);
       if (source) m_extraCatalog->SetEntry(key, CopyFromInput(input, *source));
     } else if (stored->IsDictionary()) {
-      PdfValue* source = Resolve(input, value);
+      PdfValue* source = input.Resolve(value);
       if (source && source->IsDictionary()) MergeEntries(input, *stored, *source);
     }
   }
+  m_structure.MergeInput(input, m_extraCatalog->Get("/Lang"));
 }
 
 void MergeOutput::MergeEntries(PDFInput& input, PdfValue& target, const PdfValue& source) {
@@ -138,7 +159,7 @@ void MergeOutput::MergeEntries(PDFInput& input, PdfValue& target, const PdfValue
 void MergeOutput::MergeResources(PDFInput& input, PdfValue* resources) {
   PdfValue& entries = AcroFormEntries();
   PdfValue* stored = entries.Get("/DR");
-  PdfValue* dr = Resolve(input, resources);
+  PdfValue* dr = input.Resolve(resources);
   if (!stored) {
     if (!dr || !dr->IsDictionary()) {
       entries.SetEntry("/DR", CopyFromInput(input, *resources));
@@ -148,7 +169,7 @@ void MergeOutput::MergeResources(PDFInput& input, PdfValue* resources) {
     for (const char* sub : {"/Font", "/Encoding"}) {
       PdfValue* part = direct->Get(sub);
       if (!part || part->kind != ValueKind::Reference) continue;
-      if (PdfValue* resolved = Resolve(input, part); resolved && resolved->IsDictionary())
+      if (PdfValue* resolved = input.Resolve(part); resolved && resolved->IsDictionary())
         direct->SetEntry(sub, resolved->Clone());
     }
     entries.SetEntry("/DR", CopyFromInput(input, *direct));
@@ -157,7 +178,7 @@ void MergeOutput::MergeResources(PDFInput& input, PdfValue* resources) {
   if (!stored->IsDictionary() || !dr || !dr->IsDictionary()) return;
   std::unique_ptr<PdfValue> added = dr->Clone();
   for (const char* sub : {"/Encoding", "/Font"}) {
-    PdfValue* part = Resolve(input, added->Get(sub));
+    PdfValue* part = input.Resolve(added->Get(sub));
     if (!part || !part->IsDictionary()) continue;
     PdfValue* target = stored->Get(sub);
     if (!target)
@@ -170,6 +191,15 @@ void MergeOutput::MergeResources(PDFInput& input, PdfValue* resources) {
 // --- close -------------------------------------------------------------------
 
 void MergeOutput::BeforeClose() {
+  m_structure.Write(Catalog(), m_extraCatalog.get());
+  if (int labels = m_pageLabels.Write(*this)) {
+    if (!m_extraCatalog) m_extraCatalog = PdfValue::MakeDictionary();
+    m_extraCatalog->SetEntry("/PageLabels", PdfValue::MakeReference(labels));
+  }
+  if (std::unique_ptr<PdfValue> layers = m_layers.Result()) {
+    if (!m_extraCatalog) m_extraCatalog = PdfValue::MakeDictionary();
+    m_extraCatalog->SetEntry("/OCProperties", std::move(layers));
+  }
   if (m_extraCatalog) {
     PdfDict& dict = *m_extraCatalog->dict;
     for (int i = 0; i < dict.entryCount(); ++i) {
@@ -226,6 +256,7 @@ void MergeOutput::WriteFormResources() {
 void MergeOutput::WritePageTree() {
   m_forms.WriteForms();
   WriteNamedDests();
+  m_attachments.Write(*this, *m_nameEntries);
   WriteNameDictionary();
   PdfOutput::WritePageTree();
 }

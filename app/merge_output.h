@@ -9,7 +9,11 @@
 #include <memory>
 
 #include "pdf/annots/named_dest_table.h"
+#include "pdf/document/embedded_file_names.h"
+#include "pdf/document/optional_content_merge.h"
+#include "pdf/document/page_label_ranges.h"
 #include "pdf/forms/form_merge.h"
+#include "pdf/structure/structure_merge.h"
 #include "pdf/write/named_dest_register.h"
 #include "pdf/write/pdf_output.h"
 
@@ -32,6 +36,9 @@ class MergeOutput : public PdfOutput, public NamedDestRegister {
   // Takes over what of an input's catalog reaches the output; run after the
   // input's pages were copied, while it is still open.
   void MergeCatalog(PDFInput& input, PdfValue* catalog);
+  // The observer to install on the next input while its pages are copied:
+  // it keeps the input's structure keys apart from the other inputs'.
+  CopyObserver* BeginInputStructure(PDFInput& input);
 
   void BeforeClose() override;
   void WriteCatalogEntries() override;
@@ -54,6 +61,8 @@ class MergeOutput : public PdfOutput, public NamedDestRegister {
   PdfValue& AcroFormEntries() { return m_forms.ExtraEntries(); }
   PdfValue& NameEntries() { return *m_nameEntries; }
   FormMerge& Forms() { return m_forms; }
+  // The labels of the output's pages, recorded as the inputs' pages arrive.
+  PageLabelRanges& PageLabels() { return m_pageLabels; }
 
   // The value copied into this output: every object it refers to is written
   // (through the input's copy bookkeeping), and the copy's references are
@@ -69,4 +78,8 @@ class MergeOutput : public PdfOutput, public NamedDestRegister {
   std::unique_ptr<PdfValue> m_nameEntries;
   FormMerge m_forms;
   NamedDestTable m_namedDests;
+  PageLabelRanges m_pageLabels;
+  OptionalContentMerge m_layers;
+  EmbeddedFileNames m_attachments;
+  StructureMerge m_structure;
 };

@@ -16,6 +16,7 @@
 #include "app/merge_input.h"
 #include "app/merge_output.h"
 #include "app/page_range.h"
+#include "app/signal_cleanup.h"
 #include "pdf/outlines/outline_node.h"
 #include "pdf/write/form_diverter.h"
 #include "pdf/write/named_dest_register.h"
@@ -35,9 +36,12 @@ std::string TemporaryBeside(const std::string& output) {
   size_t slash = output.rfind('/');
   if (slash != std::string::npos) dir = slash == 0 ? "/" : output.substr(0, slash);
   std::string pattern = dir + "/.mergepdf-XXXXXX";
+  // A signal between the creation and the guard would leave the file.
+  CleanupSignalsHeld held;
   int fd = ::mkstemp(pattern.data());
   if (fd < 0) return std::string();
   ::close(fd);
+  GuardTemporary(pattern.c_str());
   return pattern;
 }
 
@@ -72,20 +76,63 @@ void MergeApp::DiscardTemporary() {
     m_output.reset();
   }
   if (!m_temporary.empty()) {
+    CleanupSignalsHeld held;
     ::unlink(m_temporary.c_str());
+    GuardTemporary(nullptr);
     m_temporary.clear();
   }
 }
 
 void MergeApp::ReportSystemError() {
+  const int error = errno;
+  FlushProgress();
+  std::fprintf(m_err, "Error: %s\n", std::strerror(error));
+  errno = error;
+}
+
+// Progress that cannot be shown (standard output closed by the reader)
+// changes nothing else: the error number the run reports stays the copy's.
+void MergeApp::Progress(const char* text) {
+  const int error = errno;
+  std::fputs(text, m_out);
+  errno = error;
+}
+
+void MergeApp::FlushProgress() {
+  const int error = errno;
   std::fflush(m_out);
-  std::fprintf(m_err, "Error: %s\n", std::strerror(errno));
+  errno = error;
+}
+
+void MergeApp::ReportCopyFailure(MergeInput& input) {
+  if (errno != 0) {
+    ReportSystemError();
+    return;
+  }
+  FlushProgress();
+  switch (input.lastError) {
+    case kErrCatalog:
+      std::fputs("Error: the page tree cannot be read\n", m_err);
+      break;
+    case kErrNoPageCount:
+      std::fputs("Error: the page tree has no page count\n", m_err);
+      break;
+    case kErrBadIndex:
+      if (input.pageCursor == 0 && input.PageCount() <= 0)
+        std::fputs("Error: the document has no pages\n", m_err);
+      else
+        std::fprintf(m_err, "Error: the document has no page %d\n", input.missingPage);
+      break;
+    default:
+      std::fputs("Error: the pages cannot be copied\n", m_err);
+      break;
+  }
 }
 
 int32_t MergeApp::Run() {
   if (m_arguments.size() < 2) {
-    std::fputs("Merge PDF Pages - A helper-program for Quelmoriz.\n\n", m_out);
-    std::fflush(m_out);
+    Progress("Merge PDF Pages - A helper-program for Quelmoriz.\n\n");
+    FlushProgress();
     return m_resultCode;
   }
   const int last = static_cast<int>(m_arguments.size()) - 1;
@@ -119,9 +166,10 @@ int32_t MergeApp::Run() {
         std::make_unique<MergeInput>(m_settings, m_output.get(), m_outlineRoot.get(), name);
     input->formDiverter = diverter.get();
     input->documentInfo = &m_documentInfo;
+    input->pageLabels = &m_output->PageLabels();
     if (!input->Open(name.c_str())) {
       m_resultCode = 1001;
-      std::fflush(m_out);
+      FlushProgress();
       if (m_settings.AbortOnError) {
         std::fprintf(m_err, "%s not found, abort.\n", name.c_str());
         input.reset();
@@ -133,40 +181,59 @@ int32_t MergeApp::Run() {
       pos = at + 1;
       continue;
     }
-    std::fputs(name.c_str(), m_out);
+    Progress(name.c_str());
     if (input->Encrypted() && !AuthenticateInput(*input)) {
       if (m_settings.AbortOnError) {
-        std::fputs(" protected and password is wrong. Aborting\n", m_out);
-        std::fflush(m_out);
+        Progress(" protected and password is wrong. Aborting\n");
+        FlushProgress();
         input.reset();
         DiscardTemporary();
         return 22;
       }
-      std::fputs(" protected and password is wrong. Skipping. \n", m_out);
-      std::fflush(m_out);
+      Progress(" protected and password is wrong. Skipping. \n");
+      FlushProgress();
       pos = at + 1;
       continue;
     }
-    std::fputs("..", m_out);
-    std::fflush(m_out);
-    if (m_settings.InputLabel) std::fprintf(m_out, " (%s)", m_settings.InputLabel->c_str());
+    Progress("..");
+    FlushProgress();
+    if (m_settings.InputLabel) {
+      Progress(" (");
+      Progress(m_settings.InputLabel->c_str());
+      Progress(")");
+    }
 
     input->SetErrorStream(m_err);
-    if (!CopySelectedPages(*input)) {
-      ReportSystemError();
-      std::fprintf(m_err, "Error copying file, error=%d\n", input->lastError);
-      m_resultCode = 1009;
-    } else {
+    input->copyObserver = m_output->BeginInputStructure(*input);
+    const PdfOutput::PageMark pagesBefore = m_output->MarkPages();
+    const size_t itemsBefore = m_outlineRoot ? m_outlineRoot->ChildCount() : 0;
+    // Set by the copy only if the system failed it.
+    errno = 0;
+    bool copied = CopySelectedPages(*input) && !InputChanged(*input);
+    if (copied) {
       m_output->MergeCatalog(*input, input->catalog.get());
       if (input->DestTreeRoot() > 0) {
         // The output collects the names whose pages arrived.
         input->RegisterNamedDests(dynamic_cast<NamedDestRegister*>(m_output.get()));
       }
+      copied = !InputChanged(*input);
+    }
+    if (!copied) {
+      if (InputChanged(*input)) {
+        // What was read may be anything: none of its pages are kept.
+        m_output->DropPagesSince(pagesBefore);
+        if (m_outlineRoot) m_outlineRoot->DropChildrenSince(itemsBefore);
+        input->lastError = EIO;
+        errno = EIO;
+      }
+      ReportCopyFailure(*input);
+      std::fprintf(m_err, "Error copying file, error=%d\n", input->lastError);
+      m_resultCode = 1009;
     }
     input->Close();
     m_settings.PageRange.reset();
-    std::fputs("\n", m_out);
-    std::fflush(m_out);
+    Progress("\n");
+    FlushProgress();
     if (m_settings.AbortOnError && m_resultCode != 0) {
       input.reset();
       DiscardTemporary();
@@ -193,15 +260,30 @@ int32_t MergeApp::Run() {
   mode_t mask = ::umask(0);
   ::umask(mask);
   ::chmod(m_temporary.c_str(), 0666 & ~mask);
-  if (int code = ReplaceWith(m_temporary, outputName); code != 0) {
+  int code = 0;
+  {
+    CleanupSignalsHeld held;
+    code = ReplaceWith(m_temporary, outputName);
+    if (code == 0) {
+      GuardTemporary(nullptr);
+      m_temporary.clear();
+    }
+  }
+  if (code != 0) {
+    errno = code;
     ReportSystemError();
     std::fprintf(m_err, "Error closing output, error=%d\n", code);
     DiscardTemporary();
     return code;
   }
-  m_temporary.clear();
   m_output.reset();
   return m_resultCode;
+}
+
+// An input truncated or rewritten while it was read: its pages may hold
+// anything (the reader saw zeros where the file had gone).
+bool MergeApp::InputChanged(MergeInput& input) {
+  return input.stream && input.stream->InputChanged();
 }
 
 bool MergeApp::CopySelectedPages(MergeInput& input) {

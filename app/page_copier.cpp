@@ -12,16 +12,6 @@
 
 namespace {
 
-// Objects reached through a reference are taken into the holder cache, so
-// that a change made here is what the copy later writes.
-PdfValue* Fetched(PDFInput& source, PdfValue* value) {
-  if (value && value->kind == ValueKind::Reference) {
-    PdfObject* held = source.Fetch(value->number);
-    return held ? held->value.get() : nullptr;
-  }
-  return value;
-}
-
 void ReplaceText(PdfValue* value, const std::string& from, const std::string& to) {
   if (!value || (value->kind != ValueKind::String && value->kind != ValueKind::Atom)) return;
   if (value->text.view() == from) value->text = DynString(std::string_view(to));
@@ -46,17 +36,19 @@ void PageCopier::FixLink(PDFInput& source, const RunSettings& settings, PdfValue
   if (!value || !value->IsDictionary()) return;
   const PdfValue* type = value->Get(kType);
   if (!type || !(type->text == "/Annot")) return;
-  PdfValue* action = Fetched(source, value->Get("/A"));
+  // Objects reached through a reference are taken into the holder cache, so
+  // that a change made here is what the copy later writes.
+  PdfValue* action = source.Resolve(value->Get("/A"));
   if (!action || !action->IsDictionary()) return;
 
   if (settings.LinkReplaceFrom) {
     const std::string& from = *settings.LinkReplaceFrom;
     const std::string to = settings.LinkReplaceTo ? *settings.LinkReplaceTo : std::string();
-    PdfValue* file = Fetched(source, action->Get("/F"));
-    if (file && file->IsDictionary()) file = Fetched(source, file->Get("/F"));
+    PdfValue* file = source.Resolve(action->Get("/F"));
+    if (file && file->IsDictionary()) file = source.Resolve(file->Get("/F"));
     ReplaceText(file, from, to);
     const PdfValue* s = action->Get("/S");
-    if (s && s->text == "/URI") ReplaceText(Fetched(source, action->Get("/URI")), from, to);
+    if (s && s->text == "/URI") ReplaceText(source.Resolve(action->Get("/URI")), from, to);
   }
 
   const PdfValue* d = action->Get("/D");

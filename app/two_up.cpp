@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "app/placement_moves.h"
+#include "base/number_format.h"
 #include "pdf/content/rename_in_content.h"
 #include "pdf/read/pdf_object.h"
 #include "pdf/syntax/pdf_dict.h"
@@ -163,7 +166,15 @@ void RenameInStreams(PDFInput& source, const std::vector<int>& streams,
     DynString original = buffer.bytes;
     RenameInContent(buffer, changes.data(), static_cast<int>(changes.size()));
     if (buffer.bytes.length() == before && buffer.bytes.view() == original.view()) continue;
-    held->value->ZRStreamValueAllocate(buffer.bytes.data(), buffer.bytes.length(), nullptr);
+    // Written compressed, as the input most likely had it; at zlib's
+    // fastest level, which costs a sixth of the default's time on page
+    // content for a fifth more bytes.
+    DynString packed;
+    buffer.Deflate(packed, 1);
+    if (packed.length() > 0)
+      held->value->ZRStreamValueAllocate(packed.data(), packed.length(), "/FlateDecode");
+    else
+      held->value->ZRStreamValueAllocate(buffer.bytes.data(), buffer.bytes.length(), nullptr);
     held->value->dict->RemoveByName("/DecodeParms");
   }
 }
@@ -179,15 +190,97 @@ void RenameResources(PDFInput& source, PdfObject& page, PdfValue& resources, Pdf
   RenameInStreams(source, ContentNumbers(source, page), changes);
 }
 
-void EffectiveMediaBox(PDFInput& source, PdfObject& page, float box[4]) {
-  for (int i = 0; i < 4; ++i) box[i] = 0.0f;
-  if (PdfObject* owner = FindMediaBoxOwner(source, page)) MediaBox(source, *owner, box);
+// The page's annotations, or null.
+PdfValue* AnnotsOf(PDFInput& source, PdfObject& page) {
+  PdfValue* annots = page.value ? page.value->Get(kAnnots) : nullptr;
+  return Fetched(source, annots);
+}
+
+// Moves the annotations of a page (and the pop-ups they own) to where the
+// page now lies. Those written already cannot change any more.
+void MoveAnnotations(PDFInput& source, PdfObject& page, const Placement& placement) {
+  PdfValue* annots = AnnotsOf(source, page);
+  if (!annots || !annots->IsArray()) return;
+  std::unordered_set<int> moved;
+  auto move = [&](PdfValue* element) {
+    if (element->kind != ValueKind::Reference) {
+      if (element->IsDictionary()) MoveAnnotation(source, *element, placement);
+      return;
+    }
+    if (!source.CanCopy(element->number) || !moved.insert(element->number).second) return;
+    PdfObject* held = source.Fetch(element->number);
+    if (held && held->value) MoveAnnotation(source, *held->value, placement);
+  };
+  for (PdfValue* e = annots->FirstElement(); e; e = e->NextSibling()) {
+    move(e);
+    PdfValue* target = Fetched(source, e);
+    PdfValue* popup = target && target->IsDictionary() ? target->Get("/Popup") : nullptr;
+    if (popup && popup->kind == ValueKind::Reference) move(popup);
+  }
+}
+
+// Carries right's annotations into left's /Annots, which becomes an array
+// of left's own unless it is an object not written yet.
+void CarryAnnotations(PDFInput& source, PdfObject& left, PdfObject& right) {
+  PdfValue* from = AnnotsOf(source, right);
+  if (!from || !from->IsArray() || !from->FirstElement() || !left.value) return;
+  PdfValue* entry = left.value->Get(kAnnots);
+  PdfValue* to = Fetched(source, entry);
+  if (!to || !to->IsArray() ||
+      (entry->kind == ValueKind::Reference && !source.CanCopy(entry->number))) {
+    std::unique_ptr<PdfValue> own = to && to->IsArray() ? to->Clone() : PdfValue::MakeArray();
+    left.value->SetEntry(kAnnots, std::move(own));
+    to = left.value->Get(kAnnots);
+  }
+  for (PdfValue* e = from->FirstElement(); e; e = e->NextSibling()) to->AppendElement(e->Clone());
+}
+
+bool HasAncestorEntry(PDFInput& source, PdfObject& page, const char* key) {
+  PdfObject* level = ParentOf(source, page);
+  for (int depth = 0; level && depth < kMaxAncestors; ++depth) {
+    if (level->value && level->value->Get(key)) return true;
+    level = ParentOf(source, *level);
+  }
+  return false;
+}
+
+// Left's boxes and rotation become those of the combined page: a media
+// box at the origin, nothing cropped, unrotated, also against what its
+// ancestors would hand down.
+void SetCombinedBoxes(PDFInput& source, PdfObject& left, const TwoUpLayout& layout) {
+  const float box[4] = {0, 0, layout.width, layout.height};
+  SetMediaBox(left, box);
+  PdfValue* page = left.value.get();
+  for (const char* key : {"/CropBox", "/TrimBox", "/BleedBox", "/ArtBox"})
+    page->dict->RemoveByName(key);
+  if (HasAncestorEntry(source, left, "/CropBox")) {
+    page->SetEntry("/CropBox", page->Get(kMediaBox)->Clone());
+  }
+  PdfValue* rotate = page->Get("/Rotate");
+  bool turned = rotate ? !(rotate->kind == ValueKind::Integer && rotate->number == 0)
+                       : HasAncestorEntry(source, left, "/Rotate");
+  if (turned) page->SetEntry("/Rotate", PdfValue::MakeInteger(0));
+}
+
+int WriteContent(PdfOutput& output, const std::string& text) {
+  StreamBuffer content(true);
+  content.bytes.Append(text.c_str());
+  return content.WriteStreamObject(output, 0);
+}
+
+std::string Shift(float x) {
+  char number[32];
+  return std::string("1 0 0 1 ") + FormatReal(x, number, sizeof number) + " 0 cm\n";
+}
+
+bool Identity(const Placement& p) {
+  return p.m[0] == 1 && p.m[1] == 0 && p.m[2] == 0 && p.m[3] == 1 && p.m[4] == 0 && p.m[5] == 0;
 }
 
 }  // namespace
 
 void CombineTwoUp(PDFInput& source, PdfOutput& output, PdfObject& left, PdfObject& right,
-                  float box[4], std::FILE* err) {
+                  const TwoUpLayout& layout, std::FILE* err) {
   if (!left.value || !left.value->IsDictionary() || !right.value || !right.value->IsDictionary())
     return;
   PdfValue* leftResources = PrivateResources(source, left);
@@ -195,16 +288,88 @@ void CombineTwoUp(PDFInput& source, PdfOutput& output, PdfObject& left, PdfObjec
   RenameResources(source, left, *leftResources, nullptr, err);
   RenameResources(source, right, *rightResources, leftResources, err);
 
-  StreamBuffer shift;
-  char text[48];
-  std::snprintf(text, sizeof text, "1 0 0 1 %d 0 cm\n", static_cast<int>(box[2]));
-  shift.bytes.Append(text);
-  if (int number = shift.WriteStreamObject(output, 0)) source.AddContentRef(left, 1, number);
+  if (!Identity(layout.left)) MoveAnnotations(source, left, layout.left);
+  MoveAnnotations(source, right, layout.right);
+  CarryAnnotations(source, left, right);
 
-  float rightBox[4];
-  EffectiveMediaBox(source, right, rightBox);
-  box[2] += static_cast<float>(static_cast<int>(rightBox[2]));
-  SetMediaBox(left, box);
-
+  // A page shown whole at its place needs only its shift; any other is set
+  // up and clipped inside a saved state of its own.
+  if (!layout.left.plain) {
+    if (int number = WriteContent(output, "q " + layout.left.Setup() + "\n"))
+      source.AddContentRef(left, 0, number);
+  }
+  std::string between = layout.left.plain ? std::string() : std::string("Q\n");
+  between += layout.right.plain ? Shift(layout.right.half[0]) : "q " + layout.right.Setup() + "\n";
+  if (int number = WriteContent(output, between)) source.AddContentRef(left, 1, number);
   for (int number : ContentNumbers(source, right)) source.AddRef(left, kContents, number, 1);
+  if (!layout.right.plain) {
+    if (int number = WriteContent(output, "Q\n")) source.AddContentRef(left, 1, number);
+  }
+  SetCombinedBoxes(source, left, layout);
+}
+
+void TwoUpPlan::Make(PDFInput& source, int first, int count) {
+  m_pages.clear();
+  std::vector<std::pair<int, PageView>> pages;
+  std::unordered_set<int> seen;
+  bool started = false;
+  // The tree is walked as the copy walks it: the same kids, in the same
+  // order, a node or page met twice taken once.
+  auto walk = [&](auto& self, int number, const PageAttributes& above, int depth) -> void {
+    if (static_cast<int>(pages.size()) >= count || depth > kMaxAncestors ||
+        !seen.insert(number).second)
+      return;
+    std::unique_ptr<PdfObject> temporary;
+    PdfObject* node = source.Cached(number);
+    if (!node) {
+      temporary = source.ReadObject(number);
+      node = temporary.get();
+    }
+    if (!node || !node->value || !node->value->IsDictionary()) return;
+    PageAttributes attributes = above;
+    attributes.Take(source, *node->value, true);
+    PdfValue* kids = node->value->Get(kKids);
+    // /Kids through a reference: the array it names, else (as the copy
+    // takes it) the one kid it names.
+    std::unique_ptr<PdfObject> kidsHolder;
+    if (kids && kids->kind == ValueKind::Reference) {
+      kidsHolder = source.ReadObject(kids->number);
+      if (kidsHolder && kidsHolder->value && kidsHolder->value->IsArray())
+        kids = kidsHolder->value.get();
+    }
+    if (node->typeCode == kKindPages || (node->typeCode != kKindPage && kids)) {
+      if (!kids) return;
+      if (kids->kind == ValueKind::Reference) {
+        self(self, kids->number, attributes, depth + 1);
+        return;
+      }
+      for (PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling())
+        if (kid->kind == ValueKind::Reference) self(self, kid->number, attributes, depth + 1);
+      return;
+    }
+    if (node->typeCode != kKindPage) return;
+    if (number == first) started = true;
+    if (started) pages.emplace_back(number, attributes.View());
+  };
+  if (count > 1 && source.pagesRootNum > 0) walk(walk, source.pagesRootNum, PageAttributes(), 0);
+  for (size_t i = 0; i + 1 < pages.size(); i += 2) {
+    m_pages[pages[i].first] = Page{pages[i + 1].first, false, pages[i].second};
+    m_pages[pages[i + 1].first] = Page{pages[i].first, true, pages[i + 1].second};
+  }
+}
+
+const TwoUpPlan::Page* TwoUpPlan::Find(int number) const {
+  auto it = m_pages.find(number);
+  return it == m_pages.end() ? nullptr : &it->second;
+}
+
+TwoUpLayout TwoUpPlan::LayoutOf(const Page& page) const {
+  const Page* partner = Find(page.partner);
+  PageView other = partner ? partner->view : page.view;
+  return page.right ? LayOut(other, page.view) : LayOut(page.view, other);
+}
+
+bool TwoUpPlan::Pairs(int left, int right) const {
+  const Page* page = Find(right);
+  return page && page->right && page->partner == left;
 }

@@ -30,6 +30,9 @@ class ByteStream {
   // whole input is readable in memory, with their count; null (and 0) when
   // it is not. The position does not move; the view stays valid until the
   // stream is closed or reopened.
+  // Whether the input changed while it was open (truncated, rewritten), so
+  // that what was read of it cannot be trusted.
+  virtual bool InputChanged() { return false; }
   virtual const unsigned char* View(int64_t* available) {
     if (available) *available = 0;
     return nullptr;

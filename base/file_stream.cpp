@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/mapping_guard.h"
 #include "base/positioned_io.h"
 
 FileStream::~FileStream() {
@@ -71,8 +72,11 @@ void FileStream::Unmap() {
   if (m_owned) {
     g_spareWholeRead.Park(std::move(m_owned));
   } else if (m_map) {
+    mapping_guard::Release(m_guardSlot);
     ::munmap(const_cast<unsigned char*>(m_map), static_cast<size_t>(m_mapSize));
   }
+  m_guardSlot = -1;
+  m_watching = false;
   m_map = nullptr;
   m_mapSize = 0;
   m_readPos = 0;
@@ -220,9 +224,12 @@ int FileStream::OpenRead(const char* path) {
       m_map = static_cast<const unsigned char*>(map);
       m_mapSize = static_cast<int64_t>(st.st_size);
       m_readPos = 0;
+      m_guardSlot = mapping_guard::Guard(map, static_cast<size_t>(st.st_size));
+      Watch(st);
       return 0;
     }
   }
+  if (::fstat(m_handle, &st) == 0) Watch(st);
   // Documents jump between the cross-reference table and the objects.
   (void)::posix_fadvise(m_handle, 0, 0, POSIX_FADV_RANDOM);
   return 0;
@@ -253,7 +260,7 @@ int FileStream::Close() {
 int32_t FileStream::Read(void* buffer, int32_t n) {
   if (!buffer || n <= 0) return 0;
   if (m_map) {
-    int64_t rest = m_mapSize - m_readPos;
+    int64_t rest = mapping_guard::Faulted(m_guardSlot) ? 0 : m_mapSize - m_readPos;
     if (rest <= 0) {
       m_endFlag = true;
       return 0;
@@ -312,7 +319,7 @@ int64_t FileStream::Tell() {
 }
 
 int FileStream::ReadByte() {
-  if (m_map && m_readPos < m_mapSize) {
+  if (m_map && m_readPos < m_mapSize && !mapping_guard::Faulted(m_guardSlot)) {
     m_endFlag = false;
     return m_map[m_readPos++];
   }
@@ -352,8 +359,26 @@ int64_t FileStream::Seek(int64_t offset, int origin) {
   return position < 0 ? -1 : static_cast<int64_t>(position);
 }
 
+void FileStream::Watch(const struct stat& st) {
+  m_watching = S_ISREG(st.st_mode);
+  m_openSize = static_cast<int64_t>(st.st_size);
+  m_openModified = st.st_mtim;
+}
+
+bool FileStream::InputChanged() {
+  if (mapping_guard::Faulted(m_guardSlot)) return true;
+  if (!m_watching || m_handle < 0) return false;
+  struct stat st;
+  if (::fstat(m_handle, &st) != 0) return true;
+  return static_cast<int64_t>(st.st_size) != m_openSize ||
+         st.st_mtim.tv_sec != m_openModified.tv_sec ||
+         st.st_mtim.tv_nsec != m_openModified.tv_nsec;
+}
+
 const unsigned char* FileStream::View(int64_t* available) {
-  int64_t rest = m_map ? m_mapSize - m_readPos : 0;
+  // Past a fault the mapping reads as zeros: every later read of the input
+  // ends at once instead of scanning them.
+  int64_t rest = m_map && !mapping_guard::Faulted(m_guardSlot) ? m_mapSize - m_readPos : 0;
   if (available) *available = rest > 0 ? rest : 0;
   return rest > 0 ? m_map + m_readPos : nullptr;
 }

@@ -8,6 +8,9 @@
 // (empty, special) are read with plain system reads.
 #pragma once
 
+#include <sys/stat.h>
+#include <time.h>
+
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -38,6 +41,10 @@ class FileStream : public ByteStream {
   int64_t Seek(int64_t offset, int origin) override;
   void OpenStdout() override;
   const unsigned char* View(int64_t* available) override;
+  // A read of a mapped part that the file no longer has, or a size or
+  // modification time other than at the open. An input read whole at the
+  // open is a copy taken at once, and is never reported.
+  bool InputChanged() override;
 
   // The usual small write, inline: the bytes join the block when they fit
   // (what Write does then); false, with nothing written, when they do not.
@@ -70,6 +77,7 @@ class FileStream : public ByteStream {
   void ReleaseHandle();
   void Unmap();
   bool ReadWhole(size_t size);
+  void Watch(const struct stat& st);
 
   int m_handle = -1;
   bool m_ownsHandle = false;
@@ -95,4 +103,9 @@ class FileStream : public ByteStream {
   PageBlock m_owned;
   // Seeks since the pages of a large mapping were last let go.
   int m_seeksSinceTrim = 0;
+  // The guard of the mapping (-1: none), and the file as it was opened.
+  int m_guardSlot = -1;
+  bool m_watching = false;
+  int64_t m_openSize = 0;
+  struct timespec m_openModified {};
 };

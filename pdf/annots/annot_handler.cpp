@@ -25,8 +25,7 @@ DynString Decoded(const PdfValue* v) {
   return out;
 }
 
-void ReadRect(const PdfValue& annot, AnnotRecord& record) {
-  const PdfValue* rect = annot.Get("/Rect");
+void ReadRect(const PdfValue* rect, AnnotRecord& record) {
   if (!rect) return;
   const PdfValue* e = rect->FirstElement();
   int i = 0;
@@ -34,8 +33,7 @@ void ReadRect(const PdfValue& annot, AnnotRecord& record) {
   if (i < 4) DiagPrintf("illegal annotation rectangle\n");
 }
 
-void ReadBorder(const PdfValue& annot) {
-  const PdfValue* border = annot.Get("/Border");
+void ReadBorder(const PdfValue* border) {
   if (!border) return;
   int i = 0;
   for (const PdfValue* e = border->FirstElement(); e && i < 3; e = e->NextSibling()) ++i;
@@ -118,8 +116,11 @@ std::unique_ptr<AnnotRecord> ZRAnnotHandler::Next() {
 
 std::unique_ptr<AnnotRecord> ZRAnnotHandler::Read(PdfValue& annot) {
   auto record = std::make_unique<AnnotRecord>(AnnotKind::Other);
-  ReadRect(annot, *record);
-  ReadBorder(annot);
+  {
+    std::unique_ptr<PdfObject> temporary;
+    ReadRect(Resolve(annot.Get("/Rect"), temporary), *record);
+    ReadBorder(Resolve(annot.Get("/Border"), temporary));
+  }
   const PdfValue* subtype = annot.Get("/Subtype");
   if (!subtype) {
     DiagPrintf("/Subtype key not found\n");
@@ -159,8 +160,10 @@ std::unique_ptr<AnnotRecord> ZRAnnotHandler::Read(PdfValue& annot) {
 std::unique_ptr<AnnotRecord> ZRAnnotHandler::ReadLink(PdfValue& annot,
                                                       std::unique_ptr<AnnotRecord> record) {
   record->kind = AnnotKind::DestLink;
-  if (PdfValue* dest = annot.Get(kDest)) {
-    if (dest->kind == ValueKind::String) {
+  if (PdfValue* given = annot.Get(kDest)) {
+    std::unique_ptr<PdfObject> temporary;
+    PdfValue* dest = Resolve(given, temporary);
+    if (dest && dest->kind == ValueKind::String) {
       Destination parsed;
       if (parsed.Parse(dest, m_input, true, false)) {
         record->page = parsed.page;
@@ -170,7 +173,7 @@ std::unique_ptr<AnnotRecord> ZRAnnotHandler::ReadLink(PdfValue& annot,
       }
       return record;
     }
-    if (dest->IsArray()) {
+    if (dest && dest->IsArray()) {
       const PdfValue* first = dest->FirstElement();
       if (first && first->kind == ValueKind::Reference) {
         record->page = m_lookUpPages ? m_document.PageIndexOf(first->number)

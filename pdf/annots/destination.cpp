@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <unordered_set>
+#include <vector>
 
 #include "base/diag.h"
 #include "base/number_format.h"
@@ -39,15 +40,33 @@ PdfValue* ObjectValue(PDFInput& document, int number, std::unique_ptr<PdfObject>
   return temporary ? temporary->value.get() : nullptr;
 }
 
-PdfValue* FetchedValue(PDFInput& document, int number) {
-  PdfObject* held = document.Fetch(number);
-  return held ? held->value.get() : nullptr;
-}
+// Follows a destination value to its array: through a reference, and from
+// a dictionary to its /D, through a reference again. Objects read on the way
+// that the holder cache does not have are kept here while the destination
+// is read.
+class DestinationValue {
+ public:
+  explicit DestinationValue(PDFInput* document) : m_document(document) {}
 
-PdfValue* Resolved(PDFInput& document, PdfValue* value) {
-  if (value && value->kind == ValueKind::Reference) return FetchedValue(document, value->number);
-  return value;
-}
+  PdfValue* Follow(PdfValue* value) {
+    value = Direct(value);
+    if (value && value->IsDictionary()) {
+      if (PdfValue* d = value->Get("/D")) value = Direct(d);
+    }
+    return value;
+  }
+
+ private:
+  PdfValue* Direct(PdfValue* value) {
+    if (!value || value->kind != ValueKind::Reference) return value;
+    if (!m_document) return nullptr;
+    m_read.emplace_back();
+    return ObjectValue(*m_document, value->number, m_read.back());
+  }
+
+  PDFInput* m_document;
+  std::vector<std::unique_ptr<PdfObject>> m_read;
+};
 
 class DestTreeSearch {
  public:
@@ -55,12 +74,16 @@ class DestTreeSearch {
 
   PdfValue* Node(int number, int depth) {
     if (depth > kMaxTreeDepth || !m_visited.insert(number).second) return nullptr;
-    PdfValue* node = FetchedValue(m_document, number);
+    PdfObject* held = m_document.Fetch(number);
+    PdfValue* node = held ? held->value.get() : nullptr;
     if (!node || !node->IsDictionary()) return nullptr;
 
-    if (PdfValue* limits = Resolved(m_document, node->Get("/Limits"))) {
-      const PdfValue* low = limits->FirstElement();
-      const PdfValue* high = low ? low->NextSibling() : nullptr;
+    if (PdfValue* limits = m_document.Resolve(node->Get("/Limits"))) {
+      // Keys and limits may be string objects of their own.
+      PdfValue* low = limits->FirstElement();
+      PdfValue* high = low ? low->NextSibling() : nullptr;
+      low = m_document.Resolve(low);
+      high = m_document.Resolve(high);
       std::string_view lowText = low ? low->text.view() : std::string_view();
       std::string_view highText = high ? high->text.view() : std::string_view();
       // string_view compares as unsigned bytes.
@@ -68,7 +91,7 @@ class DestTreeSearch {
     }
 
     if (PdfValue* kids = node->Get(kKids)) {
-      kids = Resolved(m_document, kids);
+      kids = m_document.Resolve(kids);
       for (PdfValue* kid = kids ? kids->FirstElement() : nullptr; kid; kid = kid->NextSibling()) {
         if (kid->kind != ValueKind::Reference) continue;
         if (PdfValue* hit = Node(kid->number, depth + 1)) return hit;
@@ -76,15 +99,16 @@ class DestTreeSearch {
       return nullptr;
     }
 
-    PdfValue* names = Resolved(m_document, node->Get("/Names"));
+    PdfValue* names = m_document.Resolve(node->Get("/Names"));
     if (!names || !names->IsArray()) return nullptr;
     for (PdfValue* key = names->FirstElement(); key; key = key->NextSibling()->NextSibling()) {
       PdfValue* value = key->NextSibling();
       if (!value) return nullptr;
-      if (key->kind != ValueKind::String || key->text.view() != m_name) continue;
+      const PdfValue* text = m_document.Resolve(key);
+      if (!text || text->kind != ValueKind::String || text->text.view() != m_name) continue;
       if (value->kind != ValueKind::Reference) return value;
-      PdfValue* target = FetchedValue(m_document, value->number);
-      if (target && target->IsDictionary()) return target->Get("/D");
+      PdfValue* target = m_document.Resolve(value);
+      if (target && target->IsDictionary()) return m_document.Resolve(target->Get("/D"));
       return target;
     }
     return nullptr;
@@ -113,15 +137,11 @@ PdfValue* SearchDestTree(std::string_view nameText, PDFInput* document, int node
 }
 
 bool Destination::Parse(PdfValue* value, PDFInput* document, bool allowNamed, bool remotePages) {
-  std::unique_ptr<PdfObject> temporary;
-  if (value && value->kind == ValueKind::Reference)
-    value = document ? ObjectValue(*document, value->number, temporary) : nullptr;
-  if (value && value->IsDictionary()) {
-    if (PdfValue* d = value->Get("/D")) value = d;
-  }
+  DestinationValue found(document);
+  value = found.Follow(value);
   if (value && value->kind == ValueKind::String) {
     if (!allowNamed) return false;
-    value = SearchDestTree(value->text.view(), document, 0);
+    value = found.Follow(SearchDestTree(value->text.view(), document, 0));
   }
   PdfValue* pageElement = value ? value->FirstElement() : nullptr;
   if (!pageElement) return false;

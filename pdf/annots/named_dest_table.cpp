@@ -6,6 +6,7 @@
 #include "base/number_format.h"
 #include "pdf/syntax/pdf_value.h"
 #include "pdf/write/pdf_output.h"
+#include "pdf/write/sorted_tree_writer.h"
 
 namespace {
 
@@ -32,14 +33,6 @@ DynString ViewText(int x, int y, float zoom) {
   return view;
 }
 
-void WriteEntries(PdfOutput& output, const std::vector<NamedDestEntry*>& entries, size_t from,
-                  size_t to) {
-  for (size_t i = from; i < to; ++i) {
-    output.WriteStringBytes(entries[i]->name);
-    output.WriteReference(entries[i]->number, 0);
-  }
-}
-
 }  // namespace
 
 bool NamedDestTable::AddNamedDest(const DynString& name, int page, int x, int y, float zoom) {
@@ -60,16 +53,7 @@ const NamedDestEntry* NamedDestTable::Find(std::string_view name) const {
 }
 
 void NamedDestTable::LeafShape(int n, int* leafSize, int* leafCount) {
-  int d = 20;
-  int b = n / d;
-  if (b >= 31) {
-    while (d + 10 < b) {
-      d = (b + d) / 2;
-      b = n / d;
-    }
-  }
-  *leafSize = d;
-  *leafCount = b;
+  SortedTreeLeafShape(n, leafSize, leafCount);
 }
 
 int NamedDestTable::WriteNamedDests(PdfOutput& output, PdfValue* nameDictionary) {
@@ -101,48 +85,13 @@ int NamedDestTable::WriteNamedDests(PdfOutput& output, PdfValue* nameDictionary)
     kept.push_back(entry);
   }
 
-  int root = output.NewObjectNumber();
-  if (nameDictionary && nameDictionary->IsDictionary())
+  SortedTreeEntries tree{
+      "/Names", static_cast<int>(kept.size()),
+      [&](int i) { output.WriteStringBytes(kept[static_cast<size_t>(i)]->name); },
+      [&](int i) { output.WriteReference(kept[static_cast<size_t>(i)]->number, 0); }};
+  const int root = WriteSortedTree(output, tree);
+  if (root && nameDictionary && nameDictionary->IsDictionary())
     nameDictionary->SetEntry("/Dests", PdfValue::MakeReference(root));
-  if (!output.BeginObject(root, 0)) {
-    m_entries.clear();
-    return 0;
-  }
-  const int n = static_cast<int>(kept.size());
-  if (n <= kFlatLimit) {
-    output.WriteToken("<<");
-    output.WriteToken("/Names [");
-    WriteEntries(output, kept, 0, kept.size());
-    output.WriteToken("] >>");
-    output.EndObj();
-  } else {
-    int d = 0;
-    int b = 0;
-    LeafShape(n, &d, &b);
-    std::vector<int> leaves;
-    leaves.reserve(static_cast<size_t>(b));
-    output.WriteToken("<< /Kids [");
-    for (int k = 0; k < b; ++k) {
-      leaves.push_back(output.NewObjectNumber());
-      output.WriteReference(leaves.back(), 0);
-    }
-    output.WriteToken("] >>");
-    output.EndObj();
-    for (int k = 0; k < b; ++k) {
-      size_t from = static_cast<size_t>(k) * static_cast<size_t>(d);
-      size_t to = k == b - 1 ? kept.size() : from + static_cast<size_t>(d);
-      if (!output.BeginObject(leaves[static_cast<size_t>(k)], 0)) continue;
-      output.WriteToken("<< /Limits [");
-      output.WriteStringBytes(kept[from]->name);
-      output.WriteStringBytes(kept[to - 1]->name);
-      output.WriteToken("]");
-      output.NewLine();
-      output.WriteToken("/Names [");
-      WriteEntries(output, kept, from, to);
-      output.WriteToken("] >>");
-      output.EndObj();
-    }
-  }
   m_entries.clear();
   return root;
 }

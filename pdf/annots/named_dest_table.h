@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "base/dyn_string.h"
+#include "pdf/write/sorted_tree_writer.h"
 #include "pdf/write/named_dest_register.h"
 
 class PdfOutput;
@@ -24,7 +25,7 @@ struct NamedDestEntry {
 class NamedDestTable : public NamedDestRegister {
  public:
   // Up to this many names the tree is a single node.
-  static constexpr int kFlatLimit = 40;
+  static constexpr int kFlatLimit = kSortedTreeFlatLimit;
 
   // False, changing nothing, when the name is registered already or the
   // page index is negative (the page was not imported).

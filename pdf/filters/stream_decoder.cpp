@@ -18,6 +18,10 @@ using FilterFunction = DecodeStatus (*)(const unsigned char*, int, DynString&, i
 
 // Abbreviated Flate names seen in the wild ("/Fl") are accepted by matching
 // the name against "/FlateDecode" over the name's own length.
+bool IsNull(const PdfValue& value) {
+  return value.kind == ValueKind::Atom && value.text.view() == "null";
+}
+
 bool IsFlateName(std::string_view name) {
   constexpr std::string_view kFlate = "/FlateDecode";
   return !name.empty() && name.size() <= kFlate.size() && kFlate.substr(0, name.size()) == name;
@@ -44,7 +48,9 @@ bool Decode(const PdfValue& stream, ObjectResolver* document, DynString& out, in
   if (size > stream.StreamSize()) size = stream.StreamSize();
   if (size < 0 || !data) size = 0;
 
+  // A /Filter of null names no filter at all.
   const PdfValue* filter = stream.dict->Get(kFilter);
+  if (filter && IsNull(*filter)) filter = nullptr;
   if (!filter) {
     out = DynString(reinterpret_cast<const char*>(data), size);
     return true;
@@ -54,6 +60,10 @@ bool Decode(const PdfValue& stream, ObjectResolver* document, DynString& out, in
     int foundNum = 0;
     resolved = document->ResolveObject(filter->number, &foundNum);
     if (resolved) filter = resolved.get();
+    if (IsNull(*filter)) {
+      out = DynString(reinterpret_cast<const char*>(data), size);
+      return true;
+    }
   }
   const PdfValue* each = filter->kind == ValueKind::Array ? filter->FirstElement() : filter;
 
@@ -63,6 +73,7 @@ bool Decode(const PdfValue& stream, ObjectResolver* document, DynString& out, in
   const unsigned char* input = data;
   int inputLength = size;
   for (; each; each = filter->kind == ValueKind::Array ? each->NextSibling() : nullptr) {
+    if (IsNull(*each)) continue;
     FilterFunction decode = FilterFor(*each);
     if (!decode) {
       DiagPrintf("cannot decode %s\n", each->text.data());

@@ -1,5 +1,7 @@
 #include "pdf/forms/field_diverter.h"
 
+#include <iterator>
+
 #include "pdf/forms/form_merge.h"
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/syntax/pdf_value.h"
@@ -18,6 +20,16 @@ PdfValue* Resolve(PDFInput& source, PdfValue* value, std::unique_ptr<PdfObject>&
   return temporary ? temporary->value.get() : nullptr;
 }
 
+// Whether the font's descriptor carries a font program. A font without one
+// is drawn from the font its base font name names.
+bool EmbedsProgram(PDFInput& source, PdfValue& font) {
+  std::unique_ptr<PdfObject> temporary;
+  PdfValue* descriptor = Resolve(source, font.Get("/FontDescriptor"), temporary);
+  if (!descriptor || !descriptor->IsDictionary()) return false;
+  return descriptor->Get("/FontFile") || descriptor->Get("/FontFile2") ||
+         descriptor->Get("/FontFile3");
+}
+
 }  // namespace
 
 FieldDiverter::FieldDiverter(FormMerge& merge) : m_merge(merge) {
@@ -28,9 +40,22 @@ bool FieldDiverter::Divert(PdfObject& holder, PDFInput& source, int row) {
   m_lastField = nullptr;
   PdfValue* dict = holder.value.get();
   if (!dict || !dict->IsDictionary() || !source.output) return false;
+  m_merge.PrepareSource(source);
   PdfValue* type = dict->Get(kType);
-  if (PdfValue* subtype = dict->Get("/Subtype"); subtype && (!type || type->IsName("/Annot"))) {
+  PdfValue* subtype = dict->Get("/Subtype");
+  // What the form's field tree lists is a field, named or not.
+  if (const FieldTree::Node* node = m_merge.TreeNode(holder.objNum);
+      node && (!type || type->IsName("/Annot")) && (!subtype || subtype->IsName("/Widget"))) {
+    // A widget that is no field's and has no name is only an annotation.
+    if (!node->kids && node->parent == 0 && !dict->Get(kParent) && !dict->Get("/T")) return false;
+    m_merge.StoreField(holder, source, row);
+    m_lastField = &holder;
+    return true;
+  }
+  if (subtype && (!type || type->IsName("/Annot"))) {
     if (subtype->IsName("/Widget")) {
+      // Neither a field nor a field's kid: nothing to file it under.
+      if (!dict->Get(kParent) && !dict->Get("/T")) return false;
       m_merge.StoreField(holder, source, row);
       m_lastField = &holder;
       return true;
@@ -76,14 +101,18 @@ void FieldDiverter::RegisterAppearanceFonts(PdfValue& dict, PDFInput& source, in
 
 void FieldDiverter::StoreFont(PdfObject& holder, PDFInput& source, int row) {
   // The register keeps the font as text: it is written from the holder with
-  // the fetched /Widths and /BaseFont in place, without a copy of the tree.
-  FormFonts::FontEntry replace[2] = {{"/Widths", nullptr}, {"/BaseFont", nullptr}};
+  // the fetched values of the entries it reads in place, without a copy of
+  // the tree.
+  FormFonts::FontEntry replace[] = {{"/Widths", nullptr},
+                                    {"/BaseFont", nullptr},
+                                    {"/FirstChar", nullptr},
+                                    {"/LastChar", nullptr}};
   for (FormFonts::FontEntry& r : replace) {
     PdfValue* entry = holder.value->Get(r.key);
     if (!entry || entry->kind != ValueKind::Reference) continue;
-    PdfObject* held = source.Fetch(entry->number);
-    if (held && held->value) r.value = held->value.get();
+    r.value = source.Resolve(entry);
   }
-  m_merge.fonts().StoreFont(*holder.value, replace, 2, *source.output, row,
-                            source.output->RefNum(holder.objNum, row));
+  m_merge.fonts().StoreFont(*holder.value, replace, static_cast<int>(std::size(replace)),
+                            *source.output, row, source.output->RefNum(holder.objNum, row),
+                            EmbedsProgram(source, *holder.value));
 }

@@ -122,16 +122,18 @@ DynString FormFonts::GroupKey(const DynString& baseFont) {
   return baseFont;
 }
 
-void FormFonts::StoreFont(std::unique_ptr<PdfValue> font, int number) {
+void FormFonts::StoreFont(std::unique_ptr<PdfValue> font, int number, bool embedded) {
   m_scratch.clear();
   const PdfValue* f = font.get();
   int column = f ? Serialize(*f, nullptr, 0, m_output, 0) : 0;
   File(f ? f->Get("/BaseFont") : nullptr, f ? f->Get("/FirstChar") : nullptr,
-       f ? f->Get("/LastChar") : nullptr, f ? f->Get("/Widths") : nullptr, number, column);
+       f ? f->Get("/LastChar") : nullptr, f ? f->Get("/Widths") : nullptr, number, column,
+       embedded);
 }
 
 void FormFonts::StoreFont(const PdfValue& font, const FontEntry* replace, int replaceCount,
-                          ReferenceTranslator& translator, int row, int number) {
+                          ReferenceTranslator& translator, int row, int number,
+                          bool embedded) {
   // Translated first, whatever happens to the font then, as a copy would be.
   m_scratch.clear();
   int column = Serialize(font, replace, replaceCount, translator, row);
@@ -141,7 +143,7 @@ void FormFonts::StoreFont(const PdfValue& font, const FontEntry* replace, int re
     return font.Get(key);
   };
   File(entry("/BaseFont"), entry("/FirstChar"), entry("/LastChar"), entry("/Widths"), number,
-       column);
+       column, embedded);
 }
 
 int FormFonts::Serialize(const PdfValue& font, const FontEntry* replace, int replaceCount,
@@ -169,7 +171,7 @@ int FormFonts::Serialize(const PdfValue& font, const FontEntry* replace, int rep
 }
 
 void FormFonts::File(const PdfValue* base, const PdfValue* first, const PdfValue* last,
-                     const PdfValue* widths, int number, int column) {
+                     const PdfValue* widths, int number, int column, bool embedded) {
   if (!base) {
     DiagPrintf("StoreFont - error 1\n");
     return;
@@ -185,6 +187,7 @@ void FormFonts::File(const PdfValue* base, const PdfValue* first, const PdfValue
   StoredFont stored;
   stored.number = number;
   stored.column = column;
+  stored.embedded = embedded;
   if (!Keep(m_scratch, stored)) return;
   if (!group.table) group.table = std::make_unique<std::array<Width, kCodes>>();
   CharRange range = RangeOf(first, last);
@@ -297,7 +300,8 @@ void FormFonts::WriteGroup(FontGroup& group) {
       for (uint64_t bits = stored.zeros[word]; bits && !fills; bits &= bits - 1)
         fills = table[word * 64 + static_cast<size_t>(std::countr_zero(bits))].set;
     }
-    if (!fills && (keepFonts || stored.span == widest)) {
+    const bool renamed = !keepFonts && stored.embedded && stored.span != widest;
+    if (!fills && !renamed) {
       if (!m_output.BeginObject(stored.number, 0)) {
         DiagPrintf("Write stored font - error\n");
         continue;
@@ -321,7 +325,7 @@ void FormFonts::WriteGroup(FontGroup& group) {
       width.number = fill.number;
       width.text = fill.text;
     });
-    if (!keepFonts && RangeOf(font).span() != widest) {
+    if (renamed) {
       const PdfValue* base = font.Get("/BaseFont");
       DynString old = base ? base->text : DynString();
       int skip = old.length() > 0 && old[0] == '/' ? 1 : 0;

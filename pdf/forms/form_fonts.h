@@ -40,6 +40,9 @@ class FormFonts {
     int column = 0;  // the output column after the text
     int64_t span = -1;
     std::array<uint64_t, 4> zeros{};
+    // A font whose program is not embedded is found by its base font name,
+    // so it never gets a new one.
+    bool embedded = true;
   };
   // A top-level entry written from another value (a fetched /Widths).
   struct FontEntry {
@@ -72,12 +75,13 @@ class FormFonts {
   // Files a font dictionary (references already translated) under its
   // output number; the font is dropped when it has no /BaseFont or when
   // that number is stored already.
-  void StoreFont(std::unique_ptr<PdfValue> font, int number);
+  void StoreFont(std::unique_ptr<PdfValue> font, int number, bool embedded = true);
   // The same for the copy of font that would have the entries named in
   // `replace` replaced and its references translated with the row; the
-  // copy is never made.
+  // copy is never made. `embedded`: whether the font's program is in the
+  // file (the caller resolves the descriptor).
   void StoreFont(const PdfValue& font, const FontEntry* replace, int replaceCount,
-                 ReferenceTranslator& translator, int row, int number);
+                 ReferenceTranslator& translator, int row, int number, bool embedded = true);
   // The first registration of a resource name wins; false for later ones.
   bool RegisterFormFont(const char* name, int number);
   // Widths, base font names and the objects of every stored font.
@@ -104,7 +108,7 @@ class FormFonts {
   // Files m_scratch, the text of the font whose /BaseFont is base,
   // /FirstChar first, /LastChar last and /Widths widths.
   void File(const PdfValue* base, const PdfValue* first, const PdfValue* last,
-            const PdfValue* widths, int number, int column);
+            const PdfValue* widths, int number, int column, bool embedded);
   // Keeps the bytes; false when they could not be kept.
   bool Keep(const std::string& bytes, StoredFont& stored);
   // Writes the buffered bytes to the temporary file.

@@ -7,10 +7,14 @@
 #include "pdf/syntax/pdf_codec.h"
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/syntax/pdf_value.h"
+#include "pdf/write/object_copier.h"
 #include "pdf/write/pdf_input.h"
 #include "pdf/write/pdf_output.h"
 
 namespace {
+
+// The /DA of the output's form.
+constexpr std::string_view kOutputAppearance = "(/Helv 0 Tf 0 g)";
 
 int RefNumber(const PdfValue* value) {
   return value && value->kind == ValueKind::Reference ? value->number : 0;
@@ -73,6 +77,15 @@ FormMerge::~FormMerge() = default;
 void FormMerge::BeginSource() {
   ++m_source;
   m_alias.clear();
+  m_kidDefaults.clear();
+  m_tree.Clear();
+  m_treeRead = false;
+}
+
+void FormMerge::PrepareSource(PDFInput& source) {
+  if (m_treeRead) return;
+  m_treeRead = true;
+  m_tree.Read(source);
 }
 
 DynString FormMerge::NameOf(const PdfObject& field) {
@@ -123,6 +136,55 @@ std::unique_ptr<FieldHolder> FormMerge::MakeHolder(PdfObject& holder, PDFInput& 
   }
   value->TranslateReferences(m_output, row);
   return std::make_unique<FieldHolder>(std::move(value), number, m_source);
+}
+
+std::unique_ptr<FieldHolder> FormMerge::MakeTopLevel(PdfObject& holder, PDFInput& source, int row,
+                                                     int number) {
+  std::unique_ptr<FieldHolder> field = MakeHolder(holder, source, row, number);
+  // Under the one output form a field would take the output's defaults
+  // instead of its own form's; an input default that is the output's own
+  // need not be repeated.
+  const PdfValue* da = m_tree.defaultAppearance();
+  if (da && !field->value->Get("/DA") && da->text.view() != kOutputAppearance)
+    field->value->SetEntry("/DA", da->Clone());
+  const PdfValue* q = m_tree.defaultQuadding();
+  if (q && !field->value->Get("/Q") && !(q->kind == ValueKind::Integer && q->number == 0))
+    field->value->SetEntry("/Q", q->Clone());
+  return field;
+}
+
+namespace {
+
+std::string_view AppearanceOf(const PdfValue* da) {
+  return da && da->kind == ValueKind::String ? da->text.view() : kOutputAppearance;
+}
+
+int QuaddingOf(const PdfValue* q) {
+  return q && q->kind == ValueKind::Integer ? q->number : 0;
+}
+
+}  // namespace
+
+FormMerge::FormDefaults FormMerge::DefaultsLost(const FieldHolder& kept,
+                                                const PdfValue& dropped) const {
+  FormDefaults lost;
+  const PdfValue* da = dropped.Get("/DA");
+  if (!da) da = m_tree.defaultAppearance();
+  const std::string_view appearance = AppearanceOf(da);
+  if (appearance != AppearanceOf(kept.value->Get("/DA")))
+    lost.da = std::make_unique<PdfValue>(std::string(appearance).c_str());
+  const PdfValue* q = dropped.Get("/Q");
+  if (!q) q = m_tree.defaultQuadding();
+  if (QuaddingOf(q) != QuaddingOf(kept.value->Get("/Q")))
+    lost.q = PdfValue::MakeInteger(QuaddingOf(q));
+  return lost;
+}
+
+void FormMerge::InheritDefaults(FieldHolder& kid, int parent) {
+  auto it = m_kidDefaults.find(parent);
+  if (it == m_kidDefaults.end()) return;
+  if (it->second.da && !kid.value->Get("/DA")) kid.value->SetEntry("/DA", it->second.da->Clone());
+  if (it->second.q && !kid.value->Get("/Q")) kid.value->SetEntry("/Q", it->second.q->Clone());
 }
 
 void FormMerge::AddChild(std::unique_ptr<FieldHolder> child) {
@@ -246,9 +308,15 @@ void FormMerge::StoreField(PdfObject& holder, PDFInput& source, int row) {
   // An object met a second time is filed once.
   if (m_childSlot.count(number) || m_fieldSlot.count(number)) return;
 
-  if (dict->Get(kParent)) {
+  // A field that its parent's /Kids lists has that parent, back-link or not.
+  const FieldTree::Node* node = m_tree.Find(holder.objNum);
+  const bool restore = !dict->Get(kParent) && node && node->parent > 0;
+  if (dict->Get(kParent) || restore) {
     std::unique_ptr<FieldHolder> copy = MakeHolder(holder, source, row, number);
+    if (restore)
+      copy->value->SetEntry(kParent, PdfValue::MakeReference(m_output.RefNum(node->parent, row)));
     int parent = ParentNumber(*copy);
+    InheritDefaults(*copy, parent);
     int target = ResolveAlias(parent);
     if (target != parent) copy->value->SetEntry(kParent, PdfValue::MakeReference(target));
     AddChild(std::move(copy));
@@ -257,14 +325,21 @@ void FormMerge::StoreField(PdfObject& holder, PDFInput& source, int row) {
     return;
   }
   if (!dict->Get("/T")) {
-    DiagPrintf("assertion failed in StoreField\n");
+    if (!node || !node->kids) {
+      DiagPrintf("assertion failed in StoreField\n");
+      return;
+    }
+    // An unnamed field at the top of its form: its kids' names are the
+    // full names, so it is kept, but it merges with nothing.
+    m_fieldSlot[number] = m_fields.size();
+    m_fields.push_back(MakeTopLevel(holder, source, row, number));
     return;
   }
   DynString name = NameOf(holder);
   auto first = m_firstByName.find(std::string(name.view()));
   if (first == m_firstByName.end()) {
     size_t slot = m_fields.size();
-    m_fields.push_back(MakeHolder(holder, source, row, number));
+    m_fields.push_back(MakeTopLevel(holder, source, row, number));
     m_fieldSlot[number] = slot;
     m_firstByName.emplace(std::string(name.view()), slot);
     return;
@@ -288,10 +363,18 @@ void FormMerge::MergeTopLevel(size_t slot, PdfObject& holder, PDFInput& source, 
       PdfObject* held = source.Fetch(sourceKids->number);
       sourceKids = held && held->value ? held->value.get() : nullptr;
     }
+    // The kids inherited their appearance defaults from the dictionary that
+    // is not kept; where the one kept gives others, they take their own.
+    FormDefaults defaults = DefaultsLost(field, *holder.value);
+    if (defaults.da || defaults.q) m_kidDefaults[number] = std::move(defaults);
     if (sourceKids && sourceKids->IsArray()) {
-      for (const PdfValue* kid = sourceKids->FirstElement(); kid; kid = kid->NextSibling())
-        if (kid->kind == ValueKind::Reference && !source.CanCopy(kid->number))
-          AddKid(field, m_output.RefNum(kid->number, row));
+      for (const PdfValue* kid = sourceKids->FirstElement(); kid; kid = kid->NextSibling()) {
+        if (kid->kind != ValueKind::Reference || source.CanCopy(kid->number)) continue;
+        const int kidNumber = m_output.RefNum(kid->number, row);
+        AddKid(field, kidNumber);
+        auto filed = m_childSlot.find(kidNumber);
+        if (filed != m_childSlot.end()) InheritDefaults(*m_children[filed->second], number);
+      }
     }
     m_fieldSlot.erase(old);
     field.objNum = number;
@@ -308,7 +391,7 @@ void FormMerge::MergeTopLevel(size_t slot, PdfObject& holder, PDFInput& source, 
   }
 
   if (fieldKids) {
-    std::unique_ptr<FieldHolder> widget = MakeHolder(holder, source, row, number);
+    std::unique_ptr<FieldHolder> widget = MakeTopLevel(holder, source, row, number);
     RemoveKey(*widget, "/T");
     widget->value->SetEntry(kParent, PdfValue::MakeReference(field.objNum));
     AddKid(field, number);
@@ -321,7 +404,7 @@ void FormMerge::MergeTopLevel(size_t slot, PdfObject& holder, PDFInput& source, 
     m_fieldSlot.erase(moved->objNum);
     RemoveKey(*moved, "/T");
     moved->value->SetEntry(kParent, PdfValue::MakeReference(number));
-    std::unique_ptr<FieldHolder> fresh = MakeHolder(holder, source, row, number);
+    std::unique_ptr<FieldHolder> fresh = MakeTopLevel(holder, source, row, number);
     AddKid(*fresh, moved->objNum);
     m_fields[slot] = std::move(fresh);
     m_fieldSlot[number] = slot;
@@ -331,7 +414,7 @@ void FormMerge::MergeTopLevel(size_t slot, PdfObject& holder, PDFInput& source, 
 
   // Two widgets that are each their own field: a new field takes both.
   const int parent = m_output.NewObjectNumber();
-  std::unique_ptr<FieldHolder> widget = MakeHolder(holder, source, row, number);
+  std::unique_ptr<FieldHolder> widget = MakeTopLevel(holder, source, row, number);
   std::unique_ptr<PdfValue> dict = PdfValue::MakeDictionary();
   std::unique_ptr<PdfValue> kids = PdfValue::MakeArray();
   kids->AppendElement(PdfValue::MakeReference(number));
@@ -341,6 +424,7 @@ void FormMerge::MergeTopLevel(size_t slot, PdfObject& holder, PDFInput& source, 
   CopyEntry(*widget->value, *dict, "/FT");
   CopyEntry(*widget->value, *dict, "/DA");
   CopyEntry(*widget->value, *dict, "/Ff");
+  for (const char* key : {"/DV", "/Opt", "/MaxLen"}) CopyEntry(*widget->value, *dict, key);
   int aaSlot = widget->value->dict->FindSlot("/AA");
   if (aaSlot >= 0) {
     if (std::unique_ptr<PdfValue> aa = widget->value->dict->TakeEntry(aaSlot))
@@ -357,6 +441,61 @@ void FormMerge::MergeTopLevel(size_t slot, PdfObject& holder, PDFInput& source, 
   m_fieldSlot[parent] = slot;
   AddChild(std::move(widget));
   AddChild(std::move(moved));
+}
+
+// --- what the field tree adds ------------------------------------------------
+
+void FormMerge::CopyFromTree(PDFInput& source, int number) {
+  ObjectCopier copier(&source, &m_output, false);
+  std::unique_ptr<PdfValue> reference = PdfValue::MakeReference(number);
+  copier.Visit(reference.get(), -1);
+}
+
+void FormMerge::FinishSource(PDFInput& source, const PdfValue& form) {
+  {
+    std::unique_ptr<PdfObject> held;
+    PdfValue* flags = FieldTree::Resolve(source, form.Get("/SigFlags"), held);
+    if (flags && flags->kind == ValueKind::Integer)
+      m_sigFlags = std::max(m_sigFlags, 0) | flags->number;
+  }
+  PrepareSource(source);
+  if (m_tree.empty() || !source.output) return;
+  // Widgets that no copied page showed: those that lie on no page at all
+  // belong to the copy, those on a page left out do not.
+  bool offPageRead = false;
+  std::unordered_set<int> offPage;
+  for (size_t i = 0; i < m_tree.nodes().size(); ++i) {
+    const FieldTree::Node node = m_tree.nodes()[i];
+    if (node.kids || !source.CanCopy(node.number)) continue;
+    std::unique_ptr<PdfObject> held;
+    std::unique_ptr<PdfValue> reference = PdfValue::MakeReference(node.number);
+    PdfValue* widget = FieldTree::Resolve(source, reference.get(), held);
+    if (!widget || !widget->IsDictionary()) continue;
+    if (const int page = RefNumber(widget->Get("/P")); page > 0 && !source.PageCopied(page)) {
+      std::unique_ptr<PdfObject> pageHeld;
+      std::unique_ptr<PdfValue> pageReference = PdfValue::MakeReference(page);
+      PdfValue* target = FieldTree::Resolve(source, pageReference.get(), pageHeld);
+      PdfValue* type = target && target->IsDictionary() ? target->Get(kType) : nullptr;
+      if (type && type->IsName("/Page")) continue;
+    }
+    if (!offPageRead) {
+      offPage = FieldTree::AnnotsOfPagesNotCopied(source);
+      offPageRead = true;
+    }
+    if (offPage.count(node.number)) continue;
+    held.reset();
+    CopyFromTree(source, node.number);
+  }
+  // Every field above a filed one is filed: a kid without its back-link
+  // does not lead the copy to its parent.
+  for (size_t i = 0; i < m_tree.nodes().size(); ++i) {
+    const FieldTree::Node* node = &m_tree.nodes()[i];
+    if (source.CanCopy(node->number)) continue;
+    for (size_t steps = 0; node && node->parent > 0 && steps < m_tree.nodes().size(); ++steps) {
+      if (source.CanCopy(node->parent)) CopyFromTree(source, node->parent);
+      node = m_tree.Find(node->parent);
+    }
+  }
 }
 
 // --- the same-name merge at close -------------------------------------------
@@ -507,7 +646,9 @@ bool FormMerge::MergeRun(size_t start, size_t end, int parent) {
   std::unique_ptr<PdfValue> dict = PdfValue::MakeDictionary();
   CopyEntry(*first->value, *dict, "/T");
   CopyEntry(*first->value, *dict, "/Parent");
-  for (const char* key : {"/FT", "/AA", "/Ff"}) {
+  // The field takes what makes it a field from its widgets: type, flags,
+  // value, options.
+  for (const char* key : {"/FT", "/AA", "/Ff", "/V", "/DV", "/Opt", "/MaxLen"}) {
     for (FieldHolder* entry : run) {
       if (const PdfValue* value = entry->value->Get(key)) {
         dict->SetEntry(key, value->Clone());
@@ -549,9 +690,64 @@ void FormMerge::WriteFormResources() {
   m_fonts.WriteFormResources();
 }
 
+void FormMerge::PruneTree() {
+  auto filed = [this](int number) {
+    return m_fieldSlot.count(number) > 0 || m_childSlot.count(number) > 0;
+  };
+  auto prune = [&](FieldHolder& entry) {
+    PdfValue* kids = KidsArray(entry);
+    if (!kids) return;
+    std::unordered_set<int> seen;
+    std::unordered_set<int> gone;
+    bool duplicate = false;
+    for (const PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling()) {
+      if (kid->kind != ValueKind::Reference) continue;
+      if (!filed(kid->number))
+        gone.insert(kid->number);
+      else if (!seen.insert(kid->number).second)
+        duplicate = true;
+    }
+    RemoveRefs(*kids, gone);
+    if (!duplicate) return;
+    seen.clear();
+    int removed = 0;
+    for (std::unique_ptr<PdfValue>* slot = &kids->first; *slot;) {
+      PdfValue& element = **slot;
+      if (element.kind == ValueKind::Reference && !seen.insert(element.number).second) {
+        std::unique_ptr<PdfValue> twice = std::move(*slot);
+        *slot = std::move(twice->m_nextEl);
+        ++removed;
+      } else {
+        slot = &element.m_nextEl;
+      }
+    }
+    kids->number = std::max(0, kids->number - removed);
+  };
+  for (const auto& field : m_fields) prune(*field);
+  std::vector<size_t> orphans;
+  for (size_t i = 0; i < m_children.size(); ++i) {
+    if (!m_children[i]) continue;
+    prune(*m_children[i]);
+    if (!filed(ParentNumber(*m_children[i]))) orphans.push_back(i);
+  }
+  // A field whose parent could not be copied: without its back-link it is
+  // a field of its own when it has a name, else a widget outside the form.
+  for (size_t i : orphans) {
+    FieldHolder& child = *m_children[i];
+    RemoveKey(child, "/Parent");
+    DynString name = NameOf(child);
+    if (!Has(child, "/T") || m_firstByName.count(std::string(name.view()))) continue;
+    m_childSlot.erase(child.objNum);
+    m_fieldSlot[child.objNum] = m_fields.size();
+    m_firstByName.emplace(std::string(name.view()), m_fields.size());
+    m_fields.push_back(std::move(m_children[i]));
+  }
+}
+
 void FormMerge::WriteForms() {
   WriteFormResources();
   SettleParents();
+  PruneTree();
   // Every changed pass leaves fewer named entries, so the passes end; the
   // bound only guards against a mistake turning into a hang.
   size_t passes = m_children.size() + 2;
@@ -615,7 +811,11 @@ void FormMerge::WriteAcroForm() {
   m_output.WriteToken("]");
   WriteResources();
   m_output.WriteToken("/DA");
-  m_output.WriteToken("(/Helv 0 Tf 0 g)");
+  m_output.WriteToken(kOutputAppearance.data());
+  if (m_sigFlags >= 0) {
+    m_output.WriteToken("/SigFlags");
+    m_output.WriteValue(PdfValue::MakeInteger(m_sigFlags).get(), 0);
+  }
   for (int i = 0; i < m_extra->dict->entryCount(); ++i) {
     const char* key = nullptr;
     const PdfValue* value = m_extra->dict->EntryAt(i, &key);
@@ -639,6 +839,10 @@ void FormMerge::Clear() {
   m_cellOf.clear();
   m_settled = false;
   m_alias.clear();
+  m_kidDefaults.clear();
+  m_tree.Clear();
+  m_treeRead = false;
+  m_sigFlags = -1;
   m_extra = PdfValue::MakeDictionary();
   m_fonts.Clear();
   m_fonts.keepFonts = true;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/dyn_string.h"
+#include "pdf/forms/field_tree.h"
 #include "pdf/forms/form_fonts.h"
 #include "pdf/read/pdf_object.h"
 
@@ -50,6 +51,16 @@ class FormMerge {
 
   // Marks the start of the fields of a new input.
   void BeginSource();
+  // Reads the field tree of the input being copied, once, before its first
+  // object is written.
+  void PrepareSource(PDFInput& source);
+  // The field or widget `number` of the input being copied, or null when
+  // its form does not list it.
+  const FieldTree::Node* TreeNode(int number) const { return m_tree.Find(number); }
+  // Run once the input's pages are copied, with its /AcroForm: the fields
+  // whose widgets lie on no page, and the fields above every field filed,
+  // are copied from its field tree; its /SigFlags are kept.
+  void FinishSource(PDFInput& source, const PdfValue& form);
   // Files a field or widget of source, read through the given translation
   // row. Fields that share a name with a filed top-level field are merged
   // with it.
@@ -78,8 +89,27 @@ class FormMerge {
 
  private:
   std::unique_ptr<FieldHolder> MakeHolder(PdfObject& holder, PDFInput& source, int row, int number);
+  // A top-level field of the input: its form's defaults are pushed into it.
+  std::unique_ptr<FieldHolder> MakeTopLevel(PdfObject& holder, PDFInput& source, int row,
+                                            int number);
+  // Copies the object `number` of the source with what it references, as
+  // if a page had referred to it.
+  void CopyFromTree(PDFInput& source, int number);
+  // At close: /Kids keep only fields that are written, each once, and a
+  // field whose parent is not written stands at the top when it has a name.
+  void PruneTree();
   void MergeTopLevel(size_t slot, PdfObject& holder, PDFInput& source, int row, int number);
   void AddChild(std::unique_ptr<FieldHolder> child);
+  // The /DA and /Q that the kids of a field merged away took from it (or
+  // from its form) and that the field kept does not give: null for each
+  // one the same.
+  struct FormDefaults {
+    std::unique_ptr<PdfValue> da;
+    std::unique_ptr<PdfValue> q;
+  };
+  FormDefaults DefaultsLost(const FieldHolder& kept, const PdfValue& dropped) const;
+  // Gives a kid of parent the defaults its merged-away parent gave it.
+  void InheritDefaults(FieldHolder& kid, int parent);
   void AddKid(FieldHolder& field, int number);
   int ResolveAlias(int number) const;
   // Parent cells: every child names its parent through a cell, and a field
@@ -133,5 +163,13 @@ class FormMerge {
   // Numbers of merged-away top-level fields whose input is still being
   // copied: its later references to them lead to the field that took over.
   std::unordered_map<int, int> m_alias;
+  // Of the input being copied: the defaults that the kids of a field
+  // merged away take, by the number that field had.
+  std::unordered_map<int, FormDefaults> m_kidDefaults;
   int m_source = 0;
+  // The field tree of the input being copied.
+  FieldTree m_tree;
+  bool m_treeRead = false;
+  // The inputs' /SigFlags, combined; -1 while no input had them.
+  int m_sigFlags = -1;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/dyn_string.h"
+#include "pdf/filters/predictor.h"
 #include "pdf/filters/stream_decoder.h"
 #include "pdf/read/pdf_file.h"
 #include "pdf/syntax/char_source.h"
@@ -78,6 +79,7 @@ int ObjectStream::Read(PdfFile* document, int number) {
   if (document->Encrypted()) document->DecryptHolder(*this);
   DynString decoded;
   if (!Decode(*value, document, decoded)) return 0;
+  if (!Unpredict(PredictorParamsOf(*value), decoded)) return 0;
   value->ZRStreamValueAllocate(decoded.data(), decoded.length(), nullptr);
   decoded.Clear();
 

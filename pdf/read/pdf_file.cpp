@@ -10,6 +10,7 @@
 #include "base/file_stream.h"
 #include "base/number_format.h"
 #include "pdf/read/object_stream.h"
+#include "pdf/read/xref_rebuild.h"
 #include "pdf/read/xref_stream.h"
 #include "pdf/syntax/char_source.h"
 #include "pdf/syntax/pdf_codec.h"
@@ -117,6 +118,9 @@ void PdfFile::ResetForOpen() {
   acroForm = nullptr;
   std::vector<int64_t>().swap(m_index);
   xrefStream.reset();
+  m_rebuilt.reset();
+  m_rebuildTried = false;
+  m_tableDamaged = false;
   pages.Release();
   pageCursor = 0;
   decryptor.reset();
@@ -180,6 +184,60 @@ bool PdfFile::ReadDocument() {
   headerOffset = at;
   version = DynString(head + at + 5, got - at - 5 >= 3 ? 3 : (got - at - 5 > 0 ? got - at - 5 : 0));
 
+  if (OpenThroughXref()) {
+    if (PagesRootReadable()) return true;
+    // The cross-reference may lead astray where a scan finds the tree; if
+    // that does not help either, the document stays as it opened.
+    if (OpenRebuilt()) return true;
+    ClearIndex();
+    return OpenThroughXref();
+  }
+  // Without a usable cross-reference, trailer or catalog, the index is
+  // rebuilt from the objects in the file.
+  const int failure = lastError;
+  if (!stream ||
+      (failure != kErrXrefUnreadable && failure != kErrNoStartxref && failure != kErrCatalog))
+    return false;
+  if (OpenRebuilt()) return true;
+  lastError = failure;
+  return false;
+}
+
+void PdfFile::ClearIndex() {
+  m_tableDamaged = false;
+  std::vector<int64_t>().swap(m_index);
+  xrefStream.reset();
+  objectCount = rootNum = infoNum = encryptNum = 0;
+  encryptDict.reset();
+  fileId[0].Clear();
+  fileId[1].Clear();
+  catalog.reset();
+  acroForm = nullptr;
+  pagesRootNum = outlinesNum = threadsNum = destsNum = namesDestsNum = 0;
+  lastError = 0;
+}
+
+bool PdfFile::PagesRootReadable() {
+  PdfValue* pages = catalog ? catalog->Get(kPages) : nullptr;
+  if (!pages) return false;
+  if (pages->kind != ValueKind::Reference) return pages->IsDictionary();
+  PdfObject root(this);
+  return root.Read(this, pages->number) != 0 && root.value && root.value->IsDictionary();
+}
+
+bool PdfFile::OpenRebuilt() {
+  ClearIndex();
+  m_rebuildTried = true;
+  m_rebuilt.reset();
+  RebuiltIndex rebuilt;
+  if (!RebuildIndex(*this, rebuilt)) return false;
+  DiagPrintf("cross-reference rebuilt from %d objects found (%s)\n", rebuilt.objectsFound,
+             fileName.data());
+  xrefStream = std::move(rebuilt.index);
+  return TakeTrailer(std::move(rebuilt.trailer)) && PagesRootReadable();
+}
+
+bool PdfFile::OpenThroughXref() {
   // "startxref": search windows of 2048 bytes backwards from the end,
   // overlapping by 16 bytes.
   int64_t size = stream->Seek(0, 2);
@@ -233,6 +291,10 @@ bool PdfFile::ReadDocument() {
     lastError = kErrXrefUnreadable;
     return false;
   }
+  return TakeTrailer(std::move(trailer));
+}
+
+bool PdfFile::TakeTrailer(std::unique_ptr<PdfValue> trailer) {
   if (PdfValue* v = trailer->Get("/Size")) {
     int n = v->AsInt();
     if (n > kMaxObjects) n = kMaxObjects;
@@ -274,6 +336,7 @@ bool PdfFile::ReadDocument() {
   mode = 1;
   // A damaged table entry that the trailer outlived is no failure of the
   // document as a whole.
+  m_tableDamaged = lastError != 0;
   lastError = 0;
   return true;
 }
@@ -317,12 +380,23 @@ bool PdfFile::ReloadCatalog() {
 
 namespace {
 
+// Gives back the byte the last read delivered; it is still in the window.
+void Unread(CharSource& src) {
+  if (src.pos > 0) --src.pos;
+}
+
 // Reads one blank-delimited word (at most 4096 characters) from the source.
+// A "<" ends the word and stays unread: "trailer<<" is the keyword and its
+// dictionary.
 std::string ReadWord(CharSource& src) {
   std::string word;
   int c = src.GetChar();
   while (c >= 0 && c <= 32) c = src.GetChar();
   while (c > 32 && word.size() < 4096) {
+    if (c == '<' && !word.empty()) {
+      Unread(src);
+      break;
+    }
     word.push_back(static_cast<char>(c));
     c = src.GetChar();
   }
@@ -356,10 +430,88 @@ void ReadEntryLine(CharSource& src, std::string& line) {
   }
 }
 
-std::string ReadEntryLine(CharSource& src) {
+// The words of a line that holds one or two plain numbers; false for any
+// other line.
+bool NumbersOfLine(const std::string& line, std::string& first, std::string& second) {
+  first.clear();
+  second.clear();
+  size_t i = 0;
+  auto word = [&](std::string& out) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    while (i < line.size() && line[i] > ' ') out.push_back(line[i++]);
+  };
+  word(first);
+  word(second);
+  std::string rest;
+  word(rest);
+  return rest.empty() && IsDigits(first) && (second.empty() || IsDigits(second));
+}
+
+// Reads the subsections of a classic table, from behind "xref" up to and
+// including "trailer", handing every "n" entry to store(slot, offset, end of
+// its subsection). An entry of another type ends the table with error set
+// (the trailer that follows still counts); *highest grows to the largest
+// subsection end. False when the text is no table.
+template <typename Store>
+bool ReadTableEntries(CharSource& src, int& error, Store store, int* highest) {
   std::string line;
-  ReadEntryLine(src, line);
-  return line;
+  while (error == 0) {
+    std::string word = ReadWord(src);
+    if (word.empty() || word == "\xff") return false;
+    if (word[0] == '%') continue;
+    if (word == "trailer") return true;
+    // A subsection header is two plain numbers; anything else means the
+    // table is not where the file says it is.
+    std::string countWord = ReadWord(src);
+    if (!IsDigits(word) || !IsDigits(countWord)) return false;
+    int start = ParseInt(word.c_str());
+    int count = ParseInt(countWord.c_str());
+    while (count == 0) {
+      // An empty subsection is followed by the trailer, by the next
+      // subsection, or (as some writers put it) by its count alone.
+      ReadEntryLine(src, line);
+      if (line.compare(0, 7, "trailer") == 0) {
+        if (src.pos > 0 && src.data[src.pos - 1] == '<') Unread(src);
+        return true;
+      }
+      std::string a, b;
+      if (!NumbersOfLine(line, a, b)) return false;
+      if (b.empty()) {
+        count = ParseInt(a.c_str());
+      } else {
+        start = ParseInt(a.c_str());
+        count = ParseInt(b.c_str());
+      }
+    }
+    if (start < 0 || count < 0 || static_cast<int64_t>(start) + count > PdfFile::kMaxObjects)
+      return false;
+    if (start + count > *highest) *highest = start + count;
+    for (int i = 0; i < count; ++i) {
+      ReadEntryLine(src, line);
+      if (line.empty()) return false;
+      const char* q = line.c_str();
+      while (*q == ' ' || *q == '\t') ++q;
+      // Digits beyond any real file size saturate instead of overflowing;
+      // such an offset simply finds no object.
+      int64_t entryOffset = 0;
+      for (; *q >= '0' && *q <= '9'; ++q)
+        if (entryOffset < kMaxEntryOffset) entryOffset = entryOffset * 10 + (*q - '0');
+      while (*q == ' ' || *q == '\t') ++q;
+      while (*q >= '0' && *q <= '9') ++q;
+      while (*q == ' ' || *q == '\t') ++q;
+      char type = *q;
+      if (type != 'n' && type != 'f') {
+        error = kErrXrefUnreadable;
+        break;
+      }
+      if (type == 'n' && entryOffset > 0)
+        store(static_cast<size_t>(start + i), entryOffset, static_cast<size_t>(start) + count);
+    }
+  }
+  // A damaged entry ended the table; its trailer still counts.
+  for (std::string word = ReadWord(src); !word.empty() && word != "trailer";)
+    word = ReadWord(src);
+  return true;
 }
 
 }  // namespace
@@ -432,80 +584,16 @@ std::unique_ptr<PdfValue> PdfFile::ReadXref(int64_t offset) {
     }
     if (!table) break;
 
-    // Subsections until "trailer".
-    bool failed = false;
-    while (lastError == 0) {
-      std::string word = ReadWord(src);
-      if (word.empty() || word == "\xff") {
-        failed = true;
-        break;
-      }
-      if (word[0] == '%') continue;
-      if (word == "trailer") break;
-      // A subsection header is two plain numbers; anything else means the
-      // table is not where the file says it is.
-      std::string countWord = ReadWord(src);
-      if (!IsDigits(word) || !IsDigits(countWord)) {
-        failed = true;
-        break;
-      }
-      int start = ParseInt(word.c_str());
-      int count = ParseInt(countWord.c_str());
-      if (count == 0) {
-        std::string line = ReadEntryLine(src);
-        if (line.compare(0, 7, "trailer") == 0) break;
-        if (!IsDigits(line)) {
-          failed = true;
-          break;
-        }
-        count = ParseInt(line.c_str());
-      }
-      if (start < 0 || count < 0 || static_cast<int64_t>(start) + count > kMaxObjects) {
-        failed = true;
-        break;
-      }
-      if (start + count > objectCount) objectCount = start + count;
-      std::string line;
-      for (int i = 0; i < count; ++i) {
-        ReadEntryLine(src, line);
-        if (line.empty()) {
-          failed = true;
-          break;
-        }
-        const char* q = line.c_str();
-        while (*q == ' ' || *q == '\t') ++q;
-        // Digits beyond any real file size saturate instead of overflowing;
-        // such an offset simply finds no object.
-        int64_t entryOffset = 0;
-        for (; *q >= '0' && *q <= '9'; ++q)
-          if (entryOffset < kMaxEntryOffset) entryOffset = entryOffset * 10 + (*q - '0');
-        while (*q == ' ' || *q == '\t') ++q;
-        while (*q >= '0' && *q <= '9') ++q;
-        while (*q == ' ' || *q == '\t') ++q;
-        char type = *q;
-        if (type != 'n' && type != 'f') {
-          lastError = kErrXrefUnreadable;
-          break;
-        }
-        size_t slot = static_cast<size_t>(start + i);
-        if (type == 'n' && entryOffset > 0) {
+    if (!ReadTableEntries(src, lastError, [this](size_t slot, int64_t entryOffset, size_t end) {
           if (slot >= m_index.size()) {
             // Grow with the entries actually present, not with what the
             // subsection header claims.
-            size_t grown = std::min(m_index.size() * 2, static_cast<size_t>(start) + count);
+            size_t grown = std::min(m_index.size() * 2, end);
             m_index.resize(std::max(grown, slot + 1), 0);
           }
           if (m_index[slot] == 0) m_index[slot] = entryOffset;
-        }
-      }
-      if (failed) break;
-    }
-    if (failed) return nullptr;
-    if (lastError != 0) {
-      // A damaged entry ended the table; its trailer still counts.
-      for (std::string word = ReadWord(src); !word.empty() && word != "trailer";)
-        word = ReadWord(src);
-    }
+        }, &objectCount))
+      return nullptr;
 
     // The trailer dictionary of this section.
     PdfParser parser(&src, ' ', this);
@@ -539,6 +627,34 @@ std::unique_ptr<PdfValue> PdfFile::ReadXref(int64_t offset) {
   return newest;
 }
 
+bool PdfFile::ReadTableSection(int64_t offset, TableSection& section) {
+  if (!stream || offset <= 0) return false;
+  Seek(offset - 1);
+  DocumentSource src(this, offset - 1);
+  // The same leeway as for the newest table: the keyword may start up to
+  // nine bytes after the offset.
+  bool sawX = false;
+  for (int i = 0; i < 11 && !sawX; ++i) {
+    int c = src.GetChar();
+    if (c < 0) break;
+    sawX = c == 'x';
+  }
+  if (!sawX || src.Next() != 'r' || src.Next() != 'e' || src.Next() != 'f') return false;
+  int error = 0;
+  auto store = [&section](size_t slot, int64_t entryOffset, size_t /*end*/) {
+    section.entries.emplace_back(static_cast<int>(slot), entryOffset);
+  };
+  if (!ReadTableEntries(src, error, store, &section.size)) return false;
+  PdfParser parser(&src, ' ', this);
+  std::unique_ptr<PdfValue> trailer = parser.ParseNext();
+  if (trailer && trailer->IsDictionary()) {
+    if (PdfValue* v = trailer->Get(kPrev)) section.prev = v->AsInt64();
+    if (PdfValue* v = trailer->Get("/XRefStm")) section.xrefStm = v->AsInt64();
+    if (PdfValue* v = trailer->Get("/Size")) section.size = std::max(section.size, v->AsInt());
+  }
+  return true;
+}
+
 bool PdfFile::Close() {
   if (stream) {
     if (mode != 0) BeforeClose();
@@ -555,6 +671,8 @@ bool PdfFile::Close() {
       return false;
     }
     xrefStream.reset();
+    m_rebuilt.reset();
+    m_rebuildTried = false;
     mode = 0;
   }
   fileName.Clear();
@@ -610,26 +728,58 @@ bool PdfFile::ObjectExists(int objNum, int mapIndex) {
 std::unique_ptr<PdfObject> PdfFile::ReadObject(int objNum) {
   if (!SeekObject(objNum)) {
     std::unique_ptr<PdfObject> holder = NewObject(kKindOther, nullptr, 0, 0);
-    if (!ReadFromObjectStream(objNum, *holder)) return nullptr;
-    return holder;
+    if (ReadFromObjectStream(objNum, *holder)) return holder;
+    if (!SeekLostObject(objNum)) return nullptr;
   }
-  DocumentSource input(this, Tell());
-  PdfParser parser(&input, ' ', this);
-  // A decryptor writes what it decrypts from borrowed data into the value's
-  // own buffer.
-  parser.borrowStreams = borrowStreams && input.Mapped();
-  int found = parser.ParseObject();
-  if (found != objNum || objNum == 0) {
+  for (int attempt = 0;; ++attempt) {
+    DocumentSource input(this, Tell());
+    PdfParser parser(&input, ' ', this);
+    // A decryptor writes what it decrypts from borrowed data into the value's
+    // own buffer.
+    parser.borrowStreams = borrowStreams && input.Mapped();
+    int found = parser.ParseObject();
+    if (found == objNum && objNum != 0) {
+      int typeCode = PdfValue::TypeCode(parser.typeName);
+      int generation = parser.generation;
+      std::unique_ptr<PdfObject> holder =
+          NewObject(typeCode, parser.TakeRoot(), objNum, generation);
+      holder->offset = IndexOffset(objNum);
+      holder->endPosition = input.Position();
+      return holder;
+    }
     DiagPrintf("Read failed for id %ld\n", static_cast<long>(objNum));
     DiagPrintf("found %ld\n", static_cast<long>(found));
-    return nullptr;
+    if (attempt > 0 || objNum == 0 || !SeekRebuilt(objNum)) return nullptr;
   }
-  int typeCode = PdfValue::TypeCode(parser.typeName);
-  int generation = parser.generation;
-  std::unique_ptr<PdfObject> holder = NewObject(typeCode, parser.TakeRoot(), objNum, generation);
-  holder->offset = IndexOffset(objNum);
-  holder->endPosition = input.Position();
-  return holder;
+}
+
+bool PdfFile::SeekLostObject(int objNum) {
+  bool listed = xrefStream && xrefStream->EntryOffset(objNum) != 0;
+  return (listed || m_tableDamaged) && SeekRebuilt(objNum);
+}
+
+XrefStream* PdfFile::Rebuilt() {
+  if (!m_rebuildTried && stream && mode == 1) {
+    m_rebuildTried = true;
+    RebuiltIndex rebuilt;
+    if (RebuildIndex(*this, rebuilt)) {
+      DiagPrintf("cross-reference rebuilt from %d objects found (%s)\n", rebuilt.objectsFound,
+                 fileName.data());
+      m_rebuilt = std::move(rebuilt.index);
+    }
+  }
+  return m_rebuilt.get();
+}
+
+bool PdfFile::SeekRebuilt(int objNum) {
+  if (objNum <= 0) return false;
+  int64_t tried = IndexOffset(objNum);
+  if (tried == 0 && xrefStream) tried = xrefStream->OffsetOf(objNum);
+  XrefStream* rebuilt = Rebuilt();
+  int64_t offset = rebuilt ? rebuilt->OffsetOf(objNum) : 0;
+  if (offset <= 0 || offset == tried) return false;
+  Seek(offset);
+  return true;
 }
 
 namespace {
@@ -722,7 +872,12 @@ bool PdfFile::ReadFromObjectStream(int objNum, PdfObject& holder) {
   if (!objStm) return false;
   // A damaged index could name another member; never hand it out under
   // the number that was asked for.
-  return objStm->ReadObjectAt(xrefStream->IndexInStream(objNum), holder) && holder.objNum == objNum;
+  if (objStm->ReadObjectAt(xrefStream->IndexInStream(objNum), holder) && holder.objNum == objNum)
+    return true;
+  XrefStream* rebuilt = xrefStream.get() == m_rebuilt.get() ? nullptr : Rebuilt();
+  ObjectStream* other = rebuilt ? rebuilt->ObjectStreamFor(objNum) : nullptr;
+  return other && other != objStm &&
+         other->ReadObjectAt(rebuilt->IndexInStream(objNum), holder) && holder.objNum == objNum;
 }
 
 bool PdfFile::CollapseIndirectNumbers(PdfValue* value, int depth) {
@@ -770,18 +925,23 @@ std::unique_ptr<PdfValue> PdfFile::ResolveObject(int objNum, int* foundNum) {
   DepthGuard guard(t_nestedReads);
   int64_t saved = stream->Tell();
   std::unique_ptr<PdfValue> result;
-  if (SeekObject(objNum)) {
+  bool seeked = SeekObject(objNum);
+  if (!seeked) {
+    PdfObject holder(this);
+    if (ReadFromObjectStream(objNum, holder)) {
+      if (foundNum) *foundNum = holder.objNum;
+      result = std::move(holder.value);
+    } else {
+      seeked = SeekLostObject(objNum);
+    }
+  }
+  for (int attempt = 0; seeked; ++attempt) {
     DocumentSource input(this, Tell());
     PdfParser parser(&input, ' ', this);
     int found = parser.ParseObject();
     if (foundNum) *foundNum = found;
     result = parser.TakeRoot();
-  } else {
-    PdfObject holder(this);
-    if (ReadFromObjectStream(objNum, holder)) {
-      if (foundNum) *foundNum = holder.objNum;
-      result = std::move(holder.value);
-    }
+    seeked = found != objNum && attempt == 0 && SeekRebuilt(objNum);
   }
   stream->Seek(saved, 0);
   return result;

@@ -1,10 +1,10 @@
 #include "pdf/read/xref_stream.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 
 #include "base/dyn_string.h"
+#include "pdf/filters/predictor.h"
 #include "pdf/filters/stream_decoder.h"
 #include "pdf/read/object_stream.h"
 #include "pdf/read/pdf_file.h"
@@ -22,18 +22,6 @@ uint64_t ReadField(const unsigned char* bytes, int width) {
   uint64_t result = 0;
   for (int i = 0; i < width; ++i) result = (result << 8) | bytes[i];
   return result;
-}
-
-// The predictor parameters: a dictionary, or the first dictionary of an
-// array given alongside a filter array.
-const PdfValue* DecodeParmsOf(const PdfValue& stream) {
-  const PdfValue* parms = stream.Get("/DecodeParms");
-  if (parms && parms->IsArray()) {
-    for (const PdfValue* e = parms->FirstElement(); e; e = e->NextSibling())
-      if (e->IsDictionary()) return e;
-    return nullptr;
-  }
-  return parms && parms->IsDictionary() ? parms : nullptr;
 }
 
 // Walks the /Index pairs; without /Index there is one subsection 0 to size.
@@ -80,6 +68,9 @@ XrefStream::XrefStream(std::unique_ptr<PdfValue> streamValue, PdfFile* document)
   ParseTable();
 }
 
+XrefStream::XrefStream(PdfFile* document, std::vector<Entry> entries, int size)
+    : PdfObject(document), m_entries(std::move(entries)), m_size(size) {}
+
 XrefStream::~XrefStream() = default;
 
 void XrefStream::ParseTable() {
@@ -104,25 +95,17 @@ void XrefStream::ParseTable() {
   DynString data;
   if (!Decode(*value, file, data)) return;
 
-  bool predicted = false;
+  // Predicted rows are decoded first; each then holds the fields.
   int64_t rowLength = m_rowWidth;
-  if (const PdfValue* parms = DecodeParmsOf(*value)) {
-    const PdfValue* predictor = parms->Get("/Predictor");
-    if (predictor && predictor->AsInt() != 0) {
-      predicted = true;
-      const PdfValue* columns = parms->Get("/Columns");
-      int64_t n = columns ? columns->AsInt64() : 1;
-      if (n < m_rowWidth) return;  // the fields would not fit in a row
-      rowLength = n + 1;
-    }
+  const PredictorParams predictor = PredictorParamsOf(*value);
+  if (predictor.Predicted()) {
+    if (predictor.RowBytes() < m_rowWidth) return;  // the fields would not fit in a row
+    if (!Unpredict(predictor, data)) return;
+    rowLength = predictor.RowBytes();
   }
   if (rowLength > data.length()) return;
   const int64_t rows = data.length() / rowLength;
   const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-
-  // Rows decoded so far; the one above feeds the Up filter of the next.
-  std::vector<unsigned char> above(predicted ? static_cast<size_t>(rowLength) : 0, 0);
-  std::vector<unsigned char> current(above.size(), 0);
 
   Subsections subsections(value->Get("/Index"), m_size);
   int64_t number = 0;
@@ -150,20 +133,7 @@ void XrefStream::ParseTable() {
   };
 
   for (int64_t r = 0; r < rows; ++r) {
-    const unsigned char* row = bytes + r * rowLength;
-    const unsigned char* fields = row;
-    if (predicted) {
-      std::copy(row, row + rowLength, current.begin());
-      int filter = row[0];
-      if (filter == 2) {
-        for (size_t i = 1; i < current.size(); ++i)
-          current[i] = static_cast<unsigned char>(current[i] + above[i]);
-      } else if (filter != 0) {
-        std::fprintf(stderr, "unexpected predictor %d\n", filter);
-      }
-      current.swap(above);
-      fields = above.data() + 1;
-    }
+    const unsigned char* fields = bytes + r * rowLength;
 
     // A type field of width 0 means every row is type 1.
     uint64_t type = m_widths[0] == 0 ? 1 : ReadField(fields, m_widths[0]);
@@ -267,19 +237,45 @@ ObjectStream* XrefStream::ObjectStreamFor(int objNum) {
 }
 
 void XrefStream::AddXrefStream(int64_t offset) {
-  // Iterative along /Prev: each older stream is merged straight into this
-  // one, newest first, so entries known earlier keep winning.
-  int64_t at = offset;
-  while (at > 0 && file && m_visited.insert(at).second) {
+  // Iterative along /Prev: each older section is merged straight into this
+  // one, newest first, so entries known earlier keep winning. A classic
+  // table among them comes before the stream its trailer names with
+  // /XRefStm, and both before its /Prev.
+  std::vector<int64_t> pending{offset};
+  while (!pending.empty() && file) {
+    int64_t at = pending.back();
+    pending.pop_back();
+    if (at <= 0 || !m_visited.insert(at).second) continue;
     file->Seek(at);
     DocumentSource source(file, at);
     PdfParser parser(&source, ' ', file);
-    if (parser.ParseObject() == 0) break;
-    XrefStream older(parser.TakeRoot(), file);
-    at = older.m_pendingPrev;
-    older.m_pendingPrev = 0;
-    older.MergeInto(*this);
+    if (parser.ParseObject() != 0) {
+      XrefStream older(parser.TakeRoot(), file);
+      pending.push_back(older.m_pendingPrev);
+      older.m_pendingPrev = 0;
+      older.MergeInto(*this);
+      continue;
+    }
+    PdfFile::TableSection section;
+    if (!file->ReadTableSection(at, section)) continue;
+    MergeTableSection(section);
+    pending.push_back(section.prev);
+    pending.push_back(section.xrefStm);
   }
+}
+
+void XrefStream::MergeTableSection(const PdfFile::TableSection& section) {
+  std::vector<Entry> older;
+  older.reserve(section.entries.size());
+  for (const auto& [number, offset] : section.entries)
+    if (number > 0 && number < kMaxObjects) older.push_back(Entry{number, -1, offset});
+  // Of a number listed twice in one table the first entry counts.
+  std::stable_sort(older.begin(), older.end(),
+                   [](const Entry& a, const Entry& b) { return a.number < b.number; });
+  older.erase(std::unique(older.begin(), older.end(),
+                          [](const Entry& a, const Entry& b) { return a.number == b.number; }),
+              older.end());
+  MergeMissingFrom(older, std::clamp(section.size, 0, kMaxObjects - 1));
 }
 
 void XrefStream::MergeInto(XrefStream& newer) {

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "pdf/read/pdf_file.h"
 #include "pdf/read/pdf_object.h"
 
 class ObjectStream;
@@ -51,18 +52,23 @@ class XrefStream : public PdfObject {
   int entryCount() const { return static_cast<int>(m_entries.size()); }
   int cachedStreamCount() const { return static_cast<int>(m_cache.size()); }
 
- private:
-  struct Entry {
+ struct Entry {
     int32_t number;
     int32_t index;   // -1 type 1; the index in the object stream for type 2
     int64_t offset;  // type 1 file offset; type 2 object-stream number
   };
+  // An index that no stream of the file holds (a rebuilt one): entries
+  // sorted by number, one per number; size is the highest number.
+  XrefStream(PdfFile* file, std::vector<Entry> entries, int size);
+
+ private:
 
   void ParseTable();
   const Entry* Find(int objNum) const;
   // Find, merging older streams first when the entry is missing.
   const Entry* Lookup(int objNum);
   void MergeMissingFrom(const std::vector<Entry>& older, int olderSize);
+  void MergeTableSection(const PdfFile::TableSection& section);
 
   // Sorted by number, one entry per listed object: memory follows the rows
   // present in the data, never the declared /Size.

@@ -5,9 +5,14 @@
 #include "pdf/read/pdf_file.h"
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/syntax/pdf_value.h"
+#include "pdf/write/copy_observer.h"
 #include "pdf/write/pdf_input.h"
 
 namespace {
+
+// The key under which the object a /Dest entry refers to is followed: not
+// a key slot, so none of the rules for keys apply to it.
+constexpr int kDestObject = -2;
 
 struct BorrowScope {
   explicit BorrowScope(PdfFile& file) : m_file(file), m_was(file.borrowStreams) {
@@ -83,6 +88,7 @@ bool ObjectCopier::Follow(int key, int n, bool chainStep) {
     }
   }
   if (holder->typeCode == kKindPages || holder->typeCode == kKindPage) return true;
+  if (m_source->copyObserver && !m_source->copyObserver->MayEnter(*holder)) return true;
   if (!AcceptObject(*holder)) return false;
   m_source->MarkCopied(n, 1);
   if (key != kAnnots && !m_source->WriteCopied(*holder)) return true;
@@ -98,7 +104,9 @@ bool ObjectCopier::Follow(int key, int n, bool chainStep) {
   int remembered = m_deferredNext;
   m_deferredNext = 0;
   ++m_depth;
-  VisitValue(key, holder->value.get());
+  // Inside a destination object the page references are left alone, as in
+  // a destination given directly.
+  VisitValue(key == kDestObject ? kDest : key, holder->value.get());
   int met = m_deferredNext;
   m_deferredNext = 0;
   m_current = previous;
@@ -128,7 +136,12 @@ bool ObjectCopier::VisitDict(PdfDict* dict) {
   for (int i = 0; i < dict->entryCount();) {
     int slot = 0;
     PdfValue* value = dict->EntryAt(i, nullptr, &slot);
-    if (slot == kFirst || VisitValue(slot, value)) {
+    // A destination given as an object of its own is copied like any
+    // object; only the page it names is not followed.
+    bool kept = slot == kDest && value->kind == ValueKind::Reference
+                    ? Follow(kDestObject, value->number, false)
+                    : slot == kFirst || VisitValue(slot, value);
+    if (kept) {
       ++i;
     } else {
       dict->RemoveEntry(slot);
@@ -136,4 +149,12 @@ bool ObjectCopier::VisitDict(PdfDict* dict) {
     }
   }
   return !removed || dict->entryCount() > 0;
+}
+
+std::unique_ptr<PdfValue> CopyValueInto(PDFInput& source, PdfFile& output, const PdfValue& value) {
+  std::unique_ptr<PdfValue> copy = value.Clone();
+  ObjectCopier copier(&source, &output, false);
+  copier.Visit(copy.get(), -1);
+  copy->TranslateReferences(output, source.row);
+  return copy;
 }

@@ -1,15 +1,18 @@
 // Copies the object graph reachable from an object that has just been
 // written: every referenced object not yet copied is written once, under the
 // number its reference translates to, without climbing back into the page
-// tree, without following link destinations, and following /Next chains
-// iteratively instead of recursing once per link.
+// tree, without following the pages that link destinations name, and
+// following /Next chains iteratively instead of recursing once per link.
 #pragma once
+
+#include <memory>
 
 #include "pdf/write/value_visitor.h"
 
 class PDFInput;
 class PdfFile;
 class PdfObject;
+class PdfValue;
 
 class ObjectCopier : public ValueVisitor {
  public:
@@ -36,3 +39,8 @@ class ObjectCopier : public ValueVisitor {
   bool Follow(int key, int number, bool chainStep);
   void FollowChain(int next);
 };
+
+// A copy of value for the output: every object it refers to is written
+// (through the source's copy bookkeeping), and the copy's references are
+// output numbers.
+std::unique_ptr<PdfValue> CopyValueInto(PDFInput& source, PdfFile& output, const PdfValue& value);

@@ -29,16 +29,32 @@ int ObjectNumberMap::RefNum(int number, int row) {
   if (slot >= r->slots.size()) Grow(*r, slot + kRowSlots);
   int& entry = r->slots[slot];
   if (entry >= kTagged) return entry;
+  if (entry < 0) return RefNum(-entry, row);
   entry = NewObjectNumber();
-  if (!r->touchedOverflow) {
-    if (r->touched.size() < r->slots.size()) {
-      r->touched.push_back(number);
-    } else {
-      r->touchedOverflow = true;
-      std::vector<int>().swap(r->touched);
-    }
-  }
+  Touch(*r, number);
   return entry;
+}
+
+void ObjectNumberMap::Touch(Row& row, int number) {
+  if (row.touchedOverflow) return;
+  if (row.touched.size() < row.slots.size()) {
+    row.touched.push_back(number);
+  } else {
+    row.touchedOverflow = true;
+    std::vector<int>().swap(row.touched);
+  }
+}
+
+void ObjectNumberMap::ShareNumber(int number, int row, int with) {
+  if (number <= 0 || number >= kTagged || with <= 0 || with >= kTagged || number == with) return;
+  Row* r = LiveRow(row);
+  if (!r) return;
+  size_t needed = static_cast<size_t>(std::max(number, with)) + 1;
+  if (needed > r->slots.size()) Grow(*r, needed + kRowSlots);
+  int& entry = r->slots[static_cast<size_t>(number)];
+  if (entry != 0 || r->slots[static_cast<size_t>(with)] < 0) return;
+  entry = -with;
+  Touch(*r, number);
 }
 
 int ObjectNumberMap::NewObjectNumber() {

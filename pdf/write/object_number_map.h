@@ -43,6 +43,11 @@ class ObjectNumberMap {
   // Drops the translation of `number` in `row` so that the next RefNum
   // allocates a new output number for it.
   void ForgetNumber(int number, int row);
+  // Makes `number` translate, from now on, to whatever `with` translates to
+  // in the row (allocated when that is first asked for). A number that
+  // already has its own translation, or a `with` that shares another's,
+  // is left as it is.
+  void ShareNumber(int number, int row, int with);
 
   // One more than the highest output number ever allocated.
   int nextNumber() const { return m_nextNumber; }
@@ -54,7 +59,9 @@ class ObjectNumberMap {
 
  private:
   struct Row {
-    std::vector<int> slots;  // tagged output number, or 0 while untranslated
+    // Tagged output number, 0 while untranslated, or minus the source
+    // number whose translation this one shares.
+    std::vector<int> slots;
     // Slots filled since the last clear; abandoned (and the whole table
     // cleared instead) once it would outgrow the table itself.
     std::vector<int> touched;
@@ -63,6 +70,8 @@ class ObjectNumberMap {
   };
 
   Row* LiveRow(int row);
+  // Records a filled slot for ClearRow.
+  static void Touch(Row& row, int number);
   static void Grow(Row& row, size_t size);
 
   int m_nextNumber = 1;

@@ -13,10 +13,7 @@ constexpr int kMaxAncestors = 256;
 
 void ReadBox(PDFInput& source, PdfValue* box, float out[4]) {
   for (int i = 0; i < 4; ++i) out[i] = 0;
-  if (box && box->kind == ValueKind::Reference) {
-    PdfObject* held = source.Fetch(box->number);
-    box = held ? held->value.get() : nullptr;
-  }
+  box = source.Resolve(box);
   if (!box) return;
   if (!box->IsArray()) {
     DiagPrintf("MediaBox: array expected\n");
@@ -25,7 +22,7 @@ void ReadBox(PDFInput& source, PdfValue* box, float out[4]) {
   if (box->ElementCount() != 4) DiagPrintf("MediaBox: 4 values expected\n");
   int i = 0;
   for (PdfValue* e = box->FirstElement(); e && i < 4; e = e->NextSibling(), ++i)
-    out[i] = static_cast<float>(e->AsReal());
+    if (const PdfValue* number = source.Resolve(e)) out[i] = static_cast<float>(number->AsReal());
 }
 
 std::unique_ptr<PdfValue> BoxNumber(float value) {
@@ -93,9 +90,8 @@ void CropBox(PDFInput& source, PdfObject& page, float box[4]) {
 bool CountOf(PDFInput& source, PdfObject& node, int* count) {
   PdfValue* value = node.value ? node.value->Get(kCount) : nullptr;
   if (value && value->kind == ValueKind::Reference) {
-    PdfObject* held = source.Fetch(value->number);
-    if (held && held->value) {
-      node.value->SetEntry(kCount, held->value->Clone());
+    if (PdfValue* held = source.Resolve(value)) {
+      node.value->SetEntry(kCount, held->Clone());
       value = node.value->Get(kCount);
     }
   }

@@ -7,6 +7,7 @@
 #include "base/diag.h"
 #include "pdf/syntax/pdf_codec.h"
 #include "pdf/syntax/pdf_dict.h"
+#include "pdf/write/copy_observer.h"
 #include "pdf/write/form_diverter.h"
 #include "pdf/write/named_dest_register.h"
 #include "pdf/write/object_copier.h"
@@ -21,6 +22,19 @@ constexpr int kMaxTreeDepth = 256;
 
 std::unique_ptr<PdfValue> TaggedReference(int tagged) {
   return PdfValue::MakeReference(tagged);
+}
+
+// A node that lists kids, or may (an indirect /Kids).
+bool HasKids(const PdfValue& dict) {
+  const PdfValue* kids = dict.Get(kKids);
+  return kids && (kids->kind == ValueKind::Reference || (kids->IsArray() && kids->FirstElement()));
+}
+
+// A leaf of the tree: a page, or a node that is neither typed as one nor
+// has kids (written as a page then).
+bool IsLeaf(const PdfObject& node) {
+  return node.typeCode == kKindPage ||
+         (node.typeCode != kKindPages && !node.value->Get(kKids) && !node.value->Get(kType));
 }
 
 }  // namespace
@@ -146,8 +160,12 @@ PdfObject* PDFInput::NewProgramObject(std::unique_ptr<PdfValue> value) {
 
 bool PDFInput::WriteCopied(PdfObject& holder) {
   if (!output) return false;
-  if (formDiverter && formDiverter->Divert(holder, *this, row)) return true;
-  return holder.Write(output, row);
+  PrepareCopy(holder);
+  if (copyObserver) copyObserver->BeforeWrite(holder, *this);
+  bool written = (formDiverter && formDiverter->Divert(holder, *this, row)) ||
+                 holder.Write(output, row);
+  if (copyObserver) copyObserver->AfterWrite(holder, *this);
+  return written;
 }
 
 void PDFInput::ListCopied(int number) {
@@ -263,6 +281,7 @@ bool PDFInput::BeginCopy(PdfOutput* target, int first, int last) {
   lastPage = last;
   m_walkNesting = 0;
   m_walkedNodes.clear();
+  AdoptDirectPagesRoot();
   ForgetIfCopied(pagesRootNum);
   bool ok = ReadPageNode(pagesRootNum);
   // A tree that promised pages but had none in the range copied nothing.
@@ -270,7 +289,25 @@ bool PDFInput::BeginCopy(PdfOutput* target, int first, int last) {
     DiagPrintf("no page %d in the page tree\n", firstPage);
     ok = false;
   }
+  if (!ok && lastError == 0 && (!output || output->lastError == 0)) NoteTreeFailure(firstPage);
   return ok && lastError == 0;
+}
+
+void PDFInput::NoteTreeFailure(int page) {
+  // The code tells what failed where no system error does: a root that
+  // cannot be read or that promised pages none of which could be reached,
+  // a root without count or kids, or a page the tree does not have.
+  missingPage = page;
+  PdfObject* root = pagesRootNum > 0 ? Fetch(pagesRootNum) : nullptr;
+  if (!root || !root->value || !root->value->IsDictionary()) {
+    lastError = kErrCatalog;
+  } else if (!IsLeaf(*root) && !HasKids(*root->value) && !root->value->Get(kCount)) {
+    lastError = kErrNoPageCount;
+  } else if (pageCursor == 0 && PageCount() > 0 && page <= PageCount()) {
+    lastError = kErrCatalog;
+  } else {
+    lastError = kErrBadIndex;
+  }
 }
 
 bool PDFInput::ReadPageNode(int number) {
@@ -287,21 +324,33 @@ bool PDFInput::ReadPageNode(int number) {
 bool PDFInput::ReadPageNodeAt(int number, int /*nesting*/) {
   std::unique_ptr<PdfObject> temporary;
   PdfObject* node = Cached(number);
-  if (!node || node->typeCode != kKindPage) {
+  // A root given directly in the catalog has no object in the file.
+  const bool ownObject = node && number >= ObjectCount();
+  if (!ownObject && (!node || node->typeCode != kKindPage)) {
     temporary = ReadObject(number);
     if (!temporary || !temporary->value || !temporary->value->IsDictionary()) return false;
     node = temporary.get();
   }
+  if (!node->value || !node->value->IsDictionary()) return false;
   PdfValue* dict = node->value.get();
+  // A count given by reference becomes the node's own, as /Kids does below:
+  // the walk counts pages down in it and writes the node with it.
+  if (PdfValue* count = dict->Get(kCount); count && count->kind == ValueKind::Reference)
+    CountOf(*this, *node, nullptr);
   bool isRoot = number == pagesRootNum;
-  if (isRoot) {
+  if (isRoot && !IsLeaf(*node)) {
     pageCursor = 0;
+    // The pages are counted again while they are copied: a root whose
+    // count is missing or says none is still walked when it has kids.
     PdfValue* count = dict->Get(kCount);
     if (!count || count->kind != ValueKind::Integer) {
       DiagPrintf("number expected for page count\n");
+      if (!HasKids(*dict)) return false;
+    } else if (count->number < firstPage && (count->number > 0 || !HasKids(*dict))) {
       return false;
     }
-    if (count->number < firstPage) return false;
+  } else if (isRoot) {
+    pageCursor = 0;
   }
   if (PdfValue* kids = dict->Get(kKids); kids && kids->kind == ValueKind::Reference) {
     PdfObject array(this);
@@ -337,9 +386,14 @@ bool PDFInput::ReadPageNodeAt(int number, int /*nesting*/) {
     }
     return true;
   }
-  if (node->typeCode != kKindPage) {
+  if (!IsLeaf(*node)) {
     DiagPrintf("page or pages expected\n");
     return false;
+  }
+  if (node->typeCode != kKindPage) {
+    // A leaf without /Type is taken for the page it stands in for.
+    dict->SetEntry(kType, PdfValue::MakeName("/Page"));
+    node->typeCode = kKindPage;
   }
   // A page listed twice would be written twice.
   if (!m_walkedNodes.emplace(number, 1).second) {
@@ -517,7 +571,10 @@ bool PDFInput::CopyPages(PdfOutput* target, int from, int to) {
   for (int p = from; to == -1 || p <= to; ++p) {
     if (p < 1) continue;
     PdfObject* page = PageByIndex(p - 1);
-    if (!page || !page->value || !page->value->IsDictionary()) break;
+    if (!page || !page->value || !page->value->IsDictionary()) {
+      if (copied == 0 && lastError == 0 && output->lastError == 0) NoteTreeFailure(p);
+      break;
+    }
     ForgetIfCopied(page->objNum);
     // Inherited attributes become the page's own.
     PdfObject* ancestor = ParentOf(*this, *page);
@@ -545,6 +602,7 @@ bool PDFInput::CopyPages(PdfOutput* target, int from, int to) {
     outputPageIndices.Append(output->pages.count());
     ++copied;
   }
+  if (copied == 0 && from < 1 && lastError == 0 && output->lastError == 0) NoteTreeFailure(from);
   return copied > 0;
 }
 
@@ -558,13 +616,26 @@ int PDFInput::PageObjectNumber(int index) {
   return page->objNum;
 }
 
+void PDFInput::AdoptDirectPagesRoot() {
+  if (pagesRootNum > 0 || !catalog || mode != 1) return;
+  PdfValue* pages = catalog->Get(kPages);
+  if (!pages || !pages->IsDictionary()) return;
+  PdfObject* root = NewProgramObject(pages->Clone());
+  const PdfValue* type = root->value->Get(kType);
+  root->typeCode = static_cast<uint8_t>(type ? PdfValue::TypeCode(type->text.data()) : kKindOther);
+  pagesRootNum = root->objNum;
+}
+
 int PDFInput::PageCount() {
+  AdoptDirectPagesRoot();
   PdfObject* root = pagesRootNum > 0 ? Fetch(pagesRootNum) : nullptr;
-  PdfValue* count = root && root->value ? FetchValue(root->value->Get(kCount)) : nullptr;
+  if (root && root->value && root->value->IsDictionary() && IsLeaf(*root)) return 1;
+  PdfValue* count = root && root->value ? Resolve(root->value->Get(kCount)) : nullptr;
   return count ? count->AsInt() : 0;
 }
 
 PdfObject* PDFInput::PageByIndex(int index) {
+  AdoptDirectPagesRoot();
   if (mode != 1 || pagesRootNum <= 0) {
     lastError = kErrNotReadable;
     return nullptr;
@@ -575,7 +646,8 @@ PdfObject* PDFInput::PageByIndex(int index) {
     lastError = kErrCatalog;
     return nullptr;
   }
-  PdfValue* count = node->value->Get(kCount);
+  if (node->value->IsDictionary() && IsLeaf(*node)) return index == 0 ? node : nullptr;
+  PdfValue* count = Resolve(node->value->Get(kCount));
   if (!count || count->kind != ValueKind::Integer) {
     lastError = kErrNoPageCount;
     return nullptr;
@@ -589,7 +661,7 @@ PdfObject* PDFInput::PageByIndex(int index) {
       m_lookupIndex = index;
       return node;
     }
-    PdfValue* kids = FetchValue(node->value->Get(kKids));
+    PdfValue* kids = Resolve(node->value->Get(kKids));
     if (!kids || !kids->IsArray()) return nullptr;
     PdfObject* next = nullptr;
     for (PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling()) {
@@ -598,7 +670,7 @@ PdfObject* PDFInput::PageByIndex(int index) {
       if (!child || !child->value || child == node) continue;
       int span = 1;
       if (child->typeCode != kKindPage) {
-        PdfValue* c = child->value->Get(kCount);
+        PdfValue* c = Resolve(child->value->Get(kCount));
         span = c ? c->AsInt() : 1;
       }
       if (remaining < span) {
@@ -614,21 +686,13 @@ PdfObject* PDFInput::PageByIndex(int index) {
   return nullptr;
 }
 
-PdfValue* PDFInput::FetchValue(PdfValue* value) {
-  if (value && value->kind == ValueKind::Reference) {
-    PdfObject* held = Fetch(value->number);
-    return held ? held->value.get() : nullptr;
-  }
-  return value;
-}
-
 // --- named destinations -----------------------------------------------------
 
 int PDFInput::DestTreeRoot() {
   if (m_destTreeRoot > 0) return m_destTreeRoot;
   if (namesDestsNum > 0) return m_destTreeRoot = namesDestsNum;
   if (!catalog) return 0;
-  PdfValue* names = FetchValue(catalog->Get("/Names"));
+  PdfValue* names = Resolve(catalog->Get("/Names"));
   if (!names || !names->IsDictionary()) return 0;
   PdfValue* dests = names->Get("/Dests");
   if (!dests) return 0;
@@ -667,12 +731,14 @@ std::unique_ptr<PdfValue> PDFInput::SearchTree(int node, const DynString& name, 
   PdfObject* held = Fetch(node);
   if (!held || !held->value || !held->value->IsDictionary()) return nullptr;
   PdfValue* dict = held->value.get();
-  if (PdfValue* limits = FetchValue(dict->Get("/Limits"));
+  if (PdfValue* limits = Resolve(dict->Get("/Limits"));
       limits && limits->IsArray() && limits->ElementCount() >= 2) {
-    PdfValue* high = limits->ElementAt(1);
+    // Keys and limits may be string objects of their own.
+    PdfValue* high = Resolve(limits->ElementAt(1));
     if (high && high->kind == ValueKind::String) {
       DynString low, top;
-      if (PdfValue* l = limits->ElementAt(0)) DecodeString(l->text.data(), l->text.length(), low);
+      if (PdfValue* l = Resolve(limits->ElementAt(0)))
+        DecodeString(l->text.data(), l->text.length(), low);
       DecodeString(high->text.data(), high->text.length(), top);
       auto less = [](std::string_view a, std::string_view b) {
         return std::lexicographical_compare(
@@ -683,18 +749,19 @@ std::unique_ptr<PdfValue> PDFInput::SearchTree(int node, const DynString& name, 
       if (less(name.view(), low.view()) || less(top.view(), name.view())) return nullptr;
     }
   }
-  if (PdfValue* names = FetchValue(dict->Get("/Names")); names && names->IsArray()) {
+  if (PdfValue* names = Resolve(dict->Get("/Names")); names && names->IsArray()) {
     DynString key;
     for (PdfValue* k = names->FirstElement(); k;
          k = k->NextSibling() ? k->NextSibling()->NextSibling() : nullptr) {
       PdfValue* v = k->NextSibling();
       if (!v) break;
-      if (k->kind != ValueKind::String) continue;
-      DecodeString(k->text.data(), k->text.length(), key);
+      const PdfValue* text = Resolve(k);
+      if (!text || text->kind != ValueKind::String) continue;
+      DecodeString(text->text.data(), text->text.length(), key);
       if (key.view() == name.view()) return v->Clone();
     }
   }
-  if (PdfValue* kids = FetchValue(dict->Get(kKids)); kids && kids->IsArray()) {
+  if (PdfValue* kids = Resolve(dict->Get(kKids)); kids && kids->IsArray()) {
     for (PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling()) {
       if (kid->kind != ValueKind::Reference || kid->number == node) continue;
       if (std::unique_ptr<PdfValue> hit = SearchTree(kid->number, name, nesting + 1, seen))
@@ -722,7 +789,7 @@ void PDFInput::CopyDestsFrom(NamedDestRegister* target, int node, int nesting,
   PdfObject* held = Fetch(node);
   if (!held || !held->value || !held->value->IsDictionary()) return;
   PdfValue* dict = held->value.get();
-  if (PdfValue* names = FetchValue(dict->Get("/Names")); names && names->IsArray()) {
+  if (PdfValue* names = Resolve(dict->Get("/Names")); names && names->IsArray()) {
     DynString key;
     for (PdfValue* k = names->FirstElement(); k && k->NextSibling();
          k = k->NextSibling()->NextSibling()) {
@@ -739,7 +806,7 @@ void PDFInput::CopyDestsFrom(NamedDestRegister* target, int node, int nesting,
           if (!target_obj || !target_obj->value) return;
           v = target_obj->value.get();
         }
-        if (v->IsDictionary()) v = FetchValue(v->Get("/D"));
+        if (v->IsDictionary()) v = Resolve(v->Get("/D"));
         if (!v || !v->IsArray() || !v->FirstElement()) continue;
         PdfValue* page = v->FirstElement();
         if (page->kind != ValueKind::Reference) continue;
@@ -748,11 +815,14 @@ void PDFInput::CopyDestsFrom(NamedDestRegister* target, int node, int nesting,
       auto found = m_pageIndex.find(pageNumber);
       int index = found == m_pageIndex.end() ? -1 : found->second;
       if (index < 0 || index >= outputPageIndices.count()) continue;
-      DecodeString(k->text.data(), k->text.length(), key);
+      // The key may be a string object of its own.
+      const PdfValue* text = Resolve(k);
+      if (!text) continue;
+      DecodeString(text->text.data(), text->text.length(), key);
       target->AddNamedDest(key, outputPageIndices[index], 0, 0, 0);
     }
   }
-  if (PdfValue* kids = FetchValue(dict->Get(kKids)); kids && kids->IsArray()) {
+  if (PdfValue* kids = Resolve(dict->Get(kKids)); kids && kids->IsArray()) {
     for (PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling())
       if (kid->kind == ValueKind::Reference && kid->number != node)
         CopyDestsFrom(target, kid->number, nesting + 1, seen);

@@ -8,13 +8,15 @@
 #include <unordered_set>
 #include <vector>
 
+#include "pdf/read/object_cache.h"
 #include "pdf/read/pdf_file.h"
 
 class PdfOutput;
+class CopyObserver;
 class FormDiverter;
 class NamedDestRegister;
 
-class PDFInput : public PdfFile {
+class PDFInput : public PdfFile, public ObjectCache {
  public:
   PDFInput();
   ~PDFInput() override;
@@ -50,15 +52,20 @@ class PDFInput : public PdfFile {
   bool OnHold(int number) const;
   void SetOnHold(int number, bool hold);
   // The holder of `number` from the cache, read and kept there on first use.
-  PdfObject* Fetch(int number);
+  PdfObject* Fetch(int number) final;
   PdfObject* Cached(int number) const;
   // Moves the holder out of the cache's keeping; the cache keeps a pointer.
   PdfObject* NewProgramObject(std::unique_ptr<PdfValue> value);
   void CopyHeldObjects();
   void ForgetIfCopied(int number);
+  // Whether the page `number` reached the output.
+  virtual bool PageCopied(int number) const { return IsCopied(number); }
   // Writes one copied object through this input's row, or hands it to the
   // form merge.
   bool WriteCopied(PdfObject& holder);
+  // Called with every copied object just before it is written or handed
+  // over; a page import may change it there.
+  virtual void PrepareCopy(PdfObject& /*holder*/) {}
   // Adds a reference to `number` to the array under `key` of the page.
   void AddRef(PdfObject& page, int key, int number, int mode);
   int AddContentRef(PdfObject& page, int mode, int number);
@@ -77,6 +84,10 @@ class PDFInput : public PdfFile {
   bool subtreeMode = false;
   bool forgetPages = false;
   FormDiverter* formDiverter = nullptr;
+  // The page a failed copy did not find (see NoteTreeFailure).
+  int missingPage = 0;
+  // Sees every object this input writes to the output; none when null.
+  CopyObserver* copyObserver = nullptr;
   ZRArray<int> outputPageIndices{100};
   // Numbers written by the page walk of this input; append through
   // ListCopied so that ForgetIfCopied can test membership by flag.
@@ -88,12 +99,16 @@ class PDFInput : public PdfFile {
 
  private:
   bool ReadPageNodeAt(int number, int nesting);
+  // A /Pages dictionary given directly in the catalog becomes an object of
+  // this input's own, so that it is walked like any node.
+  void AdoptDirectPagesRoot();
+  // After a copy failed without any other error: lastError says why.
+  void NoteTreeFailure(int page);
   PdfObject* StepToNextLeaf(PdfObject* page);
   std::unique_ptr<PdfValue> SearchTree(int node, const DynString& name, int nesting,
                                        std::unordered_set<int>& seen);
   void CopyDestsFrom(NamedDestRegister* target, int node, int nesting,
                      std::unordered_set<int>& seen);
-  PdfValue* FetchValue(PdfValue* value);
 
   void ListCopied(int number);
   bool Listed(int number) const;

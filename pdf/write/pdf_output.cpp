@@ -126,6 +126,10 @@ void PdfOutput::ForgetNumber(int number, int row) {
   if (m_numbers) m_numbers->ForgetNumber(number, row);
 }
 
+void PdfOutput::ShareNumber(int number, int row, int with) {
+  if (m_numbers) m_numbers->ShareNumber(number, row, with);
+}
+
 int PdfOutput::NewRowFor(const PdfFile* input) {
   int row = NewRow();
   if (input) {
@@ -244,6 +248,15 @@ int PdfOutput::AddPageLeaf(int number, int count) {
   if (k == m_parents.size()) m_parents.push_back(NewObjectNumber());
   m_leaves.push_back(PageLeaf{Plain(number), count});
   return m_parents[k];
+}
+
+void PdfOutput::DropPagesSince(const PageMark& mark) {
+  while (pages.count() > mark.pages) pages.Pop();
+  pageCursor = std::min(pageCursor, pages.count());
+  if (m_leaves.size() > mark.leaves) m_leaves.resize(mark.leaves);
+  // The parents allocated for the dropped leaves are never written: they
+  // become free entries.
+  if (m_parents.size() > mark.parents) m_parents.resize(mark.parents);
 }
 
 void PdfOutput::AddThread(int number) {

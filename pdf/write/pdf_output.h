@@ -56,6 +56,8 @@ class PdfOutput : public PdfFile {
   void FreeRow(int row);
   void ClearRow(int minimumSize);
   void ForgetNumber(int number, int row);
+  // Makes `number` translate to whatever `with` translates to in the row.
+  void ShareNumber(int number, int row, int with);
   // A new row remembered as the one of input, for ReleaseOutputMap.
   int NewRowFor(const PdfFile* input);
   // The row remembered for input; 0 when none.
@@ -95,6 +97,18 @@ class PdfOutput : public PdfFile {
   int CreateOutlines(bool setPageMode);
   // Entries the catalog will carry besides /Type and /Pages.
   PdfValue& Catalog();
+
+  // Where the page list stands, so that the pages of an input found
+  // unreadable after they were copied can be taken out of the tree again.
+  struct PageMark {
+    size_t leaves = 0;
+    size_t parents = 0;
+    int pages = 0;
+  };
+  PageMark MarkPages() const { return PageMark{m_leaves.size(), m_parents.size(), pages.count()}; }
+  // The pages registered after mark leave the page list and the tree; their
+  // objects stay in the file, unreferenced.
+  void DropPagesSince(const PageMark& mark);
 
   const std::vector<PageLeaf>& pageLeaves() const { return m_leaves; }
   const std::vector<int>& parentNodes() const { return m_parents; }

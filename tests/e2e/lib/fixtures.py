@@ -305,6 +305,12 @@ def _junk_header_1001(path, dep):
     path.write_bytes(_numbered_doc(3).finish(prefix=_junk(1001)))
 
 
+@fixture("pages40k", 40000, about="40,000 numbered pages written by hand (13 MB): an input "
+         "that is mapped and takes a while to copy")
+def _pages40k(path, dep):
+    path.write_bytes(_numbered_doc(40000).finish())
+
+
 @fixture("plain3", 3, about="3 numbered pages, classic xref, written by hand")
 def _plain3(path, dep):
     path.write_bytes(_numbered_doc(3).finish())

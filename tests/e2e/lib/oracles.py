@@ -109,14 +109,18 @@ def read_pgm(data, origin=""):
 _render_cache = {}
 
 
-def render(path, first=None, last=None, password=None, dpi=RENDER_DPI):
-    """Pages first..last (1-based, inclusive; all by default) as gray images.
+def render(path, first=None, last=None, password=None, dpi=RENDER_DPI, cropbox=False,
+           annotations=True):
+    """Pages first..last (1-based, inclusive; all by default) as gray images:
+    their media boxes, or their crop boxes with cropbox; annotations drawn
+    unless annotations is false.
 
     Renders of unchanged files are cached for the life of the process, so
     comparing many outputs against one source renders the source once."""
     path = Path(path)
     st = path.stat()
-    key = (str(path.resolve()), st.st_size, st.st_mtime_ns, first, last, password, dpi)
+    key = (str(path.resolve()), st.st_size, st.st_mtime_ns, first, last, password, dpi, cropbox,
+           annotations)
     if key in _render_cache:
         return _render_cache[key]
     with tempfile.TemporaryDirectory(dir=CONFIG.work_dir) as tmp:
@@ -127,6 +131,10 @@ def render(path, first=None, last=None, password=None, dpi=RENDER_DPI):
             args += ["-l", str(last)]
         if password is not None:
             args += ["-upw", password]
+        if cropbox:
+            args.append("-cropbox")
+        if not annotations:
+            args.append("-hide-annotations")
         code, text = _tool(args + [path, os.path.join(tmp, "p")], timeout=300)
         files = []
         for name in os.listdir(tmp):

@@ -106,7 +106,8 @@ def annotations(path, password=None):
     pages = []
     for page in reader.pages:
         found = []
-        for ref in page.get("/Annots") or []:
+        annots = page.get("/Annots")
+        for ref in (annots.get_object() if annots is not None else None) or []:
             annot = ref.get_object()
             action = annot.get("/A")
             action = action.get_object() if action is not None else {}

@@ -313,5 +313,24 @@ TEST_F(CatalogInfoTest, JavaScriptTreeOfTheFirstInputInNameOrder) {
   EXPECT_EQ(keys, (std::vector<std::string>{"a", "b"}));
 }
 
+// Names of the tree given as string objects are ordered by their text like
+// direct ones, none lost as a duplicate of another.
+TEST_F(CatalogInfoTest, JavaScriptNamesGivenAsStringObjects) {
+  Merge(WithCatalog("/Names << /JavaScript << /Names [6 0 R 4 0 R (a) 4 0 R 5 0 R 4 0 R] >> >>",
+                    {"<< /S /JavaScript /JS (1) >>", "(b)", "(c)"}));
+  Finish();
+  std::unique_ptr<PdfValue> names = Object(RefOf(Catalog()->Get("/Names")));
+  ASSERT_NE(names, nullptr);
+  const PdfValue* pairs =
+      names->Get("/JavaScript") ? names->Get("/JavaScript")->Get("/Names") : nullptr;
+  ASSERT_TRUE(pairs && pairs->IsArray());
+  std::vector<std::string> keys;
+  for (const PdfValue* e = pairs->FirstElement(); e; e = e->NextSibling()->NextSibling()) {
+    EXPECT_EQ(e->kind, ValueKind::String);
+    keys.push_back(Text(e));
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"a", "b", "c"}));
+}
+
 }  // namespace
 }  // namespace forms_test

@@ -221,5 +221,70 @@ TEST_F(FormFontsTest, SimpleFontsOfPagesAreDivertedUnlessKept) {
   EXPECT_EQ(kept->Get("/Widths")->kind, ValueKind::Reference);
 }
 
+// A page font whose character range, widths and base font are objects of
+// their own is read as if they were direct: it lends its widths to the
+// other font of its group.
+TEST_F(FormFontsTest, DivertedFontEntriesGivenByReferenceAreRead) {
+  Merge(BuildPdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 99 99] /Resources << /Font << /F1 4 0 R /F2 "
+       "5 0 R >> >> >>",
+       "<< /Type /Font /Subtype /Type1 /BaseFont 6 0 R /FirstChar 7 0 R /LastChar 8 0 R /Widths "
+       "9 0 R >>",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /GHIJKL+Foo /FirstChar 65 /LastChar 66 /Widths "
+       "[0 0] >>",
+       "/ABCDEF+Foo", "65", "66", "[500 600]"}));
+  ASSERT_EQ(fonts().groups().size(), 1u);
+  EXPECT_EQ(fonts().groups()[0].fonts.size(), 2u);
+  Finish();
+  std::unique_ptr<PdfValue> pages = Object(RefOf(Catalog()->Get(kPages)));
+  std::unique_ptr<PdfValue> page = Object(Refs(pages->Get(kKids)).at(0));
+  const PdfValue* resources = page->Get(kResources)->Get(kFont);
+  for (const char* name : {"/F1", "/F2"}) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<PdfValue> font = Object(RefOf(resources->Get(name)));
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->Get("/FirstChar")->kind, ValueKind::Integer);
+    EXPECT_EQ(Widths(RefOf(resources->Get(name))), (std::vector<std::string>{"500", "600"}));
+  }
+}
+
+// Only a font whose program travels with it can take a made-up name: one
+// without is looked up by its base font name, so it keeps it (and still
+// takes the widths of its group).
+TEST_F(FormFontsTest, FontsWithoutAProgramKeepTheirNames) {
+  std::string input = BuildPdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 99 99] /Resources << /Font << /F1 4 0 R /F2 "
+       "5 0 R /F3 6 0 R /F4 7 0 R >> >> >>",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Times-Roman /FirstChar 65 /LastChar 67 "
+       "/Widths [500 600 700] /FontDescriptor 8 0 R >>",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /FirstChar 65 /LastChar 66 "
+       "/Widths [0 0] >>",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /GHIJKL+Times-Roman /FirstChar 65 /LastChar 65 "
+       "/Widths [0] /FontDescriptor << /FontName /GHIJKL+Times-Roman /FontFile3 9 0 R >> >>",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /FirstChar 66 /LastChar 66 "
+       "/Widths [0] /FontDescriptor 10 0 R >>",
+       "<< /Type /FontDescriptor /FontName /ABCDEF+Times-Roman /FontFile 9 0 R >>",
+       "<< /Length 0 >>\nstream\n\nendstream",
+       "<< /Type /FontDescriptor /FontName /Times-Roman /Flags 34 >>"});
+  Merge(input);
+  ASSERT_EQ(fonts().groups().size(), 1u);
+  Finish();
+
+  std::unique_ptr<PdfValue> pages = Object(RefOf(Catalog()->Get(kPages)));
+  std::unique_ptr<PdfValue> page = Object(Refs(pages->Get(kKids)).at(0));
+  const PdfValue* resources = page->Get(kResources)->Get(kFont);
+  auto font = [&](const char* key) { return RefOf(resources->Get(key)); };
+  EXPECT_EQ(BaseFont(font("/F1")), "/ABCDEF+Times-Roman");
+  EXPECT_EQ(BaseFont(font("/F2")), "/Times-Roman");
+  EXPECT_EQ(Widths(font("/F2")), (std::vector<std::string>{"500", "600"}));
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "%X", Plain(font("/F3")) & 0xFFFF);
+  EXPECT_EQ(BaseFont(font("/F3")), std::string("/A") + hex + "+GHIJKL+Times-Roman");
+  EXPECT_EQ(BaseFont(font("/F4")), "/Times-Roman");
+  EXPECT_EQ(Widths(font("/F4")), (std::vector<std::string>{"600"}));
+}
+
 }  // namespace
 }  // namespace forms_test

@@ -22,7 +22,7 @@ class OutlineInput : public PDFInput {
   }
 
   OutlineRoot* root = nullptr;
-  OutlineContainer* container = nullptr;
+  OutlineItem container;
   bool tried = false;
 };
 
@@ -83,14 +83,14 @@ const char* const kRoot = "<< /Type /Outlines /First 7 0 R /Last 9 0 R /Count 5 
 
 TEST_F(OutlineImportTest, CopiesTheTreeUnderAContainerThatTakesTheRootsNumber) {
   Copy(OutlinedDocument(kRoot));
-  OutlineContainer* container = input.container;
-  ASSERT_NE(container, nullptr);
-  EXPECT_EQ(container->number, out.RefNum(6, 0));
-  EXPECT_EQ(container->count, -5);
+  OutlineItem container = input.container;
+  ASSERT_TRUE(container);
+  EXPECT_EQ(container.number(), out.RefNum(6, 0));
+  EXPECT_EQ(container.count(), -5);
   EXPECT_EQ(root->count, 1);
-  EXPECT_EQ(container->first, out.RefNum(7, 0));
-  EXPECT_EQ(container->last, out.RefNum(9, 0));
-  EXPECT_EQ(container->page, out.RefNum(3, 0));
+  EXPECT_EQ(container.first(), out.RefNum(7, 0));
+  EXPECT_EQ(container.last(), out.RefNum(9, 0));
+  EXPECT_EQ(container.page(), out.RefNum(3, 0));
   // The input's root is never written as an object of its own.
   EXPECT_FALSE(input.CanCopy(6));
   const int rootNumber = root->number % TokenWriter::kTagged;
@@ -139,8 +139,8 @@ show(r.outline, 0)
 
 TEST_F(OutlineImportTest, ContainerCountIsTheNegatedRootCount) {
   Copy(OutlinedDocument("<< /Type /Outlines /First 7 0 R /Last 9 0 R >>"));
-  ASSERT_NE(input.container, nullptr);
-  EXPECT_EQ(input.container->count, 0);
+  ASSERT_TRUE(input.container);
+  EXPECT_EQ(input.container.count(), 0);
   EXPECT_EQ(root->count, 1);
   const int containerNumber = OutNumber(6);
   std::map<int, std::string> bodies = Finish();
@@ -151,10 +151,10 @@ TEST_F(OutlineImportTest, ContainerCountIsTheNegatedRootCount) {
 // No container, and nothing added, for an outline that cannot be used.
 TEST_F(OutlineImportTest, UnusableOutlineGivesNoContainer) {
   const char* const roots[] = {
-      "<< /Type /Outlines /Count 0 >>",                 // no /First
-      "<< /Type /Outlines /First 60 0 R /Count 1 >>",   // /First unreadable
-      "<< /Type /Outlines /First << /Title (x) >> >>",  // /First not a reference
-      "[7 0 R]",                                        // not a dictionary
+      "<< /Type /Outlines /Count 0 >>",                // no /First
+      "<< /Type /Outlines /First 60 0 R /Count 1 >>",  // /First unreadable
+      "<< /Type /Outlines /First (x) >>",              // /First not an item
+      "[7 0 R]",                                       // not a dictionary
   };
   for (const char* text : roots) {
     SCOPED_TRACE(text);
@@ -166,8 +166,8 @@ TEST_F(OutlineImportTest, UnusableOutlineGivesNoContainer) {
     source.root = &tree;
     EXPECT_TRUE(source.BeginCopy(&output, 1, -1));
     EXPECT_TRUE(source.tried);
-    EXPECT_EQ(source.container, nullptr);
-    EXPECT_TRUE(tree.children.empty());
+    EXPECT_FALSE(source.container);
+    EXPECT_EQ(tree.ChildCount(), 0u);
     EXPECT_EQ(tree.count, 0);
     source.Close();
     output.Close();
@@ -186,11 +186,83 @@ TEST_F(OutlineImportTest, UnusableOutlineGivesNoContainer) {
     ASSERT_TRUE(source.Open(WritePdf("in.pdf", *objects).c_str()));
     source.root = &tree;
     EXPECT_TRUE(source.BeginCopy(&output, 1, -1));
-    EXPECT_EQ(source.container, nullptr);
-    EXPECT_TRUE(tree.children.empty());
+    EXPECT_FALSE(source.container);
+    EXPECT_EQ(tree.ChildCount(), 0u);
     source.Close();
     output.Close();
   }
+}
+
+// Items given as direct dictionaries, at any level and mixed with items
+// that are objects, are written as objects of their own, linked like the
+// others; destinations and go-to targets given by reference still land.
+TEST_F(OutlineImportTest, DirectItemsBecomeObjectsOfTheirOwn) {
+  Copy(DocumentObjects(
+      3, "/Outlines 6 0 R",
+      {
+          // 6: A and B direct, B's children direct with a copy of B2 as
+          // /Last, B followed by the object C, C by the direct D, and a copy
+          // of D as the root's /Last.
+          "<< /Type /Outlines /First << /Title (A) /Dest [3 0 R /Fit] /Next << /Title (B) "
+          "/Dest [4 0 R /Fit] /First << /Title (B1) /Dest [5 0 R /Fit] /Next << /Title (B2) "
+          "/Dest [3 0 R /Fit] >> >> /Last << /Title (B2) /Dest [3 0 R /Fit] >> /Count 2 "
+          "/Next 7 0 R >> >> /Last << /Title (D) /A 9 0 R >> /Count 4 >>",
+          // 7: C, its /Dest an object of its own, followed by the direct D.
+          "<< /Title (C) /Parent 6 0 R /Dest 8 0 R /Next << /Title (D) /A 9 0 R >> >>",
+          "[5 0 R /XYZ 0 0 0]",
+          // 9: a go-to whose /D, naming its page by index, is an object; the
+          // action it chains to stays direct.
+          "<< /S /GoTo /D 10 0 R /Next << /S /GoTo /D [0 /Fit] >> >>",
+          "[1 /Fit]",
+      }));
+  ASSERT_TRUE(input.container);
+  EXPECT_EQ(input.container.count(), -4);
+  const int containerNumber = OutNumber(6);
+  const int first = input.container.first() % TokenWriter::kTagged;
+  const int last = input.container.last() % TokenWriter::kTagged;
+  const std::string pageTwo = Ref(4);
+
+  std::map<int, std::string> bodies = Finish();
+  std::map<std::string, int> item;  // title to object number
+  for (auto& [number, body] : bodies) {
+    size_t at = body.find("/Title (");
+    if (at == std::string::npos) continue;
+    EXPECT_EQ(body.find("/Title (", at + 1), std::string::npos) << "nested item: " << body;
+    item[body.substr(at + 8, body.find(')', at) - at - 8)] = number;
+  }
+  for (const char* title : {"A", "B", "B1", "B2", "C", "D"})
+    EXPECT_TRUE(item.count(title)) << title << " not written";
+  EXPECT_EQ(first, item["A"]);
+  EXPECT_EQ(last, item["D"]);
+  EXPECT_EQ(RefAfter(bodies[item["A"]], "/Next"), item["B"]);
+  EXPECT_EQ(RefAfter(bodies[item["B"]], "/Prev"), item["A"]);
+  EXPECT_EQ(RefAfter(bodies[item["B"]], "/Last"), item["B2"]);
+  EXPECT_EQ(RefAfter(bodies[item["B2"]], "/Prev"), item["B1"]);
+  EXPECT_EQ(RefAfter(bodies[item["B1"]], "/Parent"), item["B"]);
+  EXPECT_EQ(RefAfter(bodies[item["D"]], "/Prev"), item["C"]);
+  for (const char* title : {"A", "B", "C", "D"})
+    EXPECT_EQ(RefAfter(bodies[item[title]], "/Parent"), containerNumber) << title;
+  // The action chained to stays a direct dictionary; the page index of the
+  // referenced /D became the page.
+  const int action = RefAfter(bodies[item["D"]], "/A");
+  EXPECT_NE(bodies[action].find("/Next << /S /GoTo"), std::string::npos) << bodies[action];
+  const int d = RefAfter(bodies[action], "/D");
+  EXPECT_NE(bodies[d].find("[ " + pageTwo + " /Fit ]"), std::string::npos) << bodies[d];
+
+  if (!ToolAvailable("qpdf --version")) GTEST_SKIP() << "qpdf not installed";
+  std::string report;
+  EXPECT_EQ(RunCommand("qpdf --check '" + outPath + "'", report), 0) << report;
+  EXPECT_EQ(Pypdf(outPath, R"(
+r = pypdf.PdfReader(path)
+def show(items, depth):
+    for it in items:
+        if isinstance(it, list):
+            show(it, depth + 1)
+        else:
+            print("  " * depth + it.title, r.get_destination_page_number(it))
+show(r.outline, 0)
+)"),
+            "Input 0\n  A 0\n  B 1\n    B1 2\n    B2 0\n  C 2\n  D 1\n");
 }
 
 // A level of thousands of items is copied whole, and pypdf reads it back.
@@ -208,8 +280,8 @@ TEST_F(OutlineImportTest, LongSiblingChainIsCopiedWhole) {
   items.insert(items.begin(), "<< /Type /Outlines /First 7 0 R /Last " + std::to_string(6 + n) +
                                   " 0 R /Count " + std::to_string(n) + " >>");
   Copy(DocumentObjects(3, "/Outlines 6 0 R", items));
-  ASSERT_NE(input.container, nullptr);
-  EXPECT_EQ(input.container->count, -n);
+  ASSERT_TRUE(input.container);
+  EXPECT_EQ(input.container.count(), -n);
   int written = 0;
   for (auto& [number, body] : Finish())
     if (body.find("/Title (Item ") != std::string::npos) ++written;
