@@ -235,6 +235,36 @@ TEST(StandardSecurity, UserPasswordDoublesAsOwnerPasswordUntilOneIsGiven) {
   EXPECT_EQ(security.ownerPassword(), "owner");
 }
 
+TEST(StandardSecurity, KeyLengthFollowsVWithTheStatedOneTriedSecond) {
+  struct Case {
+    const char* what;
+    const EncryptedFile* file;
+    int V, keyBits;
+    int keyLength;  // after the empty user password opened it
+  };
+  const std::vector<Case> cases = {
+      {"revision 2 is 40-bit whatever /V 2 and /Length say", &kR2Empty, 2, 128, 5},
+      {"/V 1 with /Length 128 is 40-bit", &kR2Empty, 1, 128, 5},
+      {"/V 4 is 128-bit whatever the length", &kR4Empty, 4, 40, 16},
+      {"a 128-bit key under /V 1 is found from /Length", &kR3Empty, 1, 128, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EncryptedFile file = *c.file;
+    file.V = c.V;
+    file.keyBits = c.keyBits;
+    StandardSecurity security;
+    LoadInto(security, file);
+    ASSERT_TRUE(security.SetUserPassword(""));
+    EXPECT_EQ(security.keyLength(), c.keyLength);
+    EXPECT_EQ(DecryptTitle(security, file), kTitle);
+    StandardSecurity owner;
+    LoadInto(owner, file);
+    ASSERT_TRUE(owner.SetOwnerPassword("owner"));
+    EXPECT_EQ(owner.keyLength(), c.keyLength);
+  }
+}
+
 TEST(StandardSecurity, ObjectKeyFollowsObjectNumberAndGeneration) {
   StandardSecurity security;
   LoadInto(security, kR2Empty);
