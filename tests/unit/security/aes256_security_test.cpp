@@ -8,33 +8,14 @@
 
 #include "pdf/security/password_hash.h"
 #include "pdf/security/standard_security.h"
+#include "unit/security/hex_bytes.h"
 
 namespace {
 
-std::string FromHex(const std::string& hex) {
-  std::string bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2)
-    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return bytes;
-}
-
-std::string Hex(const unsigned char* bytes, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) {
-    s += "0123456789abcdef"[bytes[i] >> 4];
-    s += "0123456789abcdef"[bytes[i] & 15];
-  }
-  return s;
-}
-
-const unsigned char* Bytes(const std::string& s) {
-  return reinterpret_cast<const unsigned char*>(s.data());
-}
-
-DynString Raw(const std::string& hex) {
-  std::string bytes = FromHex(hex);
-  return DynString(bytes.data(), static_cast<int>(bytes.size()));
-}
+using hex_bytes::Bytes;
+using hex_bytes::FromHex;
+using hex_bytes::Hex;
+const auto Raw = hex_bytes::RawFromHex;
 
 struct HashCase {
   int R;

@@ -9,32 +9,14 @@
 #include "pdf/security/password_padding.h"
 #include "pdf/security/rc4.h"
 #include "pdf/security/sha2.h"
+#include "unit/security/hex_bytes.h"
 
 namespace {
 
-std::string Hex(const unsigned char* bytes, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) {
-    s += "0123456789abcdef"[bytes[i] >> 4];
-    s += "0123456789abcdef"[bytes[i] & 15];
-  }
-  return s;
-}
-
-const unsigned char* Bytes(const std::string& s) {
-  return reinterpret_cast<const unsigned char*>(s.data());
-}
-
-std::string FromHex(const std::string& hex) {
-  std::string bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2)
-    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return bytes;
-}
-
-unsigned char* Writable(std::string& s) {
-  return reinterpret_cast<unsigned char*>(s.data());
-}
+using hex_bytes::Bytes;
+using hex_bytes::FromHex;
+using hex_bytes::Hex;
+using hex_bytes::Writable;
 
 std::string Md5Hex(const std::string& message) {
   unsigned char digest[Md5::kDigestLength];

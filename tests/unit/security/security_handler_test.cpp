@@ -16,28 +16,13 @@
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/syntax/pdf_value.h"
 #include "unit/robustness/robust_fixture.h"
+#include "unit/security/hex_bytes.h"
 
 namespace {
 
-std::string FromHex(const std::string& hex) {
-  std::string bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2)
-    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return bytes;
-}
-
-std::string Hex(const std::string& bytes) {
-  std::string s;
-  for (unsigned char c : bytes) {
-    s += "0123456789abcdef"[c >> 4];
-    s += "0123456789abcdef"[c & 15];
-  }
-  return s;
-}
-
-const unsigned char* Bytes(const std::string& s) {
-  return reinterpret_cast<const unsigned char*>(s.data());
-}
+using hex_bytes::Bytes;
+using hex_bytes::FromHex;
+using hex_bytes::Hex;
 
 // qpdf 11 --static-id, empty user password, owner password "owner".
 const char kStaticId[] = "31415926535897932384626433832795";

@@ -18,25 +18,12 @@
 #include "pdf/security/rc4.h"
 #include "pdf/syntax/pdf_value.h"
 #include "support/test_support.h"
+#include "unit/security/hex_bytes.h"
 
 namespace {
 
-DynString FromHex(const std::string& hex) {
-  std::string bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  }
-  return DynString(bytes.data(), static_cast<int>(bytes.size()));
-}
-
-std::string Hex(const unsigned char* bytes, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) {
-    s += "0123456789abcdef"[bytes[i] >> 4];
-    s += "0123456789abcdef"[bytes[i] & 15];
-  }
-  return s;
-}
+using hex_bytes::Hex;
+const auto FromHex = hex_bytes::RawFromHex;
 
 // What a test needs of one encrypted file.
 struct EncryptedFile {
