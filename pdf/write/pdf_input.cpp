@@ -32,9 +32,11 @@ bool HasKids(const PdfValue& dict) {
 
 // A leaf of the tree: a page, or a node that is neither typed as one nor
 // has kids (written as a page then).
+// A kid without /Type is taken for a page, as viewers take it; a stream never
+// is one (it would be written as a page with its data).
 bool IsLeaf(const PdfObject& node) {
-  return node.typeCode == kKindPage ||
-         (node.typeCode != kKindPages && !node.value->Get(kKids) && !node.value->Get(kType));
+  return node.typeCode == kKindPage || (node.typeCode != kKindPages && !node.value->Get(kKids) &&
+                                        !node.value->Get(kType) && !node.value->HasStream());
 }
 
 }  // namespace
@@ -162,8 +164,8 @@ bool PDFInput::WriteCopied(PdfObject& holder) {
   if (!output) return false;
   PrepareCopy(holder);
   if (copyObserver) copyObserver->BeforeWrite(holder, *this);
-  bool written = (formDiverter && formDiverter->Divert(holder, *this, row)) ||
-                 holder.Write(output, row);
+  bool written =
+      (formDiverter && formDiverter->Divert(holder, *this, row)) || holder.Write(output, row);
   if (copyObserver) copyObserver->AfterWrite(holder, *this);
   return written;
 }
@@ -574,6 +576,11 @@ bool PDFInput::CopyPages(PdfOutput* target, int from, int to) {
     if (!page || !page->value || !page->value->IsDictionary()) {
       if (copied == 0 && lastError == 0 && output->lastError == 0) NoteTreeFailure(p);
       break;
+    }
+    if (page->typeCode != kKindPage) {
+      // A leaf without /Type is taken for the page it stands in for.
+      page->value->SetEntry(kType, PdfValue::MakeName("/Page"));
+      page->typeCode = kKindPage;
     }
     ForgetIfCopied(page->objNum);
     // Inherited attributes become the page's own.

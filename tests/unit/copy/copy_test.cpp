@@ -204,3 +204,49 @@ TEST_F(CopyTest, SeveralInputsShareNothingButTheOutput) {
 }
 
 }  // namespace
+
+TEST_F(CopyTest, AStreamAmongThePageKidsIsNoPage) {
+  if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
+  // Kids without /Type are taken for pages; a stream there (found by a
+  // damaged file's tree) must not be written as one.
+  PdfBuilder b;
+  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>")
+      .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>")
+      .Object(4, "<< /Length 4 >>\nstream\nq Q\n\nendstream");
+  long at = b.Xref("/Root 1 0 R");
+  b.StartXref(at);
+  std::string source = Write(b.text());
+  std::string out = m_dir + "/stream-kid.pdf";
+  Copy({source}, out);
+  std::string report;
+  EXPECT_TRUE(Checks(out, &report)) << report;
+  EXPECT_EQ(Pages(out), 1);
+}
+
+TEST_F(CopyTest, AnUntypedLeafIsWrittenAsAPageByEitherWalk) {
+  if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
+  // The pages root of a damaged file is a dictionary with neither /Type nor
+  // /Kids: it is taken for the one page, and whichever walk copies it (the
+  // tree walk of a forward range, the lookup of one page) writes a page.
+  PdfBuilder b;
+  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>").Object(2, "<< /MediaBox [0 0 200 200] >>");
+  long at = b.Xref("/Root 1 0 R");
+  b.StartXref(at);
+  std::string source = Write(b.text());
+  for (bool alone : {false, true}) {
+    std::string out = m_dir + (alone ? "/alone.pdf" : "/walk.pdf");
+    PdfOutput output;
+    ASSERT_TRUE(output.Create(out.c_str()));
+    PDFInput input;
+    input.subtreeMode = true;
+    ASSERT_TRUE(input.Open(source.c_str()));
+    EXPECT_TRUE(alone ? input.CopyPages(&output, 1, 1) : input.BeginCopy(&output, 1, -1)) << alone;
+    input.Close();
+    ASSERT_TRUE(output.Close());
+    std::string report;
+    EXPECT_TRUE(Checks(out, &report)) << alone << "\n" << report;
+    EXPECT_EQ(Pages(out), 1) << alone;
+    EXPECT_NE(Slurp(out).find("/Type /Page\r\n"), std::string::npos) << alone;
+  }
+}
