@@ -6,7 +6,7 @@ corpus may not have: object and cross-reference streams, incremental and
 hybrid files, damaged files whose cross-reference must be rebuilt, every
 decoding filter, indirect and wrong stream lengths,
 outlines, named destinations, link actions, form fields and threads. With
-qpdf at hand, encrypted copies are added too.
+qpdf at hand, encrypted copies (RC4, AES-128, AES-256) are added too.
 
 usage: make_seeds.py DIR
 """
@@ -377,11 +377,23 @@ def main():
     qpdf = shutil.which("qpdf")
     if qpdf:
         plain = os.path.join(out, "classic.pdf")
-        for name, options in (("encrypted-40.pdf", ["40"]),
-                              ("encrypted-128.pdf", ["128", "--use-aes=n"]),
-                              ("encrypted-128-aes.pdf", ["128", "--use-aes=y"])):
+        for name, options in (
+                ("encrypted-40.pdf", ["40"]),
+                ("encrypted-128.pdf", ["128", "--use-aes=n"]),
+                ("encrypted-128-aes.pdf", ["128", "--use-aes=y"]),
+                # AES in object streams, metadata in the clear, both AES-256
+                # revisions: the crypt filters, password hashes and key
+                # unwrapping of the newer handlers.
+                ("encrypted-128-aes-objstm.pdf",
+                 ["128", "--use-aes=y", "--cleartext-metadata", "--", "--object-streams=generate"]),
+                ("encrypted-256.pdf", ["256"]),
+                ("encrypted-256-r5.pdf", ["256", "--force-R5"]),
+                ("encrypted-256-objstm.pdf",
+                 ["256", "--cleartext-metadata", "--", "--object-streams=generate"])):
+            if "--" not in options:
+                options = options + ["--"]
             subprocess.run([qpdf, "--allow-weak-crypto", "--encrypt", "", "owner"] + options +
-                           ["--", plain, os.path.join(out, name)], check=False,
+                           [plain, os.path.join(out, name)], check=False,
                            stderr=subprocess.DEVNULL)
         subprocess.run([qpdf, "--object-streams=generate", "--compress-streams=y", plain,
                         os.path.join(out, "qpdf-objstm.pdf")], check=False,

@@ -46,9 +46,11 @@ void CryptFilters::Read(const PdfValue& dict, int V) {
       if (name && name != kIdentity) m_table.emplace_back(name, MethodOf(filter));
     }
   }
-  auto named = [&](const char* key, CryptMethod fallback) {
+  // A /V 4 filter missing from /CF has always been read as RC4 here.
+  const CryptMethod missing = V == 4 ? CryptMethod::kRc4 : CryptMethod::kUnsupported;
+  auto named = [&](const char* key, CryptMethod absent) {
     const PdfValue* name = dict.Get(key);
-    return name && name->kind == ValueKind::Atom ? Named(name->text.view()) : fallback;
+    return name && name->kind == ValueKind::Atom ? Lookup(name->text.view(), missing) : absent;
   };
   m_streams = named("/StmF", CryptMethod::kIdentity);
   m_strings = named("/StrF", CryptMethod::kIdentity);
@@ -62,12 +64,15 @@ void CryptFilters::Read(const PdfValue& dict, int V) {
 }
 
 CryptMethod CryptFilters::Named(std::string_view name) const {
+  return Lookup(name, CryptMethod::kUnsupported);
+}
+
+CryptMethod CryptFilters::Lookup(std::string_view name, CryptMethod missing) const {
   if (name == kIdentity) return CryptMethod::kIdentity;
   for (const auto& [filterName, method] : m_table) {
     if (filterName == name) return method;
   }
-  // A /V 4 filter missing from /CF has always been read as RC4 here.
-  return m_V == 4 ? CryptMethod::kRc4 : CryptMethod::kUnsupported;
+  return missing;
 }
 
 bool CryptFilters::Supported() const {

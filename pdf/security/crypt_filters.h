@@ -29,7 +29,8 @@ class CryptFilters {
   CryptMethod strings() const { return m_strings; }
   CryptMethod streams() const { return m_streams; }
   CryptMethod embeddedFiles() const { return m_embeddedFiles; }
-  // The filter of that name (with its "/"): /Identity, or an entry of /CF.
+  // The filter of that name (with its "/"), as a stream's own /Crypt filter
+  // names it: /Identity, or an entry of /CF.
   CryptMethod Named(std::string_view name) const;
   // True when strings, streams and embedded files are each in a cipher
   // this program decrypts.
@@ -40,6 +41,7 @@ class CryptFilters {
 
  private:
   CryptMethod MethodOf(const PdfValue* filter) const;
+  CryptMethod Lookup(std::string_view name, CryptMethod missing) const;
 
   int m_V = 0;
   std::vector<std::pair<std::string, CryptMethod>> m_table;

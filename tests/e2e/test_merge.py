@@ -534,6 +534,15 @@ class EncryptedInputTests(E2ETestCase):
                 self.assertRun(res, 22, stdout=protected_abort(e), stderr=b"")
                 self.assertFalse(self.path("out.pdf").exists())
 
+    def test_key_length_that_does_not_fit_v(self):
+        for name in fixtures.KEY_LENGTH_VARIANTS:
+            with self.subTest(name):
+                e = self.place(name, "e.pdf")
+                res = self.merge("-o", e, "out.pdf")
+                self.assertRun(res, 0, stdout=progress(e), stderr=b"")
+                self.assertValidPdf("out.pdf")
+                self.assertPages("out.pdf", source_pages(fixtures.info(name).twin), max_bad=0)
+
     def test_range_carries_over_a_protected_input(self):
         # Neither the range nor the outline switch is cleared by an input
         # skipped for its password.

@@ -246,6 +246,44 @@ _qpdf_variant("aes256_copy_forbidden_open_owner", "numbered3", 3,
               ["--encrypt", "", "", "256", "--extract=n", "--"],
               about="AES-256, copying forbidden, but the owner password is empty too")
 
+def _patched_variant(name, base, changes, about):
+    """A qpdf variant with its encryption dictionary edited in place (each
+    change keeps the length, so the offsets stay right)."""
+    def make(path, dep):
+        data = dep(base).read_bytes()
+        for old, new in changes:
+            assert len(old) == len(new) and data.count(old) == 1, (name, old)
+            data = data.replace(old, new)
+        path.write_bytes(data)
+    fx = REGISTRY[base]
+    # Damaged: readers differ on them, so qpdf and poppler are no oracle.
+    REGISTRY[name] = Fixture(name, make, fx.pages, kind="damaged", twin=fx.twin, deps=[base],
+                             about=about)
+
+
+# Stated key lengths that do not fit /V or the revision: the key length is
+# what /V implies, and the stated one where /V implies none that works.
+KEY_LENGTH_VARIANTS = ["rc4_r2_length128", "rc4_r2_v2_length128", "rc4_r3_v1",
+                       "rc4_v4_filter_length40", "rc4_v4_length40", "aes128_length40"]
+_patched_variant("rc4_r2_length128", "rc4_r2", [(b"/Length 40 /O", b"/Length 128/O")],
+                 "RC4 40-bit (/V 1, R 2) stating /Length 128")
+_patched_variant("rc4_r2_v2_length128", "rc4_r2",
+                 [(b"/Length 40 /O", b"/Length 128/O"), (b"/V 1 >>", b"/V 2 >>")],
+                 "RC4 40-bit of revision 2 stating /V 2 and /Length 128")
+_patched_variant("rc4_r3_v1", "rc4_r3", [(b"/V 2 >>", b"/V 1 >>")],
+                 "RC4 128-bit of revision 3 under /V 1, which implies 40 bits")
+_patched_variant("rc4_v4_filter_length40", "rc4_v4",
+                 [(b"/V2 /Length 16 >>", b"/V2 /Length 40 >>")],
+                 "RC4 crypt filter of /V 4 stating a /Length of 40")
+_patched_variant("rc4_v4_length40", "rc4_v4",
+                 [(b"/V2 /Length 16 >>", b"/V2            >>"),
+                  (b"/Length 128 /O", b"/Length 40  /O")],
+                 "RC4 crypt filter of /V 4 without a length, /Length 40 in the dictionary")
+_patched_variant("aes128_length40", "aes128",
+                 [(b"/AESV2 /Length 16 >>", b"/AESV2 /Length  5 >>"),
+                  (b"/Length 128 /O", b"/Length 40  /O")],
+                 "AES-128 stating 40-bit keys")
+
 # Every AES variant a merge meets, of documents with outlines, named
 # destinations, links, notes and form fields: (name, plain document).
 AES_VARIANTS = []

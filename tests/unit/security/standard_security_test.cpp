@@ -11,30 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "pdf/security/aes_cipher.h"
+#include "pdf/security/aes_data.h"
 #include "pdf/security/crypt_filters.h"
 #include "pdf/security/md5.h"
 #include "pdf/security/rc4.h"
 #include "pdf/syntax/pdf_value.h"
 #include "support/test_support.h"
+#include "unit/security/hex_bytes.h"
 
 namespace {
 
-DynString FromHex(const std::string& hex) {
-  std::string bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  }
-  return DynString(bytes.data(), static_cast<int>(bytes.size()));
-}
-
-std::string Hex(const unsigned char* bytes, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) {
-    s += "0123456789abcdef"[bytes[i] >> 4];
-    s += "0123456789abcdef"[bytes[i] & 15];
-  }
-  return s;
-}
+using hex_bytes::Hex;
+const auto FromHex = hex_bytes::RawFromHex;
 
 // What a test needs of one encrypted file.
 struct EncryptedFile {
@@ -45,6 +34,10 @@ struct EncryptedFile {
   std::string O, U, id0;  // hexadecimal
   int titleObject = 0;
   std::string title;  // hexadecimal, encrypted
+  // AES files (hexadecimal entries of revisions 5 and 6).
+  bool aes = false;
+  bool encryptMetadata = true;
+  std::string OE = "", UE = "", perms = "";
 };
 
 EncryptionFacts Facts(int P, int V, int keyBits, int R, const DynString& O, const DynString& U,
@@ -61,17 +54,28 @@ EncryptionFacts Facts(int P, int V, int keyBits, int R, const DynString& O, cons
 }
 
 void LoadInto(StandardSecurity& security, const EncryptedFile& file) {
-  security.Load(Facts(file.P, file.V, file.keyBits, file.R, FromHex(file.O), FromHex(file.U),
-                      FromHex(file.id0)));
+  EncryptionFacts facts = Facts(file.P, file.V, file.keyBits, file.R, FromHex(file.O),
+                                FromHex(file.U), FromHex(file.id0));
+  facts.encryptMetadata = file.encryptMetadata;
+  facts.OE = FromHex(file.OE);
+  facts.UE = FromHex(file.UE);
+  facts.perms = FromHex(file.perms);
+  security.Load(facts);
 }
 
 std::string DecryptTitle(const StandardSecurity& security, const EncryptedFile& file) {
-  unsigned char key[16];
+  unsigned char key[StandardSecurity::kMaxKeyLength];
   int keyLength = 0;
-  if (!security.ObjectKey(file.titleObject, 0, key, &keyLength)) return "<no key>";
+  if (!security.ObjectKey(file.titleObject, 0, key, &keyLength, file.aes)) return "<no key>";
   DynString title = FromHex(file.title);
-  Rc4::Crypt(key, keyLength, reinterpret_cast<unsigned char*>(title.data()), title.length());
-  return std::string(title.data(), title.length());
+  auto* bytes = reinterpret_cast<unsigned char*>(title.data());
+  if (!file.aes) {
+    Rc4::Crypt(key, keyLength, bytes, title.length());
+    return std::string(title.data(), title.length());
+  }
+  AesCipher aes;
+  int n = AesDecryptData(aes, key, keyLength, bytes, title.length(), bytes);
+  return n < 0 ? "<bad AES data>" : std::string(title.data(), n);
 }
 
 const char kTitle[] = "Secret title text";
@@ -218,6 +222,36 @@ TEST(StandardSecurity, UserPasswordDoublesAsOwnerPasswordUntilOneIsGiven) {
   EXPECT_EQ(security.ownerPassword(), "owner");
 }
 
+TEST(StandardSecurity, KeyLengthFollowsVWithTheStatedOneTriedSecond) {
+  struct Case {
+    const char* what;
+    const EncryptedFile* file;
+    int V, keyBits;
+    int keyLength;  // after the empty user password opened it
+  };
+  const std::vector<Case> cases = {
+      {"revision 2 is 40-bit whatever /V 2 and /Length say", &kR2Empty, 2, 128, 5},
+      {"/V 1 with /Length 128 is 40-bit", &kR2Empty, 1, 128, 5},
+      {"/V 4 is 128-bit whatever the length", &kR4Empty, 4, 40, 16},
+      {"a 128-bit key under /V 1 is found from /Length", &kR3Empty, 1, 128, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EncryptedFile file = *c.file;
+    file.V = c.V;
+    file.keyBits = c.keyBits;
+    StandardSecurity security;
+    LoadInto(security, file);
+    ASSERT_TRUE(security.SetUserPassword(""));
+    EXPECT_EQ(security.keyLength(), c.keyLength);
+    EXPECT_EQ(DecryptTitle(security, file), kTitle);
+    StandardSecurity owner;
+    LoadInto(owner, file);
+    ASSERT_TRUE(owner.SetOwnerPassword("owner"));
+    EXPECT_EQ(owner.keyLength(), c.keyLength);
+  }
+}
+
 TEST(StandardSecurity, ObjectKeyFollowsObjectNumberAndGeneration) {
   StandardSecurity security;
   LoadInto(security, kR2Empty);
@@ -344,8 +378,7 @@ TEST(CryptFilters, NameTheFilterOfAStreamAndTheKeyLengthTheyState) {
                                          "/StmF /StdCF >>"),
                4);
   EXPECT_EQ(filters.statedKeyBits(), 40);
-  filters.Read(*test_support::ParseValue("<< /CF << /StdCF << /CFM /V2 >> >> /StmF /StdCF >>"),
-               4);
+  filters.Read(*test_support::ParseValue("<< /CF << /StdCF << /CFM /V2 >> >> /StmF /StdCF >>"), 4);
   EXPECT_EQ(filters.statedKeyBits(), 0);
 }
 
@@ -434,6 +467,11 @@ class QpdfFiles : public ::testing::Test {
     file->R = std::atoi(ValueAfter(dict, "/R ").c_str());
     file->V = std::atoi(ValueAfter(dict, "/V ").c_str());
     file->keyBits = std::atoi(ValueAfter(dict, "/Filter /Standard /Length ").c_str());
+    file->aes = dict.find("/AESV") != std::string::npos;
+    file->encryptMetadata = dict.find("/EncryptMetadata false") == std::string::npos;
+    file->OE = ValueAfter(dict, "/OE ");
+    file->UE = ValueAfter(dict, "/UE ");
+    file->perms = ValueAfter(dict, "/Perms ");
     file->id0 = ValueAfter(pdf, "/ID ");
     size_t title = pdf.find("<< /Title <");
     if (title == std::string::npos) return false;
@@ -462,6 +500,15 @@ TEST_F(QpdfFiles, PasswordsAuthenticateAndTitleDecrypts) {
       {"", "owner", "128 --use-aes=n", 3},
       {longUser, longOwner, "128 --use-aes=n", 3},
       {"", "x", "128 --use-aes=n --force-V4", 4},
+      {"", "owner", "128 --use-aes=y", 4},
+      {"user", "owner", "128 --use-aes=y", 4},
+      // Metadata in the clear enters the key of revision 4.
+      {"", "owner", "128 --use-aes=y --cleartext-metadata", 4},
+      {"", "owner", "256 --force-R5", 5},
+      {"user", "owner", "256 --force-R5", 5},
+      {"", "owner", "256", 6},
+      {longUser, longOwner, "256", 6},
+      {"user", "owner", "256 --cleartext-metadata", 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options + " user '" + c.user + "'");
