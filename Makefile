@@ -38,8 +38,11 @@ CHECK_FUZZ_SECONDS ?= 30
 fuzz: deps
 	scripts/fuzz -t $(FUZZ_SECONDS) -j $(FUZZ_JOBS)
 
+# Only the program: a newcomer's first command should not wait for the tests.
 demo: deps
-	@$(MAKE) --no-print-directory build
+	@scripts/check-deps build
+	@cmake --preset release >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target mergepdf
 	@scripts/demo
 
 # Measurements against the peer tools; never part of `make check`.

@@ -49,6 +49,9 @@ class MergeApp : public Application {
   bool CopySelectedPages(class MergeInput& input);
   static bool InputChanged(class MergeInput& input);
   void ReportSystemError();
+  // The first line of a failed copy: the system's report when the system
+  // failed it, else what failed.
+  void ReportCopyFailure(MergeInput& input);
   void Progress(const char* text);
   void FlushProgress();
   void DiscardTemporary();

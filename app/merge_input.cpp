@@ -42,7 +42,7 @@ void MergeInput::OnPageLeaf(PdfObject& page) {
     std::snprintf(title, sizeof title, "page %d", n);
     // The second page of a pair is drawn on its partner's page.
     PdfObject& shown = completesPair ? *m_pending : page;
-    m_inputItem->AddItem(DynString(title), m_output->RefNum(shown.objNum, 0));
+    m_inputItem.AddItem(DynString(title), m_output->RefNum(shown.objNum, 0));
   }
   if (completesPair) {
     PdfObject& left = *m_pending;
@@ -81,7 +81,10 @@ void MergeInput::CombinePending(PdfObject& right) {
 }
 
 void MergeInput::PlanTwoUp(PdfObject& first) {
+  // What the plan cannot read, the copy meets and reports itself.
+  const int savedError = lastError;
   m_plan.Make(*this, first.objNum, lastPage - firstPage + 1);
+  lastError = savedError;
   // Whatever leads to a second page leads to the page it is drawn on.
   m_plan.ForEachPair([&](int left, int right) { m_output->ShareNumber(right, row, left); });
 }

@@ -10,12 +10,11 @@
 
 #include "app/two_up.h"
 #include "pdf/document/input_page_labels.h"
+#include "pdf/outlines/outline_node.h"
 #include "pdf/write/pdf_input.h"
 
 struct RunSettings;
 struct DocumentInfo;
-class OutlineRoot;
-class OutlineItem;
 class PdfOutput;
 class PageLabelRanges;
 
@@ -69,7 +68,7 @@ class MergeInput : public PDFInput {
   PdfOutput* m_output;
   OutlineRoot* m_root;
   std::string m_name;
-  OutlineItem* m_inputItem = nullptr;
+  OutlineItem m_inputItem;
   bool m_ownOutline = false;
   std::FILE* m_err = stderr;
   std::vector<int> m_pageMap;

@@ -104,6 +104,31 @@ void MergeApp::FlushProgress() {
   errno = error;
 }
 
+void MergeApp::ReportCopyFailure(MergeInput& input) {
+  if (errno != 0) {
+    ReportSystemError();
+    return;
+  }
+  FlushProgress();
+  switch (input.lastError) {
+    case kErrCatalog:
+      std::fputs("Error: the page tree cannot be read\n", m_err);
+      break;
+    case kErrNoPageCount:
+      std::fputs("Error: the page tree has no page count\n", m_err);
+      break;
+    case kErrBadIndex:
+      if (input.pageCursor == 0 && input.PageCount() <= 0)
+        std::fputs("Error: the document has no pages\n", m_err);
+      else
+        std::fprintf(m_err, "Error: the document has no page %d\n", input.missingPage);
+      break;
+    default:
+      std::fputs("Error: the pages cannot be copied\n", m_err);
+      break;
+  }
+}
+
 int32_t MergeApp::Run() {
   if (m_arguments.size() < 2) {
     Progress("Merge PDF Pages - A helper-program for Quelmoriz.\n\n");
@@ -182,6 +207,8 @@ int32_t MergeApp::Run() {
     input->copyObserver = m_output->BeginInputStructure(*input);
     const PdfOutput::PageMark pagesBefore = m_output->MarkPages();
     const size_t itemsBefore = m_outlineRoot ? m_outlineRoot->ChildCount() : 0;
+    // Set by the copy only if the system failed it.
+    errno = 0;
     bool copied = CopySelectedPages(*input) && !InputChanged(*input);
     if (copied) {
       m_output->MergeCatalog(*input, input->catalog.get());
@@ -199,7 +226,7 @@ int32_t MergeApp::Run() {
         input->lastError = EIO;
         errno = EIO;
       }
-      ReportSystemError();
+      ReportCopyFailure(*input);
       std::fprintf(m_err, "Error copying file, error=%d\n", input->lastError);
       m_resultCode = 1009;
     }

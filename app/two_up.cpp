@@ -166,9 +166,11 @@ void RenameInStreams(PDFInput& source, const std::vector<int>& streams,
     DynString original = buffer.bytes;
     RenameInContent(buffer, changes.data(), static_cast<int>(changes.size()));
     if (buffer.bytes.length() == before && buffer.bytes.view() == original.view()) continue;
-    // Written compressed, as the input most likely had it.
+    // Written compressed, as the input most likely had it; at zlib's
+    // fastest level, which costs a sixth of the default's time on page
+    // content for a fifth more bytes.
     DynString packed;
-    buffer.Deflate(packed);
+    buffer.Deflate(packed, 1);
     if (packed.length() > 0)
       held->value->ZRStreamValueAllocate(packed.data(), packed.length(), "/FlateDecode");
     else
@@ -327,10 +329,13 @@ void TwoUpPlan::Make(PDFInput& source, int first, int count) {
     PageAttributes attributes = above;
     attributes.Take(source, *node->value, true);
     PdfValue* kids = node->value->Get(kKids);
+    // /Kids through a reference: the array it names, else (as the copy
+    // takes it) the one kid it names.
     std::unique_ptr<PdfObject> kidsHolder;
     if (kids && kids->kind == ValueKind::Reference) {
       kidsHolder = source.ReadObject(kids->number);
-      kids = kidsHolder ? kidsHolder->value.get() : nullptr;
+      if (kidsHolder && kidsHolder->value && kidsHolder->value->IsArray())
+        kids = kidsHolder->value.get();
     }
     if (node->typeCode == kKindPages || (node->typeCode != kKindPage && kids)) {
       if (!kids) return;

@@ -1,6 +1,7 @@
 #include "base/diag.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/number_format.h"
@@ -124,4 +125,17 @@ int DiagPrintf(const char* format, ...) {
 
 void DiagPair(const char* message, const char* detail) {
   DiagPrintf("%s %s\n", message, detail);
+}
+
+void FileDiagLog::Write(std::string_view text) {
+  if (m_file) std::fwrite(text.data(), 1, text.size(), m_file);
+}
+
+bool InstallDebugLogFromEnvironment() {
+  const char* value = std::getenv("MERGEPDF_DEBUG");
+  if (!value || !*value || std::strcmp(value, "0") == 0) return false;
+  // Lives as long as the process; the log may be used up to its end.
+  static FileDiagLog log(stderr);
+  InstallDiagLog(&log);
+  return true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,21 @@ int DiagPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // printf subset of the diagnostic log; writes at most size - 1 bytes and a NUL.
 int FormatDiag(char* out, int size, const char* format, va_list args);
 void DiagPair(const char* message, const char* detail);
+
+// Writes every diagnostic to a C stream as it comes.
+class FileDiagLog : public DiagLog {
+ public:
+  explicit FileDiagLog(std::FILE* file) : m_file(file) {}
+  void Write(std::string_view text) override;
+
+ private:
+  std::FILE* m_file;
+};
+
+// Installs a log on standard error when the environment variable
+// MERGEPDF_DEBUG is set to anything but an empty text or "0", so that a user
+// can see why an input was skipped; true when it did.
+bool InstallDebugLogFromEnvironment();
 
 // Collects every diagnostic while it lives; restores the previous log after.
 class DiagCapture : public DiagLog {

@@ -260,7 +260,7 @@ int FileStream::Close() {
 int32_t FileStream::Read(void* buffer, int32_t n) {
   if (!buffer || n <= 0) return 0;
   if (m_map) {
-    int64_t rest = m_mapSize - m_readPos;
+    int64_t rest = mapping_guard::Faulted(m_guardSlot) ? 0 : m_mapSize - m_readPos;
     if (rest <= 0) {
       m_endFlag = true;
       return 0;
@@ -319,7 +319,7 @@ int64_t FileStream::Tell() {
 }
 
 int FileStream::ReadByte() {
-  if (m_map && m_readPos < m_mapSize) {
+  if (m_map && m_readPos < m_mapSize && !mapping_guard::Faulted(m_guardSlot)) {
     m_endFlag = false;
     return m_map[m_readPos++];
   }
@@ -376,7 +376,9 @@ bool FileStream::InputChanged() {
 }
 
 const unsigned char* FileStream::View(int64_t* available) {
-  int64_t rest = m_map ? m_mapSize - m_readPos : 0;
+  // Past a fault the mapping reads as zeros: every later read of the input
+  // ends at once instead of scanning them.
+  int64_t rest = m_map && !mapping_guard::Faulted(m_guardSlot) ? m_mapSize - m_readPos : 0;
   if (available) *available = rest > 0 ? rest : 0;
   return rest > 0 ? m_map + m_readPos : nullptr;
 }

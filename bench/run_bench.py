@@ -65,7 +65,15 @@ def commands(workload, mergepdf, out):
     cut = workload.get("range")
     result = []
     ranged = ["-r:%d-%d" % tuple(cut)] if cut else []
-    result.append(("mergepdf", [mergepdf, "-o"] + ranged + inputs + [out + "/mergepdf.pdf"], None))
+    extra = workload.get("args", [])
+    result.append(("mergepdf", [mergepdf, "-o"] + extra + ranged + inputs +
+                   [out + "/mergepdf.pdf"], None))
+    if extra:
+        # Switches no peer has: the plain merge of the same inputs instead.
+        result.append(("mergepdf without " + " ".join(extra),
+                       [mergepdf, "-o"] + ranged + inputs + [out + "/plain.pdf"], None))
+        result.append(("cat (floor)", ["cat"] + inputs, out + "/cat.pdf"))
+        return result
     if shutil.which("qpdf"):
         pages = []
         for name in inputs:

@@ -7,8 +7,8 @@ are kept, so a second `make bench` starts measuring at once.
 
   workloads.py [--dir DIR] [--corpus DIR]
 
-Needs Ghostscript (the 14-page paper) and qpdf (object streams, the one-page
-input). Prints the workloads it made as JSON on standard output.
+Needs Ghostscript (the 14-page paper) and qpdf (object streams, AES
+encryption, the one-page input). Prints the workloads it made as JSON on standard output.
 """
 
 import argparse
@@ -28,6 +28,9 @@ COPIES = 100
 ONE_PAGE_INPUTS = 1000
 BIG_PAGES = 10000
 BIG_RANGE = (2501, 7500)
+FORM_PAGES = 20
+FORM_ROWS = 12  # per page: a text field, a group of two, a radio pair per row
+FORM_COPIES = 100
 
 WORDS = (
     "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor "
@@ -83,6 +86,23 @@ def make_paper(path, work):
     os.remove(ps)
 
 
+def write_objects(path, bodies, catalog):
+    """A file of the objects 1..n (bodies by number) and a classic table."""
+    count = max(bodies) + 1
+    with open(path, "wb") as f:
+        f.write(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
+        offsets = [0] * count
+        for n in range(1, count):
+            offsets[n] = f.tell()
+            f.write(b"%d 0 obj\n" % n + bodies[n] + b"\nendobj\n")
+        xref = f.tell()
+        f.write(b"xref\n0 %d\n0000000000 65535 f \n" % count)
+        for n in range(1, count):
+            f.write(b"%010d 00000 n \n" % offsets[n])
+        f.write(b"trailer\n<< /Size %d /Root %d 0 R >>\nstartxref\n%d\n%%%%EOF\n" %
+                (count, catalog, xref))
+
+
 def make_big(path, pages):
     """A document of `pages` pages under a page tree of fan-out 10, one small
     Flate content stream per page, one shared font, a classic xref table."""
@@ -126,18 +146,66 @@ def make_big(path, pages):
         bodies[node] = (b"<< /Type /Pages /Kids [%s] /Count %d%s >>" %
                         (b" ".join(b"%d 0 R" % k for k in kids), count, up))
 
-    with open(path, "wb") as f:
-        f.write(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
-        offsets = [0] * next_num
-        for n in range(1, next_num):
-            offsets[n] = f.tell()
-            f.write(b"%d 0 obj\n" % n + bodies[n] + b"\nendobj\n")
-        xref = f.tell()
-        f.write(b"xref\n0 %d\n0000000000 65535 f \n" % next_num)
-        for n in range(1, next_num):
-            f.write(b"%010d 00000 n \n" % offsets[n])
-        f.write(b"trailer\n<< /Size %d /Root %d 0 R >>\nstartxref\n%d\n%%%%EOF\n" %
-                (next_num, catalog, xref))
+    write_objects(path, bodies, catalog)
+
+
+def make_form(path, pages, rows):
+    """A form of `pages` pages, each row of a page with a text field, a
+    group "rowN" with the terminal fields street and city, and a radio
+    group of two widgets; every widget has an appearance stream on the
+    shared font, as form producers write them."""
+    bodies = {}
+    nums = iter(range(1, 10 ** 7))
+    catalog, pages_root, helv, form = next(nums), next(nums), next(nums), next(nums)
+    bodies[helv] = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"
+    page_nums = [next(nums) for _ in range(pages)]
+    fields = []
+
+    def appearance(text):
+        num = next(nums)
+        data = b"/Tx BMC q 0.9 g 0 0 150 14 re f Q BT /Helv 10 Tf 2 3 Td (%s) Tj ET EMC\n" % text
+        bodies[num] = (b"<< /Type /XObject /Subtype /Form /BBox [0 0 150 14] "
+                       b"/Resources << /Font << /Helv %d 0 R >> >> /Length %d >>\nstream\n"
+                       % (helv, len(data)) + data + b"\nendstream")
+        return num
+
+    def widget(page, x, y, entries):
+        num = next(nums)
+        bodies[num] = (b"<< /Type /Annot /Subtype /Widget /Rect [%d %d %d %d] /P %d 0 R /F 4 "
+                       b"/DA (/Helv 10 Tf 0 g) %s /AP << /N %d 0 R >> >>"
+                       % (x, y, x + 150, y + 14, page, entries, appearance(b"%d %d" % (x, y))))
+        return num
+
+    for p, page in enumerate(page_nums):
+        annots = []
+        for r in range(rows):
+            y = 740 - 60 * r
+            tag = b"p%dr%d" % (p + 1, r + 1)
+            text = widget(page, 40, y, b"/FT /Tx /T (name_%s) /V (value %s)" % (tag, tag))
+            group = next(nums)
+            street = widget(page, 200, y, b"/Parent %d 0 R /T (street) /V (Main %s)" % (group, tag))
+            city = widget(page, 200, y - 20, b"/Parent %d 0 R /T (city) /V (Town %s)" % (group, tag))
+            bodies[group] = b"<< /FT /Tx /T (addr_%s) /Kids [%d 0 R %d 0 R] >>" % (tag, street, city)
+            radio = next(nums)
+            one = widget(page, 380, y, b"/Parent %d 0 R /AS /Off" % radio)
+            two = widget(page, 380, y - 20, b"/Parent %d 0 R /AS /Off" % radio)
+            bodies[radio] = (b"<< /FT /Btn /Ff 49152 /T (choice_%s) /V /Off /Kids [%d 0 R %d 0 R] >>"
+                             % (tag, one, two))
+            annots += [text, street, city, one, two]
+            fields += [text, group, radio]
+        content = next(nums)
+        data = zlib.compress(b"BT /Helv 18 Tf 40 780 Td (Form page %d) Tj ET\n" % (p + 1))
+        bodies[content] = (b"<< /Length %d /Filter /FlateDecode >>\nstream\n" % len(data) + data +
+                           b"\nendstream")
+        bodies[page] = (b"<< /Type /Page /Parent %d 0 R /MediaBox [0 0 612 792] /Contents %d 0 R "
+                        b"/Resources << /Font << /Helv %d 0 R >> >> /Annots [%s] >>"
+                        % (pages_root, content, helv, b" ".join(b"%d 0 R" % a for a in annots)))
+    bodies[pages_root] = b"<< /Type /Pages /Kids [%s] /Count %d >>" % (
+        b" ".join(b"%d 0 R" % n for n in page_nums), pages)
+    bodies[form] = (b"<< /Fields [%s] /DR << /Font << /Helv %d 0 R >> >> /DA (/Helv 0 Tf 0 g) "
+                    b"/NeedAppearances false >>" % (b" ".join(b"%d 0 R" % f for f in fields), helv))
+    bodies[catalog] = b"<< /Type /Catalog /Pages %d 0 R /AcroForm %d 0 R >>" % (pages_root, form)
+    write_objects(path, bodies, catalog)
 
 
 def copies(source, directory, stem, count):
@@ -183,7 +251,14 @@ def main():
     one = ensure(os.path.join(src, "one-page.pdf"),
                  lambda out: subprocess.run(["qpdf", "--empty", "--pages", paper, "1", "--", out],
                                             check=True))
+    aes = {}
+    for bits, extra in ((128, ["--use-aes=y"]), (256, [])):
+        aes[bits] = ensure(os.path.join(src, "paper-aes%d.pdf" % bits),
+                           lambda out, bits=bits, extra=extra: subprocess.run(
+                               ["qpdf", "--encrypt", "", "owner", str(bits)] + extra
+                               + ["--", paper, out], check=True))
     big = ensure(os.path.join(src, "big-10000.pdf"), make_big, BIG_PAGES)
+    form = ensure(os.path.join(src, "form-%d.pdf" % FORM_PAGES), make_form, FORM_PAGES, FORM_ROWS)
     big_objstm = ensure(os.path.join(src, "big-10000-objstm.pdf"),
                         lambda out: subprocess.run(["qpdf", "--object-streams=generate", big, out],
                                                    check=True))
@@ -205,6 +280,13 @@ def main():
     names = copies(paper, os.path.join(work, "paper"), "paper", COPIES)
     workloads.append({"name": "paper x10", "inputs": names[:10], "pages": 14 * 10})
     workloads.append({"name": "paper x100", "inputs": names, "pages": 14 * COPIES})
+    # No peer places pages two-up; the same merge without -2 stands beside it.
+    workloads.append({"name": "paper x100, two-up", "inputs": names, "args": ["-2"],
+                      "pages": 7 * COPIES})
+    for bits in (128, 256):
+        names = copies(aes[bits], os.path.join(work, "aes%d" % bits), "aes%d-" % bits, COPIES)
+        workloads.append({"name": "AES-%d paper x100" % bits, "inputs": names,
+                          "pages": 14 * COPIES})
     names = copies(objstm, os.path.join(work, "objstm"), "objstm", COPIES)
     workloads.append({"name": "objstm paper x100", "inputs": names, "pages": 14 * COPIES})
     names = copies(one, os.path.join(work, "one-page"), "one", ONE_PAGE_INPUTS)
@@ -212,6 +294,9 @@ def main():
     workloads.append({"name": "10000 pages, all", "inputs": [big], "pages": BIG_PAGES})
     workloads.append({"name": "10000 pages, %d-%d" % BIG_RANGE, "inputs": [big],
                       "range": list(BIG_RANGE), "pages": BIG_RANGE[1] - BIG_RANGE[0] + 1})
+    names = copies(form, os.path.join(work, "form"), "form", FORM_COPIES)
+    workloads.append({"name": "form x10", "inputs": names[:10], "pages": FORM_PAGES * 10})
+    workloads.append({"name": "form x100", "inputs": names, "pages": FORM_PAGES * FORM_COPIES})
     json.dump({"dir": work, "workloads": workloads,
                "read": {"generated": [big, big_objstm]}}, sys.stdout, indent=1)
     print()

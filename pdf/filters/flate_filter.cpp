@@ -68,11 +68,11 @@ DecodeStatus DecodeFlate(const unsigned char* data, int length, DynString& out, 
   return DecodeStatus::kCorrupt;
 }
 
-void Deflate(const unsigned char* data, int length, DynString& result) {
+void Deflate(const unsigned char* data, int length, DynString& result, int level) {
   result.Clear();
   if (!data || length < 0) length = 0;
   z_stream zs{};
-  if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+  if (deflateInit2(&zs, level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     DiagPrintf("deflate error\n");
     return;
   }

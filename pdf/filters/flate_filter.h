@@ -14,4 +14,5 @@ DecodeStatus DecodeFlate(const unsigned char* data, int length, DynString& out,
 // Compresses data into result (cleared first) as a zlib stream followed by one
 // line feed. result stays empty when the compressed form does not fit in
 // length + 1000 bytes or zlib fails; the caller then writes the data as is.
-void Deflate(const unsigned char* data, int length, DynString& result);
+// `level` is zlib's (-1 its default, 1 the fastest).
+void Deflate(const unsigned char* data, int length, DynString& result, int level = -1);

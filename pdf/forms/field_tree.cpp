@@ -1,6 +1,8 @@
 #include "pdf/forms/field_tree.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "pdf/read/pdf_object.h"
@@ -16,6 +18,84 @@ PdfValue* ReadNode(PDFInput& source, int number, std::unique_ptr<PdfObject>& tem
   if (number <= 0 || number >= source.ObjectCount()) return nullptr;
   temporary = source.ReadObject(number);
   return temporary ? temporary->value.get() : nullptr;
+}
+
+bool IsDelimiter(unsigned char c) {
+  switch (c) {
+    case '(':
+    case ')':
+    case '<':
+    case '>':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+    case '/':
+    case '%':
+      return true;
+    default:
+      return c <= ' ';
+  }
+}
+
+enum class Kids { kNone, kSome, kUnknown };
+
+// Whether the object's own text holds a /Kids key, told from its bytes
+// without parsing it: most objects of a form are widgets, which have none.
+// Unknown whenever the text cannot be looked at as it stands in the file
+// (in an object stream, encrypted, already read).
+Kids KidsInText(PDFInput& source, int number) {
+  if (source.decryptor || source.Cached(number) || !source.SeekObject(number))
+    return Kids::kUnknown;
+  int64_t available = 0;
+  const unsigned char* p = source.InputView(&available);
+  if (!p || available <= 0) return Kids::kUnknown;
+  const unsigned char* end = p + available;
+  // The view must start at this object's header, "N G obj".
+  int n = 0;
+  const unsigned char* q = p;
+  while (q < end && *q >= '0' && *q <= '9' && n < 100000000) n = n * 10 + (*q++ - '0');
+  if (n != number || q == p) return Kids::kUnknown;
+  while (q < end && *q <= ' ') ++q;
+  while (q < end && *q >= '0' && *q <= '9') ++q;
+  while (q < end && *q <= ' ') ++q;
+  if (end - q < 3 || std::memcmp(q, "obj", 3) != 0) return Kids::kUnknown;
+  q += 3;
+  auto at = [&](std::string_view word) {
+    size_t length = word.size();
+    return static_cast<size_t>(end - q) >= length && std::memcmp(q, word.data(), length) == 0 &&
+           (static_cast<size_t>(end - q) == length || IsDelimiter(q[length]));
+  };
+  while (q < end) {
+    unsigned char c = *q;
+    if (c == '(') {
+      // A literal string may hold any text; its parentheses balance.
+      int depth = 0;
+      for (; q < end; ++q) {
+        if (*q == '\\') {
+          ++q;
+        } else if (*q == '(') {
+          ++depth;
+        } else if (*q == ')' && --depth == 0) {
+          break;
+        }
+      }
+      if (q < end) ++q;
+    } else if (c == '%') {
+      while (q < end && *q != '\n' && *q != '\r') ++q;
+    } else if (c == '/') {
+      const unsigned char* name = ++q;
+      while (q < end && !IsDelimiter(*q)) ++q;
+      if (q - name == 4 && std::memcmp(name, "Kids", 4) == 0) return Kids::kSome;
+    } else if (c == 'e' && at("endobj")) {
+      return Kids::kNone;
+    } else if (c == 's' && at("stream")) {
+      return Kids::kNone;
+    } else {
+      ++q;
+    }
+  }
+  return Kids::kUnknown;
 }
 
 // Pushes the references of a /Kids (or /Fields) array in reverse, so that
@@ -71,15 +151,25 @@ void FieldTree::Read(PDFInput& source) {
     // A field listed twice (or a loop in the tree) is taken where it was
     // met first.
     if (m_index.count(number)) continue;
+    const Kids kids = KidsInText(source, number);
+    if (kids == Kids::kNone) {
+      m_index.emplace(number, m_nodes.size());
+      m_nodes.push_back(Node{number, parent, false});
+      continue;
+    }
+    // A field with kids is kept in the source's cache, where the copy
+    // finds it again: they are few beside the widgets. What could be a
+    // widget is read and let go.
     std::unique_ptr<PdfObject> temporary;
-    PdfValue* node = ReadNode(source, number, temporary);
+    PdfObject* held = kids == Kids::kSome ? source.Fetch(number) : nullptr;
+    PdfValue* node = held ? held->value.get() : ReadNode(source, number, temporary);
     if (!node || !node->IsDictionary()) continue;
     std::unique_ptr<PdfObject> kidsHolder;
-    PdfValue* kids = Resolve(source, node->Get(kKids), kidsHolder);
-    const bool hasKids = kids && kids->IsArray();
+    PdfValue* array = Resolve(source, node->Get(kKids), kidsHolder);
+    const bool hasKids = array && array->IsArray();
     m_index.emplace(number, m_nodes.size());
     m_nodes.push_back(Node{number, parent, hasKids});
-    if (hasKids) PushKids(kids, number, stack);
+    if (hasKids) PushKids(array, number, stack);
   }
 }
 

@@ -18,84 +18,131 @@ int ReferencedNumber(const PdfValue* value) {
 
 }  // namespace
 
-// --- OutlineNode ------------------------------------------------------------
+// --- OutlineItem ------------------------------------------------------------
 
-OutlineNode::~OutlineNode() {
-  std::vector<std::unique_ptr<OutlineNode>> pending = std::move(children);
-  while (!pending.empty()) {
-    std::unique_ptr<OutlineNode> node = std::move(pending.back());
-    pending.pop_back();
-    for (std::unique_ptr<OutlineNode>& child : node->children) pending.push_back(std::move(child));
-    node->children.clear();
+OutlineItem OutlineItem::AddItem(const DynString& title, int page) {
+  if (!m_root || m_root->m_topLevel.empty() || m_root->m_topLevel.back() != m_index ||
+      IsContainer())
+    return OutlineItem();
+  PdfOutput* output = m_root->output;
+  if (!output) return OutlineItem();
+  // The page is translated before the bookmark takes a number, as the tree
+  // always did.
+  const int shown = output->RefNum(page, 0);
+  const int number = output->NewObjectNumber();
+  // A closed bookmark counts its children negatively.
+  OutlineRoot::AddClamped(m_root->m_entries[m_index].count, -1);
+  return m_root->Append(m_index, title, number, shown);
+}
+
+int OutlineItem::number() const {
+  return m_root ? m_root->m_entries[m_index].number : 0;
+}
+
+int OutlineItem::page() const {
+  return m_root ? m_root->m_entries[m_index].page : 0;
+}
+
+int32_t OutlineItem::count() const {
+  return m_root ? m_root->m_entries[m_index].count : 0;
+}
+
+int OutlineItem::next() const {
+  if (!m_root) return 0;
+  const OutlineRoot::Entry& entry = m_root->m_entries[m_index];
+  if (entry.topLevel) {
+    return entry.link + 1 < m_root->m_topLevel.size()
+               ? m_root->m_entries[m_root->m_topLevel[entry.link + 1]].number
+               : 0;
   }
+  const size_t after = m_index + size_t{1};
+  return after < m_root->m_entries.size() && !m_root->m_entries[after].topLevel
+             ? m_root->m_entries[after].number
+             : 0;
 }
 
-PdfOutput* OutlineNode::Output() const {
-  return root ? root->output : nullptr;
+int OutlineItem::prev() const {
+  if (!m_root) return 0;
+  const OutlineRoot::Entry& entry = m_root->m_entries[m_index];
+  if (entry.topLevel)
+    return entry.link > 0 ? m_root->m_entries[m_root->m_topLevel[entry.link - 1]].number : 0;
+  const OutlineRoot::Entry& before = m_root->m_entries[m_index - 1];
+  return before.topLevel ? 0 : before.number;
 }
 
-void OutlineNode::AddToCount(int n) {
-  // Only open nodes pass the change up, so the walk stops at the first
-  // closed node (or at the root).
-  for (OutlineNode* node = this; node; node = node->open ? node->parent : nullptr) {
-    int64_t changed = static_cast<int64_t>(node->count) + (node->open ? n : -int64_t{n});
-    constexpr int64_t kLimit = std::numeric_limits<int32_t>::max();
-    if (changed > kLimit) changed = kLimit;
-    if (changed < -kLimit) changed = -kLimit;
-    node->count = static_cast<int32_t>(changed);
-  }
+int OutlineItem::first() const {
+  if (!m_root) return 0;
+  if (IsContainer()) return m_root->m_containers.at(m_index).first;
+  return ChildCount() > 0 ? m_root->m_entries[m_index + 1].number : 0;
 }
 
-void OutlineNode::DropChildrenSince(size_t keep) {
-  if (children.size() <= keep) return;
-  const int dropped = static_cast<int>(children.size() - keep);
-  children.resize(keep);
-  // Every child counted 1 here when it was added; what its own children
-  // counted stayed with it, as it is closed.
-  AddToCount(-dropped);
-  if (!children.empty()) children.back()->SetNext(0);
+int OutlineItem::last() const {
+  if (!m_root) return 0;
+  if (IsContainer()) return m_root->m_containers.at(m_index).last;
+  return ChildCount() > 0 ? m_root->m_entries[m_root->SubtreeEnd(m_index) - 1].number : 0;
 }
 
-template <class Item>
-Item* OutlineNode::Adopt(std::unique_ptr<Item> item) {
-  if (!children.empty()) {
-    children.back()->SetNext(item->number);
-    item->prev = children.back()->number;
-  }
-  Item* added = item.get();
-  children.push_back(std::move(item));
-  return added;
+bool OutlineItem::IsContainer() const {
+  return m_root && m_root->m_containers.count(m_index) > 0;
 }
 
-OutlineItem* OutlineNode::AddItem(const DynString& title, int page) {
-  PdfOutput* output = Output();
-  if (!output) return nullptr;
-  auto item = std::make_unique<OutlineItem>(*this, title, output->NewObjectNumber(),
-                                            output->RefNum(page, 0));
-  AddToCount(1);
-  return Adopt(std::move(item));
+size_t OutlineItem::ChildCount() const {
+  if (!m_root || !m_root->m_entries[m_index].topLevel) return 0;
+  return m_root->SubtreeEnd(m_index) - m_index - 1;
 }
 
-OutlineContainer* OutlineNode::AddInputOutlines(PDFInput& input, const DynString& title, int page) {
-  PdfOutput* output = Output();
+// --- OutlineRoot ------------------------------------------------------------
+
+OutlineRoot::OutlineRoot(PdfOutput* outputDocument) : output(outputDocument) {
+  number = output ? output->CreateOutlines(true) : 0;
+}
+
+void OutlineRoot::AddClamped(int32_t& count, int64_t n) {
+  int64_t changed = static_cast<int64_t>(count) + n;
+  constexpr int64_t kLimit = std::numeric_limits<int32_t>::max();
+  if (changed > kLimit) changed = kLimit;
+  if (changed < -kLimit) changed = -kLimit;
+  count = static_cast<int32_t>(changed);
+}
+
+OutlineItem OutlineRoot::Append(uint32_t parent, const DynString& title, int itemNumber, int page) {
+  const uint32_t index = static_cast<uint32_t>(m_entries.size());
+  const bool top = parent == kTopLevel;
+  m_entries.push_back(Entry{itemNumber, page, 0, static_cast<uint32_t>(title.length()),
+                            top ? static_cast<uint32_t>(m_topLevel.size()) : parent, top});
+  if (top) m_topLevel.push_back(index);
+  m_titles.Append(title.data(), static_cast<size_t>(title.length()));
+  return OutlineItem(this, index);
+}
+
+OutlineItem OutlineRoot::AddItem(const DynString& title, int page) {
+  if (!output) return OutlineItem();
+  const int shown = output->RefNum(page, 0);
+  const int itemNumber = output->NewObjectNumber();
+  AddClamped(count, 1);
+  return Append(kTopLevel, title, itemNumber, shown);
+}
+
+OutlineItem OutlineRoot::AddInputOutlines(PDFInput& input, const DynString& title, int page) {
   int rootNumber = input.outlinesNum;
   // The tree can be copied only into the output the input is attached to,
   // and only once: a second copy would reuse the container's number.
   if (!output || rootNumber <= 0 || input.output != output || !input.CanCopy(rootNumber))
-    return nullptr;
+    return OutlineItem();
 
   // Read afresh, not through the cache: the copy walks and changes it.
   std::unique_ptr<PdfObject> outlineRoot = input.ReadObject(rootNumber);
-  if (!outlineRoot || !outlineRoot->value || !outlineRoot->value->IsDictionary()) return nullptr;
+  if (!outlineRoot || !outlineRoot->value || !outlineRoot->value->IsDictionary())
+    return OutlineItem();
   // Direct top-level items get objects first, so that /First and /Last
   // name objects as the container needs them to.
   OutlineCopier::SeparateChildren(input, *outlineRoot);
   const PdfValue* rootDict = outlineRoot->value.get();
   int firstNumber = ReferencedNumber(rootDict->Get(kFirst));
-  if (firstNumber <= 0) return nullptr;
+  if (firstNumber <= 0) return OutlineItem();
   // An unreadable first item leaves nothing to show; the caller then makes
   // a plain bookmark instead of a container pointing at a missing object.
-  if (!input.Cached(firstNumber) && !input.ReadObject(firstNumber)) return nullptr;
+  if (!input.Cached(firstNumber) && !input.ReadObject(firstNumber)) return OutlineItem();
   int lastNumber = ReferencedNumber(rootDict->Get("/Last"));
   const PdfValue* countValue = input.Resolve(rootDict->Get(kCount));
   bool hasCount = countValue && countValue->kind == ValueKind::Integer;
@@ -110,27 +157,113 @@ OutlineContainer* OutlineNode::AddInputOutlines(PDFInput& input, const DynString
   copier.CopyFrom(outlineRoot.get());
 
   int row = input.row;
-  auto container = std::make_unique<OutlineContainer>(*this, title, output->RefNum(rootNumber, row),
-                                                      output->RefNum(page, row), row);
-  AddToCount(1);
-  container->first = output->RefNum(firstNumber, row);
-  if (lastNumber > 0) container->last = output->RefNum(lastNumber, row);
-  if (hasCount) container->AddToCount(rootCount);
-  return Adopt(std::move(container));
+  const int containerNumber = output->RefNum(rootNumber, row);
+  const int shown = output->RefNum(page, row);
+  AddClamped(count, 1);
+  Container extra;
+  extra.row = row;
+  extra.first = output->RefNum(firstNumber, row);
+  if (lastNumber > 0) extra.last = output->RefNum(lastNumber, row);
+  OutlineItem container = Append(kTopLevel, title, containerNumber, shown);
+  // Closed, so the input's open count is stored negated.
+  if (hasCount) AddClamped(m_entries[container.m_index].count, -int64_t{rootCount});
+  m_containers.emplace(container.m_index, extra);
+  return container;
 }
 
-void OutlineNode::Write() {
-  PdfOutput* output = Output();
+uint32_t OutlineRoot::SubtreeEnd(uint32_t index) const {
+  const Entry& entry = m_entries[index];
+  if (!entry.topLevel) return index + 1;
+  return entry.link + 1 < m_topLevel.size() ? m_topLevel[entry.link + 1]
+                                            : static_cast<uint32_t>(m_entries.size());
+}
+
+void OutlineRoot::DropChildrenSince(size_t keep) {
+  if (m_topLevel.size() <= keep) return;
+  const uint32_t from = m_topLevel[keep];
+  int64_t titleBytes = 0;
+  for (size_t i = from; i < m_entries.size(); ++i) {
+    titleBytes += m_entries[i].titleLength;
+    m_containers.erase(static_cast<uint32_t>(i));
+  }
+  AddClamped(count, -static_cast<int64_t>(m_topLevel.size() - keep));
+  m_entries.resize(from);
+  m_topLevel.resize(keep);
+  m_titles.Truncate(m_titles.size() - titleBytes);
+}
+
+bool OutlineRoot::WriteEntry(uint32_t index, const DynString& title, int parentNumber) {
+  OutlineItem item(this, index);
+  const Entry& entry = m_entries[index];
+  const auto container = m_containers.find(index);
+  const bool isContainer = container != m_containers.end();
+  if (!output->BeginObject(entry.number, isContainer ? container->second.row : 0)) return false;
+  output->WriteToken("<<");
+  if (!isContainer) output->NewLine();
+  output->WriteToken("/Title");
+  output->WriteStringBytes(title);
+  output->NewLine();
+  if (int prev = item.prev(); prev != 0) {
+    output->WriteToken("/Prev");
+    output->WriteReference(prev, 0);
+    output->NewLine();
+  }
+  if (int next = item.next(); next != 0) {
+    output->WriteToken("/Next");
+    output->WriteReference(next, 0);
+    output->NewLine();
+  }
+  if (entry.page != 0) {
+    output->WriteToken("/Dest [");
+    output->WriteReference(entry.page, 0);
+    output->WriteToken("/XYZ null null null");
+    output->WriteToken("]");
+  }
+  output->NewLine();
+  output->WriteToken("/Parent");
+  output->WriteReference(parentNumber, 0);
+  output->NewLine();
+  if (isContainer) {
+    if (container->second.first != 0) {
+      output->WriteToken("/First");
+      output->WriteReference(container->second.first, 0);
+      output->NewLine();
+    }
+    if (container->second.last != 0) {
+      output->WriteToken("/Last");
+      output->WriteReference(container->second.last, 0);
+      output->NewLine();
+    }
+    output->WriteToken("/Count");
+    output->WriteInt(entry.count);
+  } else if (item.ChildCount() > 0) {
+    output->WriteToken("/First");
+    output->WriteReference(item.first(), 0);
+    output->NewLine();
+    output->WriteToken("/Last");
+    output->WriteReference(item.last(), 0);
+    output->NewLine();
+    output->WriteToken("/Count");
+    output->WriteInt(entry.count);
+    output->NewLine();
+  }
+  output->WriteToken(">>");
+  output->EndObj();
+  return true;
+}
+
+void OutlineRoot::Write() {
   if (!output || number == 0 || !output->BeginObject(number, 0)) return;
   output->WriteToken("<<");
   output->NewLine();
-  WriteEntries();
-  if (!children.empty()) {
+  output->WriteToken("/Type");
+  output->WriteToken("/Outlines");
+  if (!m_topLevel.empty()) {
     output->WriteToken("/First");
-    output->WriteReference(children.front()->number, 0);
+    output->WriteReference(m_entries[m_topLevel.front()].number, 0);
     output->NewLine();
     output->WriteToken("/Last");
-    output->WriteReference(children.back()->number, 0);
+    output->WriteReference(m_entries[m_topLevel.back()].number, 0);
     output->NewLine();
     output->WriteToken("/Count");
     output->WriteInt(count);
@@ -138,83 +271,27 @@ void OutlineNode::Write() {
   }
   output->WriteToken(">>");
   output->EndObj();
-  // The program's tree is at most three levels deep.
-  for (std::unique_ptr<OutlineNode>& child : children) child->Write();
-}
 
-// --- OutlineRoot ------------------------------------------------------------
-
-OutlineRoot::OutlineRoot(PdfOutput* outputDocument) : output(outputDocument) {
-  root = this;
-  open = true;
-  number = output ? output->CreateOutlines(true) : 0;
-}
-
-void OutlineRoot::WriteEntries() {
-  output->WriteToken("/Type");
-  output->WriteToken("/Outlines");
-}
-
-// --- OutlineItem ------------------------------------------------------------
-
-OutlineItem::OutlineItem(OutlineNode& parentNode, const DynString& itemTitle, int itemNumber,
-                         int itemPage)
-    : title(itemTitle), page(itemPage) {
-  number = itemNumber;
-  parent = &parentNode;
-  root = parentNode.root;
-}
-
-void OutlineItem::WriteEntries() {
-  PdfOutput* output = Output();
-  output->WriteToken("/Title");
-  output->WriteStringBytes(title);
-  output->NewLine();
-  if (prev != 0) {
-    output->WriteToken("/Prev");
-    output->WriteReference(prev, 0);
-    output->NewLine();
+  // Titles come back in the order they were set aside.
+  int64_t titleAt = 0;
+  DynString title;
+  int parentNumber = number;
+  bool parentWritten = true;
+  for (uint32_t i = 0; i < m_entries.size(); ++i) {
+    const Entry& entry = m_entries[i];
+    const char* bytes = m_titles.Read(titleAt, entry.titleLength);
+    titleAt += entry.titleLength;
+    if (entry.topLevel) {
+      parentNumber = number;
+      parentWritten = true;
+    } else if (!parentWritten) {
+      continue;  // its bookmark could not be begun: the subtree stays out
+    }
+    title = DynString(bytes ? bytes : "", bytes ? static_cast<int>(entry.titleLength) : 0);
+    const bool written = WriteEntry(i, title, parentNumber);
+    if (entry.topLevel) {
+      parentWritten = written;
+      parentNumber = entry.number;
+    }
   }
-  if (next != 0) {
-    output->WriteToken("/Next");
-    output->WriteReference(next, 0);
-    output->NewLine();
-  }
-  if (page != 0) {
-    output->WriteToken("/Dest [");
-    output->WriteReference(page, 0);
-    output->WriteToken("/XYZ null null null");
-    output->WriteToken("]");
-  }
-  output->NewLine();
-  output->WriteToken("/Parent");
-  output->WriteReference(parent->number, 0);
-  output->NewLine();
-}
-
-// --- OutlineContainer -------------------------------------------------------
-
-OutlineContainer::OutlineContainer(OutlineNode& parentNode, const DynString& itemTitle,
-                                   int itemNumber, int itemPage, int row)
-    : OutlineItem(parentNode, itemTitle, itemNumber, itemPage), sourceRow(row) {}
-
-void OutlineContainer::Write() {
-  PdfOutput* output = Output();
-  if (!output || number == 0 || !output->BeginObject(number, sourceRow)) return;
-  output->WriteToken("<<");
-  WriteEntries();
-  if (first != 0) {
-    output->WriteToken("/First");
-    output->WriteReference(first, 0);
-    output->NewLine();
-  }
-  if (last != 0) {
-    output->WriteToken("/Last");
-    output->WriteReference(last, 0);
-    output->NewLine();
-  }
-  output->WriteToken("/Count");
-  output->WriteInt(count);
-  output->WriteToken(">>");
-  output->EndObj();
 }

@@ -4,103 +4,124 @@
 //
 // Only the root is open, so the root's /Count is the number of its
 // children, and every item with children is closed with a negative /Count.
+//
+// A merge of many inputs makes a bookmark per input, so the tree is kept
+// compactly: one small entry per bookmark, in the order they are written
+// (the root, then each top-level bookmark followed by its children), with
+// the titles in a spill file. Siblings and parents follow from that order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <vector>
+#include <deque>
+#include <string>
+#include <unordered_map>
 
 #include "base/dyn_string.h"
+#include "base/spill_file.h"
 
 class OutlineRoot;
-class OutlineItem;
-class OutlineContainer;
 class PDFInput;
 class PdfOutput;
 
-class OutlineNode {
+// One bookmark of the tree: a handle into its root, valid while the root
+// lives (and the bookmark is not dropped). A default handle names none.
+class OutlineItem {
  public:
-  OutlineNode(const OutlineNode&) = delete;
-  OutlineNode& operator=(const OutlineNode&) = delete;
-  // Frees the subtree without recursing once per level.
-  virtual ~OutlineNode();
+  OutlineItem() = default;
+  explicit operator bool() const { return m_root != nullptr; }
 
-  // Writes this node and its subtree; a node that cannot be begun is left
-  // out together with its subtree (the error stays on the output).
-  virtual void Write();
-  virtual void WriteEntries() = 0;
-  virtual void SetNext(int number) = 0;
+  // Appends a bookmark below this one, titled with the raw bytes `title`,
+  // showing `page` (a source number of the current input, translated
+  // through row 0, or a tagged output number; 0 for none). Only the newest
+  // top-level bookmark takes children; any other gives a null handle.
+  OutlineItem AddItem(const DynString& title, int page);
 
-  // Appends a bookmark titled with the raw bytes `title` that shows `page`
-  // (a source number of the current input, translated through row 0, or a
-  // tagged output number; 0 for none).
-  OutlineItem* AddItem(const DynString& title, int page);
-  // Copies the outline tree of `input` into the output now and appends a
-  // bookmark holding it, titled `title`, showing the input's page object
-  // `page`. Null, with nothing added, when the input has no usable outline.
-  OutlineContainer* AddInputOutlines(PDFInput& input, const DynString& title, int page);
-  // Open nodes pass the change on to their parent and add it; closed nodes
-  // subtract it.
-  void AddToCount(int n);
+  // Tagged output numbers (0: none) and the /Count to be written.
+  int number() const;
+  int page() const;
+  int32_t count() const;
+  int next() const;
+  int prev() const;
+  // A container's copied first and last items; a bookmark's first and last
+  // children.
+  int first() const;
+  int last() const;
+  bool IsContainer() const;
+  size_t ChildCount() const;
 
-  PdfOutput* Output() const;
-  // Bookmarks directly under this node.
-  size_t ChildCount() const { return children.size(); }
-  // Takes out the bookmarks added under this node after the first `keep`
-  // (with their subtrees), as if they had never been added.
-  void DropChildrenSince(size_t keep);
+ private:
+  friend class OutlineRoot;
+  OutlineItem(OutlineRoot* root, uint32_t index) : m_root(root), m_index(index) {}
 
-  int number = 0;  // tagged output number
-  std::vector<std::unique_ptr<OutlineNode>> children;
-  int32_t count = 0;
-  OutlineNode* parent = nullptr;
-  OutlineRoot* root = nullptr;
-  bool open = false;
-
- protected:
-  OutlineNode() = default;
-  // Chains the item behind the current last child and takes ownership.
-  template <class Item>
-  Item* Adopt(std::unique_ptr<Item> item);
+  OutlineRoot* m_root = nullptr;
+  uint32_t m_index = 0;
 };
 
-class OutlineRoot : public OutlineNode {
+class OutlineRoot {
  public:
   // Reserves the root's number with CreateOutlines, which enters it in the
   // catalog and asks for the outline to be shown.
   explicit OutlineRoot(PdfOutput* output);
+  OutlineRoot(const OutlineRoot&) = delete;
+  OutlineRoot& operator=(const OutlineRoot&) = delete;
 
-  void WriteEntries() override;
-  void SetNext(int /*number*/) override {}
+  // Appends a top-level bookmark (see OutlineItem::AddItem).
+  OutlineItem AddItem(const DynString& title, int page);
+  // Copies the outline tree of `input` into the output now and appends a
+  // top-level bookmark holding it, titled `title`, showing the input's page
+  // object `page`. Null, with nothing added, when the input has no usable
+  // outline.
+  OutlineItem AddInputOutlines(PDFInput& input, const DynString& title, int page);
+
+  // Top-level bookmarks.
+  size_t ChildCount() const { return m_topLevel.size(); }
+  OutlineItem Child(size_t k) { return OutlineItem(this, m_topLevel[k]); }
+  // Takes out the top-level bookmarks after the first `keep`, with their
+  // children, as if they had never been added.
+  void DropChildrenSince(size_t keep);
+
+  // Writes the root, then every bookmark in order; a bookmark that cannot
+  // be begun is left out together with its children (the error stays on
+  // the output).
+  void Write();
+
+  PdfOutput* Output() const { return output; }
 
   PdfOutput* output;
-};
+  int number = 0;     // tagged output number
+  int32_t count = 0;  // top-level bookmarks
 
-class OutlineItem : public OutlineNode {
- public:
-  OutlineItem(OutlineNode& parentNode, const DynString& itemTitle, int itemNumber, int itemPage);
+ private:
+  friend class OutlineItem;
 
-  void WriteEntries() override;
-  void SetNext(int number) override { next = number; }
+  static constexpr uint32_t kTopLevel = UINT32_MAX;
+  struct Entry {
+    int number;            // tagged
+    int page;              // tagged, 0 = no destination
+    int32_t count;         // written as /Count
+    uint32_t titleLength;  // bytes in the title spill
+    // Top-level: its place among the top-level bookmarks; a child: the
+    // index of its parent's entry.
+    uint32_t link;
+    bool topLevel;
+  };
+  // What a container adds: the copied items and the row they came through.
+  struct Container {
+    int first = 0;
+    int last = 0;
+    int row = 0;
+  };
 
-  DynString title;  // raw bytes
-  int page = 0;     // tagged output number of the page, 0 = no destination
-  int next = 0;     // tagged, 0 = none
-  int prev = 0;     // tagged, 0 = none
-};
+  OutlineItem Append(uint32_t parent, const DynString& title, int number, int page);
+  static void AddClamped(int32_t& count, int64_t n);
+  bool WriteEntry(uint32_t index, const DynString& title, int parentNumber);
+  // Index of the next top-level entry after `index`'s subtree, or the
+  // number of entries.
+  uint32_t SubtreeEnd(uint32_t index) const;
 
-// A bookmark whose children are an input's own outline items, already
-// written as ordinary copied objects. Its number is the translation of the
-// input's outline root, so that the copied top-level items' /Parent
-// references name it.
-class OutlineContainer : public OutlineItem {
- public:
-  OutlineContainer(OutlineNode& parentNode, const DynString& itemTitle, int itemNumber,
-                   int itemPage, int row);
-
-  void Write() override;
-
-  int first = 0;      // tagged number of the copied first top-level item
-  int last = 0;       // tagged number of the copied last top-level item
-  int sourceRow = 0;  // the translation row of the input it was copied from
+  std::deque<Entry> m_entries;
+  std::deque<uint32_t> m_topLevel;  // entry index of each top-level bookmark
+  std::unordered_map<uint32_t, Container> m_containers;
+  SpillFile m_titles;
 };

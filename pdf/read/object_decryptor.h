@@ -8,6 +8,8 @@ class ObjectDecryptor {
  public:
   virtual ~ObjectDecryptor() = default;
   // Decrypts every string of the holder's value and, once a password has
-  // authenticated, its stream data.
+  // authenticated, its stream data. Stream data may still lie in the input
+  // (PdfValue::BorrowStream): it is never changed there, the decrypted bytes
+  // go to a buffer of the value's own.
   virtual void DecryptObject(PdfObject& holder) = 0;
 };

@@ -10,6 +10,7 @@
 #include "base/file_stream.h"
 #include "base/number_format.h"
 #include "pdf/read/object_stream.h"
+#include "pdf/read/xref_rebuild.h"
 #include "pdf/read/xref_stream.h"
 #include "pdf/syntax/char_source.h"
 #include "pdf/syntax/pdf_codec.h"
@@ -117,6 +118,9 @@ void PdfFile::ResetForOpen() {
   acroForm = nullptr;
   std::vector<int64_t>().swap(m_index);
   xrefStream.reset();
+  m_rebuilt.reset();
+  m_rebuildTried = false;
+  m_tableDamaged = false;
   pages.Release();
   pageCursor = 0;
   decryptor.reset();
@@ -180,6 +184,60 @@ bool PdfFile::ReadDocument() {
   headerOffset = at;
   version = DynString(head + at + 5, got - at - 5 >= 3 ? 3 : (got - at - 5 > 0 ? got - at - 5 : 0));
 
+  if (OpenThroughXref()) {
+    if (PagesRootReadable()) return true;
+    // The cross-reference may lead astray where a scan finds the tree; if
+    // that does not help either, the document stays as it opened.
+    if (OpenRebuilt()) return true;
+    ClearIndex();
+    return OpenThroughXref();
+  }
+  // Without a usable cross-reference, trailer or catalog, the index is
+  // rebuilt from the objects in the file.
+  const int failure = lastError;
+  if (!stream ||
+      (failure != kErrXrefUnreadable && failure != kErrNoStartxref && failure != kErrCatalog))
+    return false;
+  if (OpenRebuilt()) return true;
+  lastError = failure;
+  return false;
+}
+
+void PdfFile::ClearIndex() {
+  m_tableDamaged = false;
+  std::vector<int64_t>().swap(m_index);
+  xrefStream.reset();
+  objectCount = rootNum = infoNum = encryptNum = 0;
+  encryptDict.reset();
+  fileId[0].Clear();
+  fileId[1].Clear();
+  catalog.reset();
+  acroForm = nullptr;
+  pagesRootNum = outlinesNum = threadsNum = destsNum = namesDestsNum = 0;
+  lastError = 0;
+}
+
+bool PdfFile::PagesRootReadable() {
+  PdfValue* pages = catalog ? catalog->Get(kPages) : nullptr;
+  if (!pages) return false;
+  if (pages->kind != ValueKind::Reference) return pages->IsDictionary();
+  PdfObject root(this);
+  return root.Read(this, pages->number) != 0 && root.value && root.value->IsDictionary();
+}
+
+bool PdfFile::OpenRebuilt() {
+  ClearIndex();
+  m_rebuildTried = true;
+  m_rebuilt.reset();
+  RebuiltIndex rebuilt;
+  if (!RebuildIndex(*this, rebuilt)) return false;
+  DiagPrintf("cross-reference rebuilt from %d objects found (%s)\n", rebuilt.objectsFound,
+             fileName.data());
+  xrefStream = std::move(rebuilt.index);
+  return TakeTrailer(std::move(rebuilt.trailer)) && PagesRootReadable();
+}
+
+bool PdfFile::OpenThroughXref() {
   // "startxref": search windows of 2048 bytes backwards from the end,
   // overlapping by 16 bytes.
   int64_t size = stream->Seek(0, 2);
@@ -233,6 +291,10 @@ bool PdfFile::ReadDocument() {
     lastError = kErrXrefUnreadable;
     return false;
   }
+  return TakeTrailer(std::move(trailer));
+}
+
+bool PdfFile::TakeTrailer(std::unique_ptr<PdfValue> trailer) {
   if (PdfValue* v = trailer->Get("/Size")) {
     int n = v->AsInt();
     if (n > kMaxObjects) n = kMaxObjects;
@@ -274,6 +336,7 @@ bool PdfFile::ReadDocument() {
   mode = 1;
   // A damaged table entry that the trailer outlived is no failure of the
   // document as a whole.
+  m_tableDamaged = lastError != 0;
   lastError = 0;
   return true;
 }
@@ -608,6 +671,8 @@ bool PdfFile::Close() {
       return false;
     }
     xrefStream.reset();
+    m_rebuilt.reset();
+    m_rebuildTried = false;
     mode = 0;
   }
   fileName.Clear();
@@ -663,25 +728,58 @@ bool PdfFile::ObjectExists(int objNum, int mapIndex) {
 std::unique_ptr<PdfObject> PdfFile::ReadObject(int objNum) {
   if (!SeekObject(objNum)) {
     std::unique_ptr<PdfObject> holder = NewObject(kKindOther, nullptr, 0, 0);
-    if (!ReadFromObjectStream(objNum, *holder)) return nullptr;
-    return holder;
+    if (ReadFromObjectStream(objNum, *holder)) return holder;
+    if (!SeekLostObject(objNum)) return nullptr;
   }
-  DocumentSource input(this, Tell());
-  PdfParser parser(&input, ' ', this);
-  // Encrypted data is changed in place when it is decrypted.
-  parser.borrowStreams = borrowStreams && input.Mapped() && !decryptor;
-  int found = parser.ParseObject();
-  if (found != objNum || objNum == 0) {
+  for (int attempt = 0;; ++attempt) {
+    DocumentSource input(this, Tell());
+    PdfParser parser(&input, ' ', this);
+    // A decryptor writes what it decrypts from borrowed data into the value's
+    // own buffer.
+    parser.borrowStreams = borrowStreams && input.Mapped();
+    int found = parser.ParseObject();
+    if (found == objNum && objNum != 0) {
+      int typeCode = PdfValue::TypeCode(parser.typeName);
+      int generation = parser.generation;
+      std::unique_ptr<PdfObject> holder =
+          NewObject(typeCode, parser.TakeRoot(), objNum, generation);
+      holder->offset = IndexOffset(objNum);
+      holder->endPosition = input.Position();
+      return holder;
+    }
     DiagPrintf("Read failed for id %ld\n", static_cast<long>(objNum));
     DiagPrintf("found %ld\n", static_cast<long>(found));
-    return nullptr;
+    if (attempt > 0 || objNum == 0 || !SeekRebuilt(objNum)) return nullptr;
   }
-  int typeCode = PdfValue::TypeCode(parser.typeName);
-  int generation = parser.generation;
-  std::unique_ptr<PdfObject> holder = NewObject(typeCode, parser.TakeRoot(), objNum, generation);
-  holder->offset = IndexOffset(objNum);
-  holder->endPosition = input.Position();
-  return holder;
+}
+
+bool PdfFile::SeekLostObject(int objNum) {
+  bool listed = xrefStream && xrefStream->EntryOffset(objNum) != 0;
+  return (listed || m_tableDamaged) && SeekRebuilt(objNum);
+}
+
+XrefStream* PdfFile::Rebuilt() {
+  if (!m_rebuildTried && stream && mode == 1) {
+    m_rebuildTried = true;
+    RebuiltIndex rebuilt;
+    if (RebuildIndex(*this, rebuilt)) {
+      DiagPrintf("cross-reference rebuilt from %d objects found (%s)\n", rebuilt.objectsFound,
+                 fileName.data());
+      m_rebuilt = std::move(rebuilt.index);
+    }
+  }
+  return m_rebuilt.get();
+}
+
+bool PdfFile::SeekRebuilt(int objNum) {
+  if (objNum <= 0) return false;
+  int64_t tried = IndexOffset(objNum);
+  if (tried == 0 && xrefStream) tried = xrefStream->OffsetOf(objNum);
+  XrefStream* rebuilt = Rebuilt();
+  int64_t offset = rebuilt ? rebuilt->OffsetOf(objNum) : 0;
+  if (offset <= 0 || offset == tried) return false;
+  Seek(offset);
+  return true;
 }
 
 namespace {
@@ -774,7 +872,12 @@ bool PdfFile::ReadFromObjectStream(int objNum, PdfObject& holder) {
   if (!objStm) return false;
   // A damaged index could name another member; never hand it out under
   // the number that was asked for.
-  return objStm->ReadObjectAt(xrefStream->IndexInStream(objNum), holder) && holder.objNum == objNum;
+  if (objStm->ReadObjectAt(xrefStream->IndexInStream(objNum), holder) && holder.objNum == objNum)
+    return true;
+  XrefStream* rebuilt = xrefStream.get() == m_rebuilt.get() ? nullptr : Rebuilt();
+  ObjectStream* other = rebuilt ? rebuilt->ObjectStreamFor(objNum) : nullptr;
+  return other && other != objStm &&
+         other->ReadObjectAt(rebuilt->IndexInStream(objNum), holder) && holder.objNum == objNum;
 }
 
 bool PdfFile::CollapseIndirectNumbers(PdfValue* value, int depth) {
@@ -822,18 +925,23 @@ std::unique_ptr<PdfValue> PdfFile::ResolveObject(int objNum, int* foundNum) {
   DepthGuard guard(t_nestedReads);
   int64_t saved = stream->Tell();
   std::unique_ptr<PdfValue> result;
-  if (SeekObject(objNum)) {
+  bool seeked = SeekObject(objNum);
+  if (!seeked) {
+    PdfObject holder(this);
+    if (ReadFromObjectStream(objNum, holder)) {
+      if (foundNum) *foundNum = holder.objNum;
+      result = std::move(holder.value);
+    } else {
+      seeked = SeekLostObject(objNum);
+    }
+  }
+  for (int attempt = 0; seeked; ++attempt) {
     DocumentSource input(this, Tell());
     PdfParser parser(&input, ' ', this);
     int found = parser.ParseObject();
     if (foundNum) *foundNum = found;
     result = parser.TakeRoot();
-  } else {
-    PdfObject holder(this);
-    if (ReadFromObjectStream(objNum, holder)) {
-      if (foundNum) *foundNum = holder.objNum;
-      result = std::move(holder.value);
-    }
+    seeked = found != objNum && attempt == 0 && SeekRebuilt(objNum);
   }
   stream->Seek(saved, 0);
   return result;

@@ -87,6 +87,15 @@ class PdfFile : public TokenWriter, public RawInput, public ObjectResolver {
   // Offset of objNum in the classic index, 0 when none.
   int64_t IndexOffset(int objNum) const;
   std::unique_ptr<PdfObject> ReadObject(int objNum);
+  // For an object whose cross-reference entry led to another object or to
+  // none: moves the input to where an index rebuilt from a scan of the file
+  // (made on the first need) puts objNum. False when that index holds no
+  // other place in the file for it.
+  bool SeekRebuilt(int objNum);
+  // The same for an object that no entry leads to: when a cross-reference
+  // stream lists it (and its object stream failed), or when a damaged
+  // table may have lost its entry.
+  bool SeekLostObject(int objNum);
   bool ReadFromObjectStream(int objNum, PdfObject& holder);
   // The page object number of a destination object written as "[P G R ...]"
   // or "<< /D [P G R ...] ... >>" in the document's own text, matched on its
@@ -142,6 +151,21 @@ class PdfFile : public TokenWriter, public RawInput, public ObjectResolver {
   static int NextSerial();
 
  protected:
+  // Header found: the cross-reference from "startxref" on, the trailer and
+  // the catalog.
+  bool OpenThroughXref();
+  // The same from an index rebuilt by scanning the file.
+  bool OpenRebuilt();
+  // The trailer facts and the catalog.
+  bool TakeTrailer(std::unique_ptr<PdfValue> trailer);
+  bool PagesRootReadable();
+  void ClearIndex();
+  XrefStream* Rebuilt();
+  std::unique_ptr<XrefStream> m_rebuilt;
+  bool m_rebuildTried = false;
+  // A table entry was damaged: the entries behind it are lost.
+  bool m_tableDamaged = false;
+
   void ResetForOpen();
   void AdoptCatalog(std::unique_ptr<PdfValue> clone);
   bool FailOpen(int code);

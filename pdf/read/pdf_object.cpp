@@ -25,24 +25,29 @@ std::unique_ptr<PdfObject> PdfObject::NewHolder(std::unique_ptr<PdfValue> v) {
 
 int PdfObject::Read(PdfFile* source, int number) {
   if (!source) return 0;
-  if (!source->SeekObject(number)) return source->ReadFromObjectStream(number, *this) ? 2 : 0;
-  DocumentSource input(source, source->Tell());
-  PdfParser parser(&input, ' ', source);
-  int found = parser.ParseObject();
-  if (found != number || number == 0) {
+  if (!source->SeekObject(number)) {
+    if (source->ReadFromObjectStream(number, *this)) return 2;
+    if (!source->SeekLostObject(number)) return 0;
+  }
+  for (int attempt = 0;; ++attempt) {
+    DocumentSource input(source, source->Tell());
+    PdfParser parser(&input, ' ', source);
+    int found = parser.ParseObject();
+    if (found == number && number != 0) {
+      objNum = found;
+      generation = parser.generation;
+      typeCode = static_cast<uint8_t>(PdfValue::TypeCode(parser.typeName));
+      value = parser.TakeRoot();
+      offset = source->IndexOffset(number);
+      endPosition = input.Position();
+      file = source;
+      source->CollapseIndirectNumbers(value.get());
+      return 1;
+    }
     DiagPrintf("Read failed for id %ld\n", static_cast<long>(number));
     DiagPrintf("found %ld\n", static_cast<long>(found));
-    return 0;
+    if (attempt > 0 || number == 0 || !source->SeekRebuilt(number)) return 0;
   }
-  objNum = found;
-  generation = parser.generation;
-  typeCode = static_cast<uint8_t>(PdfValue::TypeCode(parser.typeName));
-  value = parser.TakeRoot();
-  offset = source->IndexOffset(number);
-  endPosition = input.Position();
-  file = source;
-  source->CollapseIndirectNumbers(value.get());
-  return 1;
 }
 
 bool PdfObject::Write(PdfFile* target, int mapIndex) {

@@ -68,6 +68,9 @@ XrefStream::XrefStream(std::unique_ptr<PdfValue> streamValue, PdfFile* document)
   ParseTable();
 }
 
+XrefStream::XrefStream(PdfFile* document, std::vector<Entry> entries, int size)
+    : PdfObject(document), m_entries(std::move(entries)), m_size(size) {}
+
 XrefStream::~XrefStream() = default;
 
 void XrefStream::ParseTable() {

@@ -52,12 +52,16 @@ class XrefStream : public PdfObject {
   int entryCount() const { return static_cast<int>(m_entries.size()); }
   int cachedStreamCount() const { return static_cast<int>(m_cache.size()); }
 
- private:
-  struct Entry {
+ struct Entry {
     int32_t number;
     int32_t index;   // -1 type 1; the index in the object stream for type 2
     int64_t offset;  // type 1 file offset; type 2 object-stream number
   };
+  // An index that no stream of the file holds (a rebuilt one): entries
+  // sorted by number, one per number; size is the highest number.
+  XrefStream(PdfFile* file, std::vector<Entry> entries, int size);
+
+ private:
 
   void ParseTable();
   const Entry* Find(int objNum) const;

@@ -1,5 +1,6 @@
 #include "pdf/security/rc4.h"
 
+#include <cstring>
 #include <utility>
 
 Rc4::Rc4(const unsigned char* key, int keyLength) {
@@ -14,13 +15,18 @@ Rc4::Rc4(const unsigned char* key, int keyLength) {
   }
 }
 
-void Rc4::Apply(unsigned char* data, int length) {
-  if (!m_keyed || !data) return;
+void Rc4::Apply(const unsigned char* in, unsigned char* out, int length) {
+  if (!in || !out) return;
+  if (!m_keyed) {
+    if (out != in) std::memcpy(out, in, static_cast<size_t>(length > 0 ? length : 0));
+    return;
+  }
   for (int k = 0; k < length; ++k) {
     m_i = static_cast<unsigned char>(m_i + 1);
     m_j = static_cast<unsigned char>(m_j + m_s[m_i]);
     std::swap(m_s[m_i], m_s[m_j]);
-    data[k] ^= m_s[static_cast<unsigned char>(m_s[m_i] + m_s[m_j])];
+    out[k] =
+        static_cast<unsigned char>(in[k] ^ m_s[static_cast<unsigned char>(m_s[m_i] + m_s[m_j])]);
   }
 }
 

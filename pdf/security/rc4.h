@@ -7,7 +7,9 @@ class Rc4 {
   // leaves the data unchanged.
   Rc4(const unsigned char* key, int keyLength);
   // Transforms length bytes in place, continuing the key stream.
-  void Apply(unsigned char* data, int length);
+  void Apply(unsigned char* data, int length) { Apply(data, data, length); }
+  // The same from in to out (the same buffer, or two apart).
+  void Apply(const unsigned char* in, unsigned char* out, int length);
 
   // One-shot form: a fresh key stream over data.
   static void Crypt(const unsigned char* key, int keyLength, unsigned char* data, int length);

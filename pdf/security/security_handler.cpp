@@ -1,9 +1,10 @@
 #include "pdf/security/security_handler.h"
 
 #include <memory>
-#include <string>
 
+#include "base/diag.h"
 #include "pdf/read/pdf_file.h"
+#include "pdf/security/aes_data.h"
 #include "pdf/security/rc4.h"
 #include "pdf/syntax/pdf_codec.h"
 #include "pdf/syntax/pdf_dict.h"
@@ -21,7 +22,64 @@ DynString RawBytes(const PdfValue* value) {
   return bytes;
 }
 
+bool IsAes(CryptMethod method) {
+  return method == CryptMethod::kAes128 || method == CryptMethod::kAes256;
+}
+
+unsigned char* Bytes(DynString& s) {
+  return reinterpret_cast<unsigned char*>(s.data());
+}
+
+// The first filter of /Filter or its parameters: the array's first element,
+// or the single value.
+PdfValue* FirstOf(PdfValue* value) {
+  return value && value->IsArray() ? value->FirstElement() : value;
+}
+
+// Drops the first filter (and its parameters) once the data is decrypted.
+void DropFirst(PdfValue& stream, int slot) {
+  PdfValue* list = stream.Get(slot);
+  if (!list) return;
+  if (list->IsArray() && list->ElementCount() > 1) {
+    list->SetFirstElement(std::move(list->first->m_nextEl));
+  } else {
+    stream.dict->RemoveEntry(slot);
+  }
+}
+
 }  // namespace
+
+class SecurityHandler::ObjectKeys {
+ public:
+  ObjectKeys(const StandardSecurity& security, const PdfObject& holder)
+      : m_security(security), m_objNum(holder.objNum), m_generation(holder.generation) {}
+
+  // Null while no password has authenticated.
+  const unsigned char* For(CryptMethod method, int* length) {
+    Key& key = m_keys[method == CryptMethod::kAes128 ? 1 : 0];
+    if (!key.computed) {
+      key.ok = m_security.ObjectKey(m_objNum, m_generation, key.bytes, &key.length,
+                                    method == CryptMethod::kAes128);
+      key.computed = true;
+    }
+    *length = key.length;
+    return key.ok ? key.bytes : nullptr;
+  }
+  int objNum() const { return m_objNum; }
+
+ private:
+  struct Key {
+    unsigned char bytes[StandardSecurity::kMaxKeyLength];
+    int length = 0;
+    bool computed = false;
+    bool ok = false;
+  };
+
+  const StandardSecurity& m_security;
+  int m_objNum;
+  int m_generation;
+  Key m_keys[2];
+};
 
 bool SecurityHandler::ReadEncryptDict() {
   std::unique_ptr<PdfObject> holder;
@@ -38,81 +96,175 @@ bool SecurityHandler::ReadEncryptDict() {
     PdfValue* v = dict->Get(key);
     return v ? v->AsInt() : fallback;
   };
-  int V = integer("/V", 0);
-  int keyBits = V > 1 ? integer("/Length", 40) : 40;
-  int R = integer("/R", 2);
-  m_decryptable = false;
-  if (V == 4) {
-    // Crypt filters: each of /StmF and /StrF names one, /Identity meaning
-    // the data is not encrypted at all.
-    PdfValue* filters = dict->Get("/CF");
-    auto method = [&](const char* which, bool* encrypted) {
-      PdfValue* name = dict->Get(which);
-      std::string filter = name ? std::string(name->text.view()) : "/Identity";
-      *encrypted = filter != "/Identity";
-      if (!*encrypted) return true;
-      PdfValue* cf = filters && filters->IsDictionary() ? filters->Get(filter.c_str()) : nullptr;
-      PdfValue* cfm = cf && cf->IsDictionary() ? cf->Get("/CFM") : nullptr;
-      std::string m = cfm ? std::string(cfm->text.view()) : "/None";
-      if (PdfValue* length = cf && cf->IsDictionary() ? cf->Get("/Length") : nullptr) {
-        int n = length->AsInt();
-        if (n > 0 && n <= 16) keyBits = n * 8;  // crypt filters give bytes
-        if (n > 16) keyBits = n;
-      }
-      return StandardSecurity::UsesRc4Only(4, m == "/None" ? "/V2" : m);
-    };
-    bool streamsOk = method("/StmF", &m_streams);
-    bool stringsOk = method("/StrF", &m_strings);
-    m_decryptable = streamsOk && stringsOk;
-  } else {
-    m_decryptable = StandardSecurity::UsesRc4Only(V, "");
-  }
+  EncryptionFacts facts;
+  facts.P = integer("/P", 0);
+  facts.V = integer("/V", 0);
+  facts.R = integer("/R", 2);
+  m_filters.Read(*dict, facts.V);
+  int keyBits = integer("/Length", 40);
+  if (facts.V == 4 && m_filters.statedKeyBits()) keyBits = m_filters.statedKeyBits();
   if (keyBits < 40 || keyBits > 128) keyBits = keyBits < 40 ? 40 : 128;
-  m_security.Load(integer("/P", 0), V, keyBits, R, RawBytes(dict->Get("/O")),
-                  RawBytes(dict->Get("/U")), m_file->fileId[0]);
+  facts.keyBits = keyBits;
+  PdfValue* encryptMetadata = dict->Get("/EncryptMetadata");
+  facts.encryptMetadata = !(encryptMetadata && encryptMetadata->IsName("false"));
+  facts.O = RawBytes(dict->Get("/O"));
+  facts.U = RawBytes(dict->Get("/U"));
+  facts.OE = RawBytes(dict->Get("/OE"));
+  facts.UE = RawBytes(dict->Get("/UE"));
+  facts.perms = RawBytes(dict->Get("/Perms"));
+  facts.fileId0 = m_file->fileId[0];
+  // Metadata streams in the clear are a matter of the crypt filters' /V.
+  m_metadataInClear = facts.V >= 4 && !facts.encryptMetadata;
+  m_decryptable = m_filters.Supported();
+  m_security.Load(facts);
   return true;
 }
 
 void SecurityHandler::DecryptObject(PdfObject& holder) {
-  if (!holder.value) return;
-  unsigned char key[StandardSecurity::kMaxKeyLength];
-  int keyLength = 0;
-  if (!m_security.ObjectKey(holder.objNum, holder.generation, key, &keyLength)) return;
-  if (m_strings) DecryptStrings(holder.value.get(), key, keyLength, 0);
   PdfValue* value = holder.value.get();
-  if (m_streams && m_security.encryptionActive() && value->HasStream()) {
-    // Cross-reference streams are never encrypted.
-    PdfValue* type = value->Get(kType);
-    if (!(type && type->IsName("/XRef"))) {
-      value->OwnStream();
-      Rc4::Crypt(key, keyLength, reinterpret_cast<unsigned char*>(value->streamData->data()),
-                 value->streamData->length());
+  if (!value || !m_security.encryptionActive()) return;
+  // Neither the encryption dictionary nor a cross-reference stream is ever
+  // encrypted.
+  if (holder.objNum == m_file->encryptNum) return;
+  PdfValue* type = value->Get(kType);
+  if (type && type->IsName("/XRef")) return;
+  ObjectKeys keys(m_security, holder);
+  if (m_filters.strings() != CryptMethod::kIdentity)
+    DecryptStrings(value, m_filters.strings(), keys, 0);
+  if (value->HasStream()) DecryptStream(*value, keys);
+}
+
+CryptMethod SecurityHandler::StreamMethod(PdfValue& value, bool* ownFilter) const {
+  PdfValue* first = m_security.V() >= 4 ? FirstOf(value.Get(kFilter)) : nullptr;
+  *ownFilter = first && first->IsName("/Crypt");
+  if (*ownFilter) {
+    PdfValue* parms = FirstOf(value.Get("/DecodeParms"));
+    PdfValue* name = parms && parms->IsDictionary() ? parms->Get(kName) : nullptr;
+    return name && name->kind == ValueKind::Atom ? m_filters.Named(name->text.view())
+                                                 : CryptMethod::kIdentity;
+  }
+  PdfValue* type = value.Get(kType);
+  if (type && m_metadataInClear && type->IsName("/Metadata")) return CryptMethod::kIdentity;
+  if (type && type->IsName("/EmbeddedFile")) return m_filters.embeddedFiles();
+  return m_filters.streams();
+}
+
+void SecurityHandler::DecryptStream(PdfValue& value, ObjectKeys& keys) {
+  bool ownFilter = false;
+  const CryptMethod method = StreamMethod(value, &ownFilter);
+  if (method == CryptMethod::kUnsupported) {
+    DiagPrintf("DecryptObject: object %d names a crypt filter that cannot be decrypted\n",
+               keys.objNum());
+    return;
+  }
+  const int n = value.StreamSize();
+  if (method != CryptMethod::kIdentity && n > 0) {
+    int keyLength = 0;
+    const unsigned char* key = keys.For(method, &keyLength);
+    if (!key) return;
+    const unsigned char* data = reinterpret_cast<const unsigned char*>(value.StreamBytes());
+    // Data still in the input is decrypted into a buffer of the value's
+    // own, data of its own in place: either way the bytes are written once.
+    const bool borrowed = !value.streamData;
+    if (method == CryptMethod::kRc4) {
+      Rc4 rc4(key, keyLength);
+      if (borrowed) {
+        auto bytes = std::make_unique<DynString>();
+        char* out = bytes->ResizeForOverwrite(n);
+        if (!out) return;
+        rc4.Apply(data, reinterpret_cast<unsigned char*>(out), n);
+        value.AdoptStream(std::move(bytes));
+      } else {
+        rc4.Apply(Bytes(*value.streamData), n);
+      }
+    } else if (!DecryptAesStream(value, key, keyLength, keys.objNum())) {
+      return;
     }
+  }
+  if (ownFilter) {
+    DropFirst(value, kFilter);
+    if (int slot = value.dict->FindSlot("/DecodeParms"); slot >= 0) DropFirst(value, slot);
   }
 }
 
-void SecurityHandler::DecryptStrings(PdfValue* value, const unsigned char* key, int keyLength,
+void SecurityHandler::DecryptStrings(PdfValue* value, CryptMethod method, ObjectKeys& keys,
                                      int depth) {
   if (!value || depth > kMaxDepth) return;
   switch (value->kind) {
-    case ValueKind::String: {
-      DynString bytes = RawBytes(value);
-      Rc4::Crypt(key, keyLength, reinterpret_cast<unsigned char*>(bytes.data()), bytes.length());
-      DynString text;
-      EncodeString(bytes.data(), bytes.length(), text, 1);
-      value->text = std::move(text);
+    case ValueKind::String:
+      DecryptString(*value, method, keys);
       break;
-    }
     case ValueKind::Array:
       for (PdfValue* e = value->FirstElement(); e; e = e->NextSibling())
-        DecryptStrings(e, key, keyLength, depth + 1);
+        DecryptStrings(e, method, keys, depth + 1);
       break;
     case ValueKind::Dictionary:
       if (value->dict)
         for (int i = 0; i < value->dict->entryCount(); ++i)
-          DecryptStrings(value->dict->EntryAt(i), key, keyLength, depth + 1);
+          DecryptStrings(value->dict->EntryAt(i), method, keys, depth + 1);
       break;
     default:
       break;
   }
+}
+
+bool SecurityHandler::DecryptAesStream(PdfValue& value, const unsigned char* key, int keyLength,
+                                       int objNum) {
+  const unsigned char* data = reinterpret_cast<const unsigned char*>(value.StreamBytes());
+  const int n = value.StreamSize();
+  std::unique_ptr<DynString> bytes;
+  int plain = -1;
+  if (!value.streamData) {
+    bytes = std::make_unique<DynString>();
+    if (n >= AesCipher::kBlockLength && !bytes->ResizeForOverwrite(n - AesCipher::kBlockLength))
+      return false;
+    plain = AesDecryptData(m_aes, key, keyLength, data, n, Bytes(*bytes));
+  } else if (AesPlainLength(m_aes, key, keyLength, data, n) >= 0) {
+    // Data of the value's own is decrypted in place, so it is checked
+    // first: what cannot be decrypted stays as it was read.
+    bytes = std::move(value.streamData);
+    plain = AesDecryptData(m_aes, key, keyLength, data, n, Bytes(*bytes));
+    if (plain < 0) {
+      // The library failed halfway: the data is dropped rather than
+      // written half decrypted.
+      bytes->Resize(0);
+      value.AdoptStream(std::move(bytes));
+    }
+  }
+  if (plain < 0) {
+    DiagPrintf(
+        "DecryptObject: the AES data of the stream of object %d has a wrong length or padding; "
+        "left as read\n",
+        objNum);
+    return false;
+  }
+  bytes->Resize(plain);
+  value.AdoptStream(std::move(bytes));
+  return true;
+}
+
+bool SecurityHandler::DecryptString(PdfValue& value, CryptMethod method, ObjectKeys& keys) {
+  int keyLength = 0;
+  const unsigned char* key = keys.For(method, &keyLength);
+  if (!key) return false;
+  DynString bytes = RawBytes(&value);
+  if (IsAes(method)) {
+    if (bytes.empty()) return true;
+    // The value keeps its text until the decryption has succeeded.
+    int plain = AesDecryptData(m_aes, key, keyLength, Bytes(bytes), bytes.length(), Bytes(bytes));
+    if (plain < 0) {
+      DiagPrintf(
+          "DecryptObject: the AES data of a string of object %d has a wrong length or "
+          "padding; left as read\n",
+          keys.objNum());
+      return false;
+    }
+    bytes.Resize(plain);
+  } else {
+    Rc4::Crypt(key, keyLength, Bytes(bytes), bytes.length());
+  }
+  DynString text;
+  EncodeString(bytes.data(), bytes.length(), text, 1);
+  value.text = std::move(text);
+  return true;
 }

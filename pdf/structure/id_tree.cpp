@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "base/dyn_string.h"
-#include "pdf/write/sorted_tree_writer.h"
 #include "pdf/write/pdf_output.h"
+#include "pdf/write/sorted_tree_writer.h"
 
 void IdTree::Add(std::string_view id, int element) {
   m_entries.push_back(

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "pdf/write/sorted_tree_writer.h"
 #include "pdf/write/pdf_output.h"
+#include "pdf/write/sorted_tree_writer.h"
 
 void ParentTree::AddArray(int key, const std::vector<int>& elements) {
   m_entries.push_back(

@@ -16,8 +16,8 @@ class PdfValue;
 
 class StructKeyShifter : public CopyObserver {
  public:
-  // guardTree: keep the copy walk out of structure elements (for inputs
-  // that have a structure tree).
+  // guardTree: keep the copy walk out of structure elements and record
+  // where the pages went (for inputs that have a structure tree).
   StructKeyShifter(int offset, bool guardTree) : m_offset(offset), m_guardTree(guardTree) {}
 
   void BeforeWrite(PdfObject& holder, PDFInput& source) override;
@@ -39,7 +39,9 @@ class StructKeyShifter : public CopyObserver {
     int original;
   };
 
-  void Shift(PdfValue& dict, const char* key);
+  static constexpr int kMaxShifted = 2;
+
+  void Shift(PdfValue& dict, int slot);
 
   int m_offset;
   bool m_guardTree;
@@ -47,6 +49,6 @@ class StructKeyShifter : public CopyObserver {
   std::unordered_set<int> m_written;
   std::unordered_map<int, int> m_pages;
   // The entries raised on the object being written, restored after it.
-  Shifted m_shifted[2] = {};
+  Shifted m_shifted[kMaxShifted] = {};
   int m_shiftedCount = 0;
 };

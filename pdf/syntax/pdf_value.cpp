@@ -247,6 +247,21 @@ void PdfValue::ZRStreamValueAllocate(const char* data, int length, const char* f
   }
   streamData = std::move(bytes);
   m_borrowedStream = nullptr;
+  StateLength(length);
+  if (filterName)
+    dict->SaveAttrVal(kFilter, std::make_unique<PdfValue>(filterName));
+  else
+    dict->RemoveEntry(kFilter);
+}
+
+void PdfValue::AdoptStream(std::unique_ptr<DynString> bytes) {
+  if (kind != ValueKind::Dictionary || !dict || !bytes) return;
+  streamData = std::move(bytes);
+  m_borrowedStream = nullptr;
+  StateLength(streamData->length());
+}
+
+void PdfValue::StateLength(int length) {
   streamLength = length;
   if (PdfValue* held = dict->Get(kLength)) {
     held->kind = ValueKind::Integer;
@@ -258,10 +273,6 @@ void PdfValue::ZRStreamValueAllocate(const char* data, int length, const char* f
   } else {
     dict->SaveAttrVal(kLength, MakeInteger(length));
   }
-  if (filterName)
-    dict->SaveAttrVal(kFilter, std::make_unique<PdfValue>(filterName));
-  else
-    dict->RemoveEntry(kFilter);
 }
 
 bool PdfValue::WriteStreamData(ByteSink& file) const {

@@ -96,6 +96,9 @@ class PdfValue {
   void BorrowStream(const char* data, int size);
   // Makes borrowed data the value's own, for changes in place.
   void OwnStream();
+  // Dictionaries only: bytes replace the data (borrowed or owned), and
+  // /Length states their length.
+  void AdoptStream(std::unique_ptr<DynString> bytes);
   void DropStream();
 
   // Replaces every reference number in the tree by file.RefNum(number, mapIndex).
@@ -124,6 +127,8 @@ class PdfValue {
   int32_t streamLength = 0;
 
  private:
+  void StateLength(int length);
+
   const char* m_borrowedStream = nullptr;
 };
 

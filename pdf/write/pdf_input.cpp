@@ -24,6 +24,19 @@ std::unique_ptr<PdfValue> TaggedReference(int tagged) {
   return PdfValue::MakeReference(tagged);
 }
 
+// A node that lists kids, or may (an indirect /Kids).
+bool HasKids(const PdfValue& dict) {
+  const PdfValue* kids = dict.Get(kKids);
+  return kids && (kids->kind == ValueKind::Reference || (kids->IsArray() && kids->FirstElement()));
+}
+
+// A leaf of the tree: a page, or a node that is neither typed as one nor
+// has kids (written as a page then).
+bool IsLeaf(const PdfObject& node) {
+  return node.typeCode == kKindPage ||
+         (node.typeCode != kKindPages && !node.value->Get(kKids) && !node.value->Get(kType));
+}
+
 }  // namespace
 
 PDFInput::PDFInput() = default;
@@ -268,6 +281,7 @@ bool PDFInput::BeginCopy(PdfOutput* target, int first, int last) {
   lastPage = last;
   m_walkNesting = 0;
   m_walkedNodes.clear();
+  AdoptDirectPagesRoot();
   ForgetIfCopied(pagesRootNum);
   bool ok = ReadPageNode(pagesRootNum);
   // A tree that promised pages but had none in the range copied nothing.
@@ -275,7 +289,25 @@ bool PDFInput::BeginCopy(PdfOutput* target, int first, int last) {
     DiagPrintf("no page %d in the page tree\n", firstPage);
     ok = false;
   }
+  if (!ok && lastError == 0 && (!output || output->lastError == 0)) NoteTreeFailure(firstPage);
   return ok && lastError == 0;
+}
+
+void PDFInput::NoteTreeFailure(int page) {
+  // The code tells what failed where no system error does: a root that
+  // cannot be read or that promised pages none of which could be reached,
+  // a root without count or kids, or a page the tree does not have.
+  missingPage = page;
+  PdfObject* root = pagesRootNum > 0 ? Fetch(pagesRootNum) : nullptr;
+  if (!root || !root->value || !root->value->IsDictionary()) {
+    lastError = kErrCatalog;
+  } else if (!IsLeaf(*root) && !HasKids(*root->value) && !root->value->Get(kCount)) {
+    lastError = kErrNoPageCount;
+  } else if (pageCursor == 0 && PageCount() > 0 && page <= PageCount()) {
+    lastError = kErrCatalog;
+  } else {
+    lastError = kErrBadIndex;
+  }
 }
 
 bool PDFInput::ReadPageNode(int number) {
@@ -292,25 +324,33 @@ bool PDFInput::ReadPageNode(int number) {
 bool PDFInput::ReadPageNodeAt(int number, int /*nesting*/) {
   std::unique_ptr<PdfObject> temporary;
   PdfObject* node = Cached(number);
-  if (!node || node->typeCode != kKindPage) {
+  // A root given directly in the catalog has no object in the file.
+  const bool ownObject = node && number >= ObjectCount();
+  if (!ownObject && (!node || node->typeCode != kKindPage)) {
     temporary = ReadObject(number);
     if (!temporary || !temporary->value || !temporary->value->IsDictionary()) return false;
     node = temporary.get();
   }
+  if (!node->value || !node->value->IsDictionary()) return false;
   PdfValue* dict = node->value.get();
   // A count given by reference becomes the node's own, as /Kids does below:
   // the walk counts pages down in it and writes the node with it.
   if (PdfValue* count = dict->Get(kCount); count && count->kind == ValueKind::Reference)
     CountOf(*this, *node, nullptr);
   bool isRoot = number == pagesRootNum;
-  if (isRoot) {
+  if (isRoot && !IsLeaf(*node)) {
     pageCursor = 0;
+    // The pages are counted again while they are copied: a root whose
+    // count is missing or says none is still walked when it has kids.
     PdfValue* count = dict->Get(kCount);
     if (!count || count->kind != ValueKind::Integer) {
       DiagPrintf("number expected for page count\n");
+      if (!HasKids(*dict)) return false;
+    } else if (count->number < firstPage && (count->number > 0 || !HasKids(*dict))) {
       return false;
     }
-    if (count->number < firstPage) return false;
+  } else if (isRoot) {
+    pageCursor = 0;
   }
   if (PdfValue* kids = dict->Get(kKids); kids && kids->kind == ValueKind::Reference) {
     PdfObject array(this);
@@ -346,9 +386,14 @@ bool PDFInput::ReadPageNodeAt(int number, int /*nesting*/) {
     }
     return true;
   }
-  if (node->typeCode != kKindPage) {
+  if (!IsLeaf(*node)) {
     DiagPrintf("page or pages expected\n");
     return false;
+  }
+  if (node->typeCode != kKindPage) {
+    // A leaf without /Type is taken for the page it stands in for.
+    dict->SetEntry(kType, PdfValue::MakeName("/Page"));
+    node->typeCode = kKindPage;
   }
   // A page listed twice would be written twice.
   if (!m_walkedNodes.emplace(number, 1).second) {
@@ -526,7 +571,10 @@ bool PDFInput::CopyPages(PdfOutput* target, int from, int to) {
   for (int p = from; to == -1 || p <= to; ++p) {
     if (p < 1) continue;
     PdfObject* page = PageByIndex(p - 1);
-    if (!page || !page->value || !page->value->IsDictionary()) break;
+    if (!page || !page->value || !page->value->IsDictionary()) {
+      if (copied == 0 && lastError == 0 && output->lastError == 0) NoteTreeFailure(p);
+      break;
+    }
     ForgetIfCopied(page->objNum);
     // Inherited attributes become the page's own.
     PdfObject* ancestor = ParentOf(*this, *page);
@@ -554,6 +602,7 @@ bool PDFInput::CopyPages(PdfOutput* target, int from, int to) {
     outputPageIndices.Append(output->pages.count());
     ++copied;
   }
+  if (copied == 0 && from < 1 && lastError == 0 && output->lastError == 0) NoteTreeFailure(from);
   return copied > 0;
 }
 
@@ -567,13 +616,26 @@ int PDFInput::PageObjectNumber(int index) {
   return page->objNum;
 }
 
+void PDFInput::AdoptDirectPagesRoot() {
+  if (pagesRootNum > 0 || !catalog || mode != 1) return;
+  PdfValue* pages = catalog->Get(kPages);
+  if (!pages || !pages->IsDictionary()) return;
+  PdfObject* root = NewProgramObject(pages->Clone());
+  const PdfValue* type = root->value->Get(kType);
+  root->typeCode = static_cast<uint8_t>(type ? PdfValue::TypeCode(type->text.data()) : kKindOther);
+  pagesRootNum = root->objNum;
+}
+
 int PDFInput::PageCount() {
+  AdoptDirectPagesRoot();
   PdfObject* root = pagesRootNum > 0 ? Fetch(pagesRootNum) : nullptr;
+  if (root && root->value && root->value->IsDictionary() && IsLeaf(*root)) return 1;
   PdfValue* count = root && root->value ? Resolve(root->value->Get(kCount)) : nullptr;
   return count ? count->AsInt() : 0;
 }
 
 PdfObject* PDFInput::PageByIndex(int index) {
+  AdoptDirectPagesRoot();
   if (mode != 1 || pagesRootNum <= 0) {
     lastError = kErrNotReadable;
     return nullptr;
@@ -584,6 +646,7 @@ PdfObject* PDFInput::PageByIndex(int index) {
     lastError = kErrCatalog;
     return nullptr;
   }
+  if (node->value->IsDictionary() && IsLeaf(*node)) return index == 0 ? node : nullptr;
   PdfValue* count = Resolve(node->value->Get(kCount));
   if (!count || count->kind != ValueKind::Integer) {
     lastError = kErrNoPageCount;

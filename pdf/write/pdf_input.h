@@ -84,6 +84,8 @@ class PDFInput : public PdfFile, public ObjectCache {
   bool subtreeMode = false;
   bool forgetPages = false;
   FormDiverter* formDiverter = nullptr;
+  // The page a failed copy did not find (see NoteTreeFailure).
+  int missingPage = 0;
   // Sees every object this input writes to the output; none when null.
   CopyObserver* copyObserver = nullptr;
   ZRArray<int> outputPageIndices{100};
@@ -97,6 +99,11 @@ class PDFInput : public PdfFile, public ObjectCache {
 
  private:
   bool ReadPageNodeAt(int number, int nesting);
+  // A /Pages dictionary given directly in the catalog becomes an object of
+  // this input's own, so that it is walked like any node.
+  void AdoptDirectPagesRoot();
+  // After a copy failed without any other error: lastError says why.
+  void NoteTreeFailure(int page);
   PdfObject* StepToNextLeaf(PdfObject* page);
   std::unique_ptr<PdfValue> SearchTree(int node, const DynString& name, int nesting,
                                        std::unordered_set<int>& seen);

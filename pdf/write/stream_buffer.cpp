@@ -5,8 +5,8 @@
 #include "pdf/read/pdf_object.h"
 #include "pdf/write/pdf_output.h"
 
-void StreamBuffer::Deflate(DynString& result) const {
-  ::Deflate(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.length(), result);
+void StreamBuffer::Deflate(DynString& result, int level) const {
+  ::Deflate(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.length(), result, level);
 }
 
 bool StreamBuffer::Decode(const PdfValue& stream, ObjectResolver* document) {

@@ -35,7 +35,8 @@ class StreamBuffer {
 
   // The data as a zlib stream plus one line feed; empty (the data is then
   // written as it is) when compression fails or does not fit.
-  void Deflate(DynString& result) const;
+  // `level` is zlib's (-1 its default).
+  void Deflate(DynString& result, int level = -1) const;
   // Replaces the data with the decoded data of stream; document resolves an
   // indirect /Filter and may be null. False when the stream cannot be decoded.
   bool Decode(const PdfValue& stream, ObjectResolver* document);

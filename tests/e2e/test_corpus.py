@@ -43,8 +43,6 @@ def classify(path):
     if "not allowed" in text and "extract for any purpose: not allowed" in text \
             and "Supplied password is owner password" not in text:
         return "protected"
-    if "AESv2" in text or "AESv3" in text:
-        return "protected"  # not decrypted: refused rather than copied as garbage
     ok, report = oracles.qpdf_check(path)
     if not ok and ("damaged" in report or "reconstruct" in report or "exit 2" in report):
         return "damaged"

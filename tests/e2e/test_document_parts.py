@@ -219,6 +219,13 @@ class PageLabelTests(PartsTestCase):
             with self.subTest(args=args):
                 self.assertEqual(labels(self.merged(*args, "out.pdf")), expected)
 
+    def test_encrypted_input_keeps_its_labels(self):
+        self.write("a.pdf", numbered(6, ROMAN_PREFIXED))
+        fixtures.qpdf("--allow-weak-crypto", "--encrypt", "", "owner", "128", "--use-aes=n",
+                      "--", "a.pdf", "locked.pdf", cwd=self.dir)
+        out = self.merged("locked.pdf", "-r:3-4", "locked.pdf", "out.pdf")
+        self.assertEqual(labels(out), SIX + ["A-5", "A-6"])
+
     def test_reversed_ranges(self):
         a = self.write("a.pdf", numbered(6, ROMAN_PREFIXED))
         b = self.write("b.pdf", numbered(3))

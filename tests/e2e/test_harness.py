@@ -57,13 +57,28 @@ class FixtureTests(E2ETestCase):
             "copy_forbidden_r2": ["R = 2", "extract for any purpose: not allowed"],
             "aes128": ["R = 4", "stream encryption method: AESv2"],
             "aes256": ["R = 6", "stream encryption method: AESv3"],
+            "aes256_r5": ["R = 5", "stream encryption method: AESv3"],
+            "aes128_copy_forbidden": ["R = 4", "extract for any purpose: not allowed"],
+            "aes256_copy_forbidden": ["R = 6", "extract for any purpose: not allowed"],
+            "aes256_copy_forbidden_open_owner": ["Supplied password is owner password",
+                                                 "extract for any purpose: not allowed"],
         }
+        for name, base in fixtures.AES_VARIANTS:
+            cases[name] = ["R = %d" % (4 if name.startswith("aes128") else 6),
+                           "stream encryption method: AESv%d"
+                           % (2 if name.startswith("aes128") else 3)]
         for name, expected in cases.items():
             with self.subTest(name):
                 code, text = oracles.encryption(fixtures.get(name))
                 for line in expected:
                     self.assertIn(line, text)
         self.assertRegex(fixtures.get("rc4_v4").read_bytes(), rb"/CFM\s*/V2")
+        for name, base in fixtures.AES_VARIANTS:
+            with self.subTest(name):
+                data = fixtures.get(name).read_bytes()
+                self.assertEqual(b"/EncryptMetadata false" in data, "_clearmeta" in name)
+                self.assertEqual("compressed" in oracles.xref_kinds(fixtures.get(name)),
+                                 "_objstm" in name)
 
     def test_hand_written_files_have_their_faults_and_features(self):
         def data(name):

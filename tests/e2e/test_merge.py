@@ -491,9 +491,11 @@ class AbortTests(E2ETestCase):
 
 
 class EncryptedInputTests(E2ETestCase):
-    OPENED = ["rc4_r2", "rc4_r3", "rc4_v4", "copy_forbidden_open_owner"]
+    OPENED = ["rc4_r2", "rc4_r3", "rc4_v4", "copy_forbidden_open_owner", "aes128", "aes256",
+              "aes256_r5", "aes256_copy_forbidden_open_owner"]
     REFUSED = ["user_password", "user_password_r3", "copy_forbidden", "copy_forbidden_r2",
-               "aes128", "aes256"]
+               "aes128_user_password", "aes256_user_password", "aes128_copy_forbidden",
+               "aes256_copy_forbidden"]
 
     def test_inputs_that_the_empty_password_opens_are_decrypted(self):
         b = self.place("links", "b.pdf")
@@ -525,7 +527,7 @@ class EncryptedInputTests(E2ETestCase):
                 self.assertPages("out.pdf", [])
 
     def test_refused_with_x(self):
-        for name in ("copy_forbidden", "aes128", "aes256"):
+        for name in ("copy_forbidden", "aes128_copy_forbidden", "aes256_user_password"):
             with self.subTest(name):
                 e = self.place(name, "e.pdf")
                 res = self.merge("-x", e, "out.pdf")
@@ -540,6 +542,53 @@ class EncryptedInputTests(E2ETestCase):
         res = self.merge("-r:2", u, b, "out.pdf")
         self.assertRun(res, 0, stdout=protected_skipped(u) + progress(b), stderr=b"")
         self.assertPages("out.pdf", source_pages("numbered3", [2, 3]))
+
+
+class AesInputTests(E2ETestCase):
+    """Every AES variant merges into what its plain document gives: the same
+    pages to the pixel, and the same outline, destinations, annotations,
+    fields and metadata."""
+
+    def facts(self, name):
+        path = self.path(name)
+        return {"outline": pdfread.outline(path), "dests": pdfread.named_destinations(path),
+                "annots": pdfread.annotations(path), "fields": pdfread.field_values(path),
+                "metadata": pdfread.metadata(path)}
+
+    def test_variants_merge_as_their_plain_document(self):
+        plain = {}
+        for name, base in fixtures.AES_VARIANTS:
+            with self.subTest(name):
+                # The same input name, so that the bookmark of the input
+                # reads the same when it comes from the file name.
+                if base not in plain:
+                    self.place(base, "in.pdf")
+                    self.assertRun(self.merge("-o", "in.pdf", "plain.pdf"), 0,
+                                   stdout=progress("in.pdf"), stderr=b"")
+                    plain[base] = self.facts("plain.pdf")
+                self.place(name, "in.pdf")
+                res = self.merge("-o", "in.pdf", "out.pdf")
+                self.assertRun(res, 0, stdout=progress("in.pdf"), stderr=b"")
+                self.assertValidPdf("out.pdf")
+                code, text = oracles.encryption(self.path("out.pdf"))
+                self.assertIn("File is not encrypted", text)
+                self.assertPages("out.pdf", source_pages(base), max_bad=0)
+                self.assertEqual(self.facts("out.pdf"), plain[base])
+
+    def test_variants_merge_among_other_inputs(self):
+        names = [n for n, _ in fixtures.AES_VARIANTS if n.endswith("_objstm")]
+        args = [self.place(n) for n in names]
+        args.insert(2, self.place("rc4_v4"))
+        res = self.merge("-o", *args, "out.pdf")
+        self.assertRun(res, 0, stdout=progress(*args), stderr=b"")
+        self.assertValidPdf("out.pdf")
+        expected = []
+        for a in args:
+            expected += source_pages(fixtures.info(a[:-4]).twin)
+        self.assertPages("out.pdf", expected, max_bad=0)
+        # The four copies of the form meet under the same field names.
+        self.assertEqual(pdfread.field_names(self.path("out.pdf")),
+                         ["address.city", "address.street", "name"])
 
 
 class InputVariantTests(E2ETestCase):

@@ -36,7 +36,8 @@ class Fixture:
     make: object  # make(path, dep) writes the file; dep(name) gives another fixture
     pages: int  # page count a reader with the right password finds
     # good: merges; protected: the empty password does not open it for
-    # copying; refused: encrypted in a way the program does not decrypt;
+    # copying; refused: encrypted in a way the program does not decrypt
+    # (none at present);
     # damaged: broken in a way only robustness is asked of; notpdf: no header
     kind: str = "good"
     twin: str = None  # the plain document whose renders it must match
@@ -225,9 +226,44 @@ _qpdf_variant("copy_forbidden_open_owner", "numbered3", 3,
               _RC4 + ["", "", "128", "--use-aes=n", "--extract=n", "--"],
               about="RC4 R3, copying forbidden, but the owner password is empty too")
 _qpdf_variant("aes128", "numbered3", 3, ["--encrypt", "", "owner", "128", "--use-aes=y", "--"],
-              kind="refused", about="AES-128 (/V 4, /AESV2), empty user password")
+              about="AES-128 (/V 4, /AESV2), empty user password")
 _qpdf_variant("aes256", "numbered3", 3, ["--encrypt", "", "owner", "256", "--"],
-              kind="refused", about="AES-256 (/V 5), empty user password")
+              about="AES-256 (/V 5 R 6, /AESV3), empty user password")
+_qpdf_variant("aes256_r5", "numbered3", 3, ["--encrypt", "", "owner", "256", "--force-R5", "--"],
+              about="AES-256 of revision 5 (SHA-256 password check), empty user password")
+_qpdf_variant("aes128_user_password", "numbered3", 3,
+              ["--encrypt", "user", "owner", "128", "--use-aes=y", "--"],
+              kind="protected", password="user", about="AES-128 with user password 'user'")
+_qpdf_variant("aes256_user_password", "numbered3", 3, ["--encrypt", "user", "owner", "256", "--"],
+              kind="protected", password="user", about="AES-256 with user password 'user'")
+_qpdf_variant("aes128_copy_forbidden", "numbered3", 3,
+              ["--encrypt", "", "owner", "128", "--use-aes=y", "--extract=n", "--"],
+              kind="protected", about="AES-128, empty user password, copying forbidden")
+_qpdf_variant("aes256_copy_forbidden", "numbered3", 3,
+              ["--encrypt", "", "owner", "256", "--extract=n", "--"],
+              kind="protected", about="AES-256, empty user password, copying forbidden")
+_qpdf_variant("aes256_copy_forbidden_open_owner", "numbered3", 3,
+              ["--encrypt", "", "", "256", "--extract=n", "--"],
+              about="AES-256, copying forbidden, but the owner password is empty too")
+
+# Every AES variant a merge meets, of documents with outlines, named
+# destinations, links, notes and form fields: (name, plain document).
+AES_VARIANTS = []
+for _base, _pages in (("outlines", 3), ("links", 2), ("form", 1)):
+    for _bits in (128, 256):
+        for _clear in (False, True):
+            for _objstm in (False, True):
+                _name = "aes%d_%s%s%s" % (_bits, _base, "_clearmeta" if _clear else "",
+                                          "_objstm" if _objstm else "")
+                _qpdf_variant(
+                    _name, _base, _pages,
+                    ["--object-streams=" + ("generate" if _objstm else "disable"),
+                     "--encrypt", "", "owner", str(_bits)]
+                    + (["--use-aes=y"] if _bits == 128 else [])
+                    + (["--cleartext-metadata"] if _clear else []) + ["--"],
+                    about="AES-%d%s%s of %s" % (_bits, ", metadata in the clear" if _clear else "",
+                                                ", object streams" if _objstm else "", _base))
+                AES_VARIANTS.append((_name, _base))
 
 
 @fixture("big10k", 10000, deps=["numbered10"], twin=None,
@@ -267,6 +303,12 @@ def _junk_header_1000(path, dep):
 @fixture("junk_header_1001", 3, kind="notpdf", about="the header at byte 1001, too late")
 def _junk_header_1001(path, dep):
     path.write_bytes(_numbered_doc(3).finish(prefix=_junk(1001)))
+
+
+@fixture("pages40k", 40000, about="40,000 numbered pages written by hand (13 MB): an input "
+         "that is mapped and takes a while to copy")
+def _pages40k(path, dep):
+    path.write_bytes(_numbered_doc(40000).finish())
 
 
 @fixture("plain3", 3, about="3 numbered pages, classic xref, written by hand")

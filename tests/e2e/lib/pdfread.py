@@ -60,6 +60,21 @@ def field_names(path, password=None):
     return sorted(names)
 
 
+def field_values(path, password=None):
+    """{fully qualified name: value text or None} of every form field."""
+    reader = _reader(path, password)
+    fields = reader.get_fields() or {}
+    return {str(name): (str(f.get("/V")) if f.get("/V") is not None else None)
+            for name, f in fields.items()}
+
+
+def metadata(path, password=None):
+    """The bytes of the catalog's /Metadata stream, None without one."""
+    reader = _reader(path, password)
+    ref = reader.trailer["/Root"].get("/Metadata")
+    return ref.get_object().get_data() if ref is not None else None
+
+
 def _page_numbers(reader):
     numbers = {}
     for i, page in enumerate(reader.pages):

@@ -33,6 +33,22 @@ def _ref(obj):
     return (ref.idnum, ref.generation) if ref is not None else None
 
 
+def name_tree(node, depth=0):
+    """{name: value} of a name tree."""
+    node = node.get_object()
+    found = {}
+    names = node.get("/Names")
+    if names is not None:
+        names = names.get_object()
+        for i in range(0, len(names) - 1, 2):
+            found.setdefault(str(names[i]), names[i + 1])
+    if depth < 64:
+        for kid in node.get("/Kids", []) or []:
+            for name, value in name_tree(kid, depth + 1).items():
+                found.setdefault(name, value)
+    return found
+
+
 def _number_tree(node, into, depth=0):
     node = node.get_object()
     if depth > 64:
@@ -172,7 +188,11 @@ def parent_tree_failures(path, untagged=()):
     for number, page in enumerate(reader.pages, 1):
         ref = _ref(page)
         mcids = sorted({int(m) for m in _MCID.findall(_content(page))})
-        if mcids:
+        if number in untagged:
+            if "/StructParents" in page and int(page["/StructParents"]) in entries:
+                failures.append("page %d of an untagged document: its key %d has an entry"
+                                % (number, int(page["/StructParents"])))
+        elif mcids:
             if "/StructParents" not in page:
                 failures.append("page %d has marked content but no /StructParents" % number)
             else:
@@ -182,11 +202,7 @@ def parent_tree_failures(path, untagged=()):
                 used[key] = number
                 array = entries.get(key)
                 array = array.get_object() if array is not None else None
-                if number in untagged:
-                    if array is not None:
-                        failures.append("page %d of an untagged document: its key %d has "
-                                        "an entry" % (number, key))
-                elif not isinstance(array, list):
+                if not isinstance(array, list):
                     failures.append("page %d: key %d has no array in the parent tree"
                                     % (number, key))
                 else:

@@ -1,6 +1,7 @@
 #include "base/file_stream.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -248,6 +249,64 @@ TEST_F(FileStreamTest, PendingBytesThatFailToFlushAreNotLostOrDuplicated) {
   EXPECT_EQ(s.pending(), most);
   EXPECT_EQ(s.Seek(0, 0), -1);
   EXPECT_EQ(s.Close(), ENOSPC);
+}
+
+// Another process cuts a mapped input short: reading where the file was
+// yields zeros instead of ending the process, and the stream says the input
+// changed; later reads end at once.
+TEST_F(FileStreamTest, TruncatedMappedInputReadsAsChangedNotAsACrash) {
+  for (int64_t keep : {int64_t{0}, int64_t{1 << 20}}) {
+    const size_t size = size_t{12} << 20;
+    MakeFile(std::string(size, 'x'));
+    FileStream s;
+    ASSERT_EQ(s.OpenRead(m_path.c_str()), 0);
+    int64_t available = 0;
+    const unsigned char* view = s.View(&available);
+    ASSERT_TRUE(view);
+    ASSERT_EQ(available, static_cast<int64_t>(size));
+    EXPECT_EQ(view[0], 'x');
+    EXPECT_FALSE(s.InputChanged());
+    ASSERT_EQ(truncate(m_path.c_str(), keep), 0);
+    EXPECT_TRUE(s.InputChanged()) << "the size differs";
+    const size_t beyond = static_cast<size_t>(keep) + (size_t{3} << 20);
+    EXPECT_EQ(view[beyond], 0) << keep;
+    EXPECT_EQ(view[size - 1], 0) << keep;
+    EXPECT_TRUE(s.InputChanged());
+    EXPECT_EQ(s.View(&available), nullptr);
+    EXPECT_EQ(available, 0);
+    unsigned char byte = 0;
+    EXPECT_EQ(s.Read(&byte, 1), 0);
+    EXPECT_EQ(s.ReadByte(), -1);
+    EXPECT_EQ(s.Close(), 0);
+    // The next file opened in the stream starts unchanged.
+    MakeFile(std::string(size, 'y'));
+    ASSERT_EQ(s.OpenRead(m_path.c_str()), 0);
+    EXPECT_FALSE(s.InputChanged());
+    EXPECT_EQ(s.ReadByte(), 'y');
+    EXPECT_EQ(s.Close(), 0);
+  }
+}
+
+// A file rewritten in place, at the same size, changes its modification
+// time; a small input read whole at the open is a copy and stays valid.
+TEST_F(FileStreamTest, RewrittenInputIsReportedOnlyWhenItIsStillBeingRead) {
+  const std::string small = m_dir + "/small.bin";
+  std::ofstream(small, std::ios::binary) << std::string(100, 'x');
+  MakeFile(std::string(size_t{3} << 20, 'x'));
+  FileStream mapped;
+  FileStream whole;
+  ASSERT_EQ(mapped.OpenRead(m_path.c_str()), 0);
+  ASSERT_EQ(whole.OpenRead(small.c_str()), 0);
+  EXPECT_FALSE(mapped.InputChanged());
+  struct timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, m_path.c_str(), times, 0), 0);
+  ASSERT_EQ(utimensat(AT_FDCWD, small.c_str(), times, 0), 0);
+  EXPECT_TRUE(mapped.InputChanged());
+  EXPECT_FALSE(whole.InputChanged());
+  EXPECT_EQ(whole.ReadByte(), 'x');
+  EXPECT_EQ(mapped.Close(), 0);
+  EXPECT_EQ(whole.Close(), 0);
+  unlink(small.c_str());
 }
 
 }  // namespace

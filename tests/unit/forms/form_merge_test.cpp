@@ -2,6 +2,7 @@
 // share a name (while copying and at close), the order of the child list,
 // and the /AcroForm that the output gets.
 #include <algorithm>
+#include <map>
 #include <regex>
 
 #include "base/diag.h"
@@ -324,6 +325,153 @@ TEST(CompareFields, OrdersByParentThenNameThenNumber) {
   EXPECT_EQ(FormMerge::CompareFields(some.get(), nullptr), -1);
   EXPECT_EQ(FormMerge::CompareFields(nullptr, some.get()), 1);
   EXPECT_EQ(FormMerge::CompareFields(nullptr, nullptr), 0);
+}
+
+// --- forms of every tree shape ---------------------------------------------
+
+// The full names of the written form with their widget counts; every
+// reference of the tree must lead to a written object whose /Parent names
+// the field that lists it.
+class FieldTreeTest : public FormsTest {
+ protected:
+  std::map<std::string, int> WrittenFields();
+};
+
+std::map<std::string, int> FieldTreeTest::WrittenFields() {
+  std::map<std::string, int> names;
+  std::unique_ptr<PdfValue> form = AcroForm();
+  if (!form) return names;
+  struct Item {
+    int number;
+    int parent;
+    std::string name;
+  };
+  std::vector<Item> stack;
+  for (int top : Refs(form->Get("/Fields"))) stack.push_back(Item{top, 0, ""});
+  for (size_t guard = 0; !stack.empty() && guard < 1000; ++guard) {
+    Item item = stack.back();
+    stack.pop_back();
+    std::unique_ptr<PdfValue> field = Object(item.number);
+    if (!field || !field->IsDictionary()) {
+      ADD_FAILURE() << "object " << item.number << " of the field tree is not written";
+      continue;
+    }
+    if (item.parent != 0) {
+      EXPECT_EQ(RefOf(field->Get(kParent)), item.parent) << item.number;
+    }
+    std::string name = item.name;
+    if (const PdfValue* t = field->Get("/T")) name = name.empty() ? Text(t) : name + "." + Text(t);
+    if (field->Get("/Subtype") && field->Get("/Subtype")->IsName("/Widget"))
+      ++names[name];
+    else if (field->Get("/T"))
+      names.emplace(name, 0);
+    for (int kid : Refs(field->Get(kKids))) stack.push_back(Item{kid, item.number, name});
+  }
+  return names;
+}
+
+TEST_F(FieldTreeTest, EveryShapeOfFieldTreeReachesTheForm) {
+  const std::string widget = "/Type /Annot /Subtype /Widget /Rect [0 0 9 9] /P 3 0 R";
+  struct Case {
+    const char* about;
+    std::string document;
+    std::map<std::string, int> alone;
+  } cases[] = {
+      {"a kid without its /Parent",
+       OnePageForm("5 0 R 6 0 R",
+                   {"<< /FT /Tx /T (addr) /Kids [5 0 R 6 0 R] >>",
+                    "<< " + widget + " /T (street) /V (Main) >>", "<< " + widget + " >>",
+                    "<< /Fields [4 0 R] >>"},
+                   "/AcroForm 7 0 R"),
+       {{"addr", 1}, {"addr.street", 1}}},
+      {"unnamed fields between the named ones",
+       OnePageForm("7 0 R",
+                   {"<< /FT /Tx /T (a) /Kids [5 0 R] >>", "<< /Parent 4 0 R /Kids [6 0 R] >>",
+                    "<< /Parent 5 0 R /Kids [7 0 R] >>",
+                    "<< " + widget + " /Parent 6 0 R /T (b) >>", "<< /Fields [4 0 R] >>"},
+                   "/AcroForm 8 0 R"),
+       {{"a", 0}, {"a.b", 1}}},
+      {"widgets that no page lists",
+       OnePageForm("",
+                   {"<< " + widget + " /FT /Sig /T (sig) >>",
+                    "<< /Type /Annot /Subtype /Widget /Rect [0 0 0 0] /FT /Tx /T (free) >>",
+                    "<< /Fields [4 0 R 5 0 R] >>"},
+                   "/AcroForm 6 0 R"),
+       {{"sig", 1}, {"free", 1}}},
+      {"a kid that the file lacks",
+       OnePageForm("5 0 R",
+                   {"<< /FT /Tx /T (f) /Kids [5 0 R 9 0 R 5 0 R] >>",
+                    "<< " + widget + " /Parent 4 0 R >>", "<< /Fields [4 0 R] >>"},
+                   "/AcroForm 6 0 R"),
+       {{"f", 1}}},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.about);
+    for (int copies : {1, 2}) {
+      TearDown();
+      SetUp();
+      for (int i = 0; i < copies; ++i) Merge(c.document);
+      Finish();
+      std::map<std::string, int> expected = c.alone;
+      for (auto& [name, count] : expected) count *= copies;
+      EXPECT_EQ(WrittenFields(), expected) << copies << " copies";
+    }
+  }
+}
+
+TEST_F(FormMergeTest, TopLevelFieldsKeepTheirFormsDefaults) {
+  auto form = [](const std::string& defaults) {
+    return OnePageForm(
+        "4 0 R 5 0 R",
+        {"<< /Type /Annot /Subtype /Widget /FT /Tx /T (plain) /Rect [0 0 9 9] >>",
+         "<< /Type /Annot /Subtype /Widget /FT /Tx /T (own) /DA (/Cour 8 Tf 0 g) /Q 2 "
+         "/Rect [0 20 9 29] >>",
+         "<< /Fields [4 0 R 5 0 R] " + defaults + " >>"},
+        "/AcroForm 6 0 R");
+  };
+  struct Case {
+    const char* defaults;
+    const char* da;  // of "plain" ("" none)
+    int q;           // of "plain" (-1 none)
+    int sigFlags;    // of the output form (-1 none)
+  } cases[] = {
+      {"/DA (/Helv 9 Tf 1 0 0 rg) /Q 1 /SigFlags 1", "(/Helv 9 Tf 1 0 0 rg)", 1, 1},
+      // The output form's own default, and the default quadding, need no copy.
+      {"/DA (/Helv 0 Tf 0 g) /Q 0", "", -1, -1},
+      {"", "", -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.defaults);
+    TearDown();
+    SetUp();
+    Merge(form(c.defaults));
+    const FormMerge& forms = output->Forms();
+    ASSERT_EQ(forms.fieldList().size(), 2u);
+    const PdfValue& plain = *forms.fieldList()[0]->value;
+    const PdfValue& own = *forms.fieldList()[1]->value;
+    EXPECT_EQ(plain.Get("/DA") ? std::string(plain.Get("/DA")->text.view()) : "", c.da);
+    EXPECT_EQ(plain.Get("/Q") ? plain.Get("/Q")->number : -1, c.q);
+    EXPECT_EQ(std::string(own.Get("/DA")->text.view()), "(/Cour 8 Tf 0 g)");
+    EXPECT_EQ(own.Get("/Q")->number, 2);
+    Finish();
+    std::unique_ptr<PdfValue> written = AcroForm();
+    ASSERT_NE(written, nullptr);
+    const PdfValue* flags = written->Get("/SigFlags");
+    EXPECT_EQ(flags ? flags->number : -1, c.sigFlags);
+  }
+}
+
+TEST_F(FormMergeTest, SignatureFlagsOfInputsCombine) {
+  for (const char* flags : {"/SigFlags 2", "", "/SigFlags 1"})
+    Merge(OnePageForm("4 0 R",
+                      {"<< /Type /Annot /Subtype /Widget /FT /Sig /T (s) /Rect [0 0 9 9] >>",
+                       std::string("<< /Fields [4 0 R] ") + flags + " >>"},
+                      "/AcroForm 5 0 R"));
+  Finish();
+  std::unique_ptr<PdfValue> form = AcroForm();
+  ASSERT_NE(form, nullptr);
+  ASSERT_NE(form->Get("/SigFlags"), nullptr);
+  EXPECT_EQ(form->Get("/SigFlags")->number, 3);
 }
 
 }  // namespace

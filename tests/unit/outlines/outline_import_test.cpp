@@ -22,7 +22,7 @@ class OutlineInput : public PDFInput {
   }
 
   OutlineRoot* root = nullptr;
-  OutlineContainer* container = nullptr;
+  OutlineItem container;
   bool tried = false;
 };
 
@@ -83,14 +83,14 @@ const char* const kRoot = "<< /Type /Outlines /First 7 0 R /Last 9 0 R /Count 5 
 
 TEST_F(OutlineImportTest, CopiesTheTreeUnderAContainerThatTakesTheRootsNumber) {
   Copy(OutlinedDocument(kRoot));
-  OutlineContainer* container = input.container;
-  ASSERT_NE(container, nullptr);
-  EXPECT_EQ(container->number, out.RefNum(6, 0));
-  EXPECT_EQ(container->count, -5);
+  OutlineItem container = input.container;
+  ASSERT_TRUE(container);
+  EXPECT_EQ(container.number(), out.RefNum(6, 0));
+  EXPECT_EQ(container.count(), -5);
   EXPECT_EQ(root->count, 1);
-  EXPECT_EQ(container->first, out.RefNum(7, 0));
-  EXPECT_EQ(container->last, out.RefNum(9, 0));
-  EXPECT_EQ(container->page, out.RefNum(3, 0));
+  EXPECT_EQ(container.first(), out.RefNum(7, 0));
+  EXPECT_EQ(container.last(), out.RefNum(9, 0));
+  EXPECT_EQ(container.page(), out.RefNum(3, 0));
   // The input's root is never written as an object of its own.
   EXPECT_FALSE(input.CanCopy(6));
   const int rootNumber = root->number % TokenWriter::kTagged;
@@ -139,8 +139,8 @@ show(r.outline, 0)
 
 TEST_F(OutlineImportTest, ContainerCountIsTheNegatedRootCount) {
   Copy(OutlinedDocument("<< /Type /Outlines /First 7 0 R /Last 9 0 R >>"));
-  ASSERT_NE(input.container, nullptr);
-  EXPECT_EQ(input.container->count, 0);
+  ASSERT_TRUE(input.container);
+  EXPECT_EQ(input.container.count(), 0);
   EXPECT_EQ(root->count, 1);
   const int containerNumber = OutNumber(6);
   std::map<int, std::string> bodies = Finish();
@@ -166,8 +166,8 @@ TEST_F(OutlineImportTest, UnusableOutlineGivesNoContainer) {
     source.root = &tree;
     EXPECT_TRUE(source.BeginCopy(&output, 1, -1));
     EXPECT_TRUE(source.tried);
-    EXPECT_EQ(source.container, nullptr);
-    EXPECT_TRUE(tree.children.empty());
+    EXPECT_FALSE(source.container);
+    EXPECT_EQ(tree.ChildCount(), 0u);
     EXPECT_EQ(tree.count, 0);
     source.Close();
     output.Close();
@@ -186,8 +186,8 @@ TEST_F(OutlineImportTest, UnusableOutlineGivesNoContainer) {
     ASSERT_TRUE(source.Open(WritePdf("in.pdf", *objects).c_str()));
     source.root = &tree;
     EXPECT_TRUE(source.BeginCopy(&output, 1, -1));
-    EXPECT_EQ(source.container, nullptr);
-    EXPECT_TRUE(tree.children.empty());
+    EXPECT_FALSE(source.container);
+    EXPECT_EQ(tree.ChildCount(), 0u);
     source.Close();
     output.Close();
   }
@@ -215,11 +215,11 @@ TEST_F(OutlineImportTest, DirectItemsBecomeObjectsOfTheirOwn) {
           "<< /S /GoTo /D 10 0 R /Next << /S /GoTo /D [0 /Fit] >> >>",
           "[1 /Fit]",
       }));
-  ASSERT_NE(input.container, nullptr);
-  EXPECT_EQ(input.container->count, -4);
+  ASSERT_TRUE(input.container);
+  EXPECT_EQ(input.container.count(), -4);
   const int containerNumber = OutNumber(6);
-  const int first = input.container->first % TokenWriter::kTagged;
-  const int last = input.container->last % TokenWriter::kTagged;
+  const int first = input.container.first() % TokenWriter::kTagged;
+  const int last = input.container.last() % TokenWriter::kTagged;
   const std::string pageTwo = Ref(4);
 
   std::map<int, std::string> bodies = Finish();
@@ -280,8 +280,8 @@ TEST_F(OutlineImportTest, LongSiblingChainIsCopiedWhole) {
   items.insert(items.begin(), "<< /Type /Outlines /First 7 0 R /Last " + std::to_string(6 + n) +
                                   " 0 R /Count " + std::to_string(n) + " >>");
   Copy(DocumentObjects(3, "/Outlines 6 0 R", items));
-  ASSERT_NE(input.container, nullptr);
-  EXPECT_EQ(input.container->count, -n);
+  ASSERT_TRUE(input.container);
+  EXPECT_EQ(input.container.count(), -n);
   int written = 0;
   for (auto& [number, body] : Finish())
     if (body.find("/Title (Item ") != std::string::npos) ++written;

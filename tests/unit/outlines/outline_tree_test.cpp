@@ -52,27 +52,27 @@ class OutlineTreeTest : public ScratchTest {
 TEST_F(OutlineTreeTest, RootCountsChildrenAndItemsWithChildrenAreClosed) {
   std::vector<int> pages = AddPages(6);
   auto root = std::make_unique<OutlineRoot>(&out);
-  OutlineItem* a = root->AddItem(DynString("First"), pages[0]);
-  OutlineItem* b = root->AddItem(DynString("Second"), pages[1]);
-  OutlineItem* b2 = b->AddItem(DynString("page 2"), pages[2]);
-  OutlineItem* b3 = b->AddItem(DynString("page 3"), pages[3]);
-  OutlineItem* c = root->AddItem(DynString("Third"), pages[4]);
-  c->AddItem(DynString("page 2"), pages[5]);
+  OutlineItem a = root->AddItem(DynString("First"), pages[0]);
+  OutlineItem b = root->AddItem(DynString("Second"), pages[1]);
+  OutlineItem b2 = b.AddItem(DynString("page 2"), pages[2]);
+  OutlineItem b3 = b.AddItem(DynString("page 3"), pages[3]);
+  OutlineItem c = root->AddItem(DynString("Third"), pages[4]);
+  c.AddItem(DynString("page 2"), pages[5]);
 
   EXPECT_EQ(root->count, 3);
-  EXPECT_EQ(a->count, 0);
-  EXPECT_EQ(b->count, -2);
-  EXPECT_EQ(c->count, -1);
-  EXPECT_EQ(a->next, b->number);
-  EXPECT_EQ(b->prev, a->number);
-  EXPECT_EQ(b->next, c->number);
-  EXPECT_EQ(b3->prev, b2->number);
-  EXPECT_EQ(b2->prev, 0);
-  EXPECT_EQ(b3->next, 0);
+  EXPECT_EQ(a.count(), 0);
+  EXPECT_EQ(b.count(), -2);
+  EXPECT_EQ(c.count(), -1);
+  EXPECT_EQ(a.next(), b.number());
+  EXPECT_EQ(b.prev(), a.number());
+  EXPECT_EQ(b.next(), c.number());
+  EXPECT_EQ(b3.prev(), b2.number());
+  EXPECT_EQ(b2.prev(), 0);
+  EXPECT_EQ(b3.next(), 0);
 
-  const int rootNumber = Plain(root->number), aNumber = Plain(a->number),
-            bNumber = Plain(b->number), cNumber = Plain(c->number);
-  const int b2Number = Plain(b2->number), b3Number = Plain(b3->number);
+  const int rootNumber = Plain(root->number), aNumber = Plain(a.number()),
+            bNumber = Plain(b.number()), cNumber = Plain(c.number());
+  const int b2Number = Plain(b2.number()), b3Number = Plain(b3.number());
   std::map<int, std::string> bodies = ObjectBodies(Finish(std::move(root)));
 
   const std::string& rootBody = bodies[rootNumber];
@@ -113,8 +113,8 @@ print(r.trailer["/Root"]["/PageMode"])
 TEST_F(OutlineTreeTest, SingleItemHasNoSiblingLinksAndExactLayout) {
   std::vector<int> pages = AddPages(1);
   auto root = std::make_unique<OutlineRoot>(&out);
-  OutlineItem* only = root->AddItem(DynString("Only"), pages[0]);
-  const int rootNumber = Plain(root->number), itemNumber = Plain(only->number);
+  OutlineItem only = root->AddItem(DynString("Only"), pages[0]);
+  const int rootNumber = Plain(root->number), itemNumber = Plain(only.number());
   std::map<int, std::string> bodies = ObjectBodies(Finish(std::move(root)));
 
   const std::string r = std::to_string(itemNumber) + " 0 R";
@@ -170,14 +170,63 @@ TEST_F(OutlineTreeTest, SecondRootIsRefusedAndWritesNothing) {
   EXPECT_EQ(file.find("\r\n0 0 obj"), std::string::npos);
 }
 
-// However deep a caller nests items, freeing the tree does not recurse per
-// level.
-TEST_F(OutlineTreeTest, DeepTreeIsFreedWithoutRecursion) {
+// The tree is the root, a bookmark per input and one level below it: only
+// the newest top-level bookmark takes children, and a refused bookmark adds
+// nothing.
+TEST_F(OutlineTreeTest, OnlyTheNewestTopLevelBookmarkTakesChildren) {
   auto root = std::make_unique<OutlineRoot>(&out);
-  OutlineNode* node = root.get();
-  for (int i = 0; i < 300000; ++i) node = node->AddItem(DynString("x"), 0);
+  OutlineItem a = root->AddItem(DynString("a"), 0);
+  OutlineItem child = a.AddItem(DynString("x"), 0);
+  ASSERT_TRUE(child);
+  EXPECT_FALSE(child.AddItem(DynString("deeper"), 0));
+  OutlineItem b = root->AddItem(DynString("b"), 0);
+  EXPECT_FALSE(a.AddItem(DynString("late"), 0));
+  EXPECT_EQ(a.count(), -1);
+  EXPECT_EQ(a.ChildCount(), 1u);
+  EXPECT_EQ(b.ChildCount(), 0u);
+  EXPECT_EQ(root->count, 2);
+  EXPECT_EQ(child.next(), 0);
+  EXPECT_EQ(a.next(), b.number());
+}
+
+// Bookmarks taken out again (an input found unreadable after its pages were
+// copied) leave the tree as it was before they came, titles included.
+TEST_F(OutlineTreeTest, DroppedBookmarksLeaveNoTrace) {
+  std::vector<int> pages = AddPages(3);
+  auto root = std::make_unique<OutlineRoot>(&out);
+  OutlineItem a = root->AddItem(DynString("Kept"), pages[0]);
+  const size_t keep = root->ChildCount();
+  OutlineItem b = root->AddItem(DynString(std::string(100000, 'd').c_str()), pages[1]);
+  b.AddItem(DynString("page 2"), pages[2]);
+  root->DropChildrenSince(keep);
   EXPECT_EQ(root->count, 1);
-  root.reset();
+  EXPECT_EQ(a.next(), 0);
+  OutlineItem c = root->AddItem(DynString("After"), pages[2]);
+  EXPECT_EQ(a.next(), c.number());
+  const int aNumber = Plain(a.number()), cNumber = Plain(c.number());
+  std::map<int, std::string> bodies = ObjectBodies(Finish(std::move(root)));
+  EXPECT_NE(bodies[aNumber].find("/Title (Kept)"), std::string::npos) << bodies[aNumber];
+  EXPECT_NE(bodies[cNumber].find("/Title (After)"), std::string::npos) << bodies[cNumber];
+  EXPECT_NE(bodies[cNumber].find("/Prev"), std::string::npos) << bodies[cNumber];
+}
+
+// Many bookmarks: their titles go through the spill file and come back in
+// order.
+TEST_F(OutlineTreeTest, ManyBookmarksKeepTheirTitles) {
+  std::vector<int> pages = AddPages(1);
+  auto root = std::make_unique<OutlineRoot>(&out);
+  std::vector<int> numbers;
+  for (int i = 0; i < 20000; ++i) {
+    OutlineItem item = root->AddItem(DynString(("input number " + std::to_string(i)).c_str()),
+                                     pages[0]);
+    numbers.push_back(Plain(item.number()));
+  }
+  std::map<int, std::string> bodies = ObjectBodies(Finish(std::move(root)));
+  for (int i : {0, 1, 4999, 12345, 19999})
+    EXPECT_NE(bodies[numbers[static_cast<size_t>(i)]].find(
+                  "/Title (input number " + std::to_string(i) + ")"),
+              std::string::npos)
+        << i;
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ class ImportingInput : public PDFInput {
   }
 
   OutlineRoot* root = nullptr;
-  OutlineContainer* container = nullptr;
+  OutlineItem container;
 };
 
 constexpr const char* kBookmarks = R"(%!PS
@@ -68,10 +68,10 @@ TEST_F(ProducerOutlineTest, GhostscriptBookmarksSurviveTheCopy) {
   ASSERT_TRUE(input.Open(source.c_str()));
   input.root = root.get();
   ASSERT_TRUE(input.BeginCopy(&out, 1, -1));
-  ASSERT_NE(input.container, nullptr);
+  ASSERT_TRUE(input.container);
   // gs counts the visible items: the three top-level ones (Chapter One is
   // closed); the closed container shows them negated.
-  EXPECT_EQ(input.container->count, -3);
+  EXPECT_EQ(input.container.count(), -3);
   input.Close();
   root->Write();
   root.reset();
@@ -121,7 +121,7 @@ show(r.outline if len(sys.argv) < 3 else r.outline[1], 0)
       ASSERT_TRUE(input.Open(source.c_str()));
       input.root = root.get();
       ASSERT_TRUE(input.BeginCopy(&out, 1, -1));
-      ASSERT_NE(input.container, nullptr);
+      ASSERT_TRUE(input.container);
       input.Close();
       root->Write();
       root.reset();

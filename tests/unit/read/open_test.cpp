@@ -219,7 +219,10 @@ TEST_F(OpenTest, AMismatchedObjectHeaderFailsTheRead) {
   ASSERT_TRUE(doc.Open(Write(t).c_str()));
   DiagCapture diag;
   EXPECT_FALSE(doc.ReadObject(7));
-  EXPECT_EQ(diag.text(), "Read failed for id 7\nfound 8\n");
+  // The file holds no object 7 anywhere: the scan that looks for it finds
+  // the three others.
+  EXPECT_EQ(diag.text().substr(0, 29), "Read failed for id 7\nfound 8\n");
+  EXPECT_TRUE(diag.Contains("cross-reference rebuilt from 3 objects found"));
 }
 
 TEST_F(OpenTest, IndirectNumbersInArraysCollapse) {

@@ -18,15 +18,15 @@ std::string WithRow(std::string pdf, int n, const std::string& row) {
 }
 
 TEST(XrefTable, OffsetWithMoreDigitsThanAnyFileIsNotFound) {
-  // Twenty digits do not fit in 64 bits; the entry must fail quietly rather
-  // than overflow.
+  // Twenty digits do not fit in 64 bits; the entry must lead nowhere rather
+  // than overflow, and the object is then found by a scan of the file.
   for (const char* row : {"99999999999999999999 00000 n", "18446744073709551617 0 n    ",
                           "9223372036854775808 00000 n "}) {
     SCOPED_TRACE(row);
     std::string pdf = WithRow(OnePage().Finish(), 4, row);
     int read = 0;
     ASSERT_TRUE(ReadEverything(pdf, &read));
-    EXPECT_EQ(read, 3);
+    EXPECT_EQ(read, 4);
   }
 }
 

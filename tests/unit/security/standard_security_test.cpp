@@ -11,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "pdf/security/crypt_filters.h"
 #include "pdf/security/md5.h"
 #include "pdf/security/rc4.h"
+#include "pdf/syntax/pdf_value.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -44,9 +47,22 @@ struct EncryptedFile {
   std::string title;  // hexadecimal, encrypted
 };
 
+EncryptionFacts Facts(int P, int V, int keyBits, int R, const DynString& O, const DynString& U,
+                      const DynString& id0) {
+  EncryptionFacts facts;
+  facts.P = P;
+  facts.V = V;
+  facts.keyBits = keyBits;
+  facts.R = R;
+  facts.O = O;
+  facts.U = U;
+  facts.fileId0 = id0;
+  return facts;
+}
+
 void LoadInto(StandardSecurity& security, const EncryptedFile& file) {
-  security.Load(file.P, file.V, file.keyBits, file.R, FromHex(file.O), FromHex(file.U),
-                FromHex(file.id0));
+  security.Load(Facts(file.P, file.V, file.keyBits, file.R, FromHex(file.O), FromHex(file.U),
+                      FromHex(file.id0)));
 }
 
 std::string DecryptTitle(const StandardSecurity& security, const EncryptedFile& file) {
@@ -248,7 +264,7 @@ TEST(StandardSecurity, UnusableFactsFailTheChecksWithoutHarm) {
   };
   for (const Case& c : cases) {
     StandardSecurity odd;
-    odd.Load(-4, c.V, c.keyBits, c.R, DynString(c.O), DynString(c.U), DynString("id"));
+    odd.Load(Facts(-4, c.V, c.keyBits, c.R, DynString(c.O), DynString(c.U), DynString("id")));
     EXPECT_EQ(odd.keyLength(), c.keyLength) << c.what;
     EXPECT_FALSE(odd.SetUserPassword("")) << c.what;
     EXPECT_FALSE(odd.SetOwnerPassword("")) << c.what;
@@ -259,20 +275,78 @@ TEST(StandardSecurity, UnusableFactsFailTheChecksWithoutHarm) {
   }
 }
 
-TEST(StandardSecurity, TellsWhetherRc4IsTheOnlyCipher) {
+TEST(CryptFilters, TellEachCipherAndWhetherItIsDecrypted) {
+  using M = CryptMethod;
   struct Case {
     int V;
-    const char* method;
-    bool rc4;
+    std::string filters;  // /CF, /StmF, /StrF and /EFF entries
+    M streams, strings, embedded;
+    bool supported;
   };
+  const std::string rc4 = "/CF << /StdCF << /CFM /V2 /Length 16 >> >> ";
+  const std::string aes128 = "/CF << /StdCF << /CFM /AESV2 /Length 16 >> >> ";
+  const std::string aes256 = "/CF << /StdCF << /CFM /AESV3 /Length 32 >> >> ";
+  const std::string both = "/StmF /StdCF /StrF /StdCF";
   const std::vector<Case> cases = {
-      {0, "", true},        {1, "", true},        {2, "", true},       {3, "", false},
-      {4, "/V2", true},     {4, "/AESV2", false}, {4, "/None", false}, {4, "", false},
-      {5, "/AESV3", false}, {5, "/V2", false},
+      // Before crypt filters everything is RC4; /V 3 is unpublished.
+      {0, "", M::kRc4, M::kRc4, M::kRc4, true},
+      {1, "", M::kRc4, M::kRc4, M::kRc4, true},
+      {2, rc4 + both, M::kRc4, M::kRc4, M::kRc4, true},
+      {3, "", M::kUnsupported, M::kUnsupported, M::kUnsupported, false},
+      {-1, "", M::kUnsupported, M::kUnsupported, M::kUnsupported, false},
+      {6, aes256 + both, M::kUnsupported, M::kUnsupported, M::kUnsupported, false},
+      {4, rc4 + both, M::kRc4, M::kRc4, M::kRc4, true},
+      {4, aes128 + both, M::kAes128, M::kAes128, M::kAes128, true},
+      {5, aes256 + both, M::kAes256, M::kAes256, M::kAes256, true},
+      // Absent names mean no encryption; /EFF follows /StmF.
+      {4, aes128, M::kIdentity, M::kIdentity, M::kIdentity, true},
+      {4, aes128 + "/StmF /StdCF", M::kAes128, M::kIdentity, M::kAes128, true},
+      {4, aes128 + "/StrF /StdCF /EFF /Identity", M::kIdentity, M::kAes128, M::kIdentity, true},
+      {5, aes256 + "/StmF /Identity /StrF /StdCF", M::kIdentity, M::kAes256, M::kIdentity, true},
+      // A /V 4 filter without a method, or missing from /CF, is RC4.
+      {4, "/CF << /StdCF << /Length 16 >> >> " + both, M::kRc4, M::kRc4, M::kRc4, true},
+      {4, "/CF << /StdCF << /CFM /None >> >> " + both, M::kRc4, M::kRc4, M::kRc4, true},
+      {4, both, M::kRc4, M::kRc4, M::kRc4, true},
+      // Ciphers out of their /V, and methods nobody defined.
+      {4, aes256 + both, M::kUnsupported, M::kUnsupported, M::kUnsupported, false},
+      {5, aes128 + both, M::kUnsupported, M::kUnsupported, M::kUnsupported, false},
+      {5, rc4 + both, M::kUnsupported, M::kUnsupported, M::kUnsupported, false},
+      {5, both, M::kUnsupported, M::kUnsupported, M::kUnsupported, false},
+      {4, "/CF << /StdCF << /CFM /ROT13 >> >> " + both, M::kUnsupported, M::kUnsupported,
+       M::kUnsupported, false},
+      {5, aes256 + both + " /EFF /Other", M::kAes256, M::kAes256, M::kUnsupported, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(StandardSecurity::UsesRc4Only(c.V, c.method), c.rc4) << c.V << " " << c.method;
+    SCOPED_TRACE("V " + std::to_string(c.V) + ": " + c.filters);
+    std::unique_ptr<PdfValue> dict = test_support::ParseValue("<< " + c.filters + " >>");
+    ASSERT_TRUE(dict && dict->IsDictionary());
+    CryptFilters filters;
+    filters.Read(*dict, c.V);
+    EXPECT_EQ(filters.streams(), c.streams);
+    EXPECT_EQ(filters.strings(), c.strings);
+    EXPECT_EQ(filters.embeddedFiles(), c.embedded);
+    EXPECT_EQ(filters.Supported(), c.supported);
   }
+}
+
+TEST(CryptFilters, NameTheFilterOfAStreamAndTheKeyLengthTheyState) {
+  std::unique_ptr<PdfValue> dict = test_support::ParseValue(
+      "<< /CF << /StdCF << /CFM /AESV2 /Length 16 >> /Plain << /CFM /V2 /Length 40 >> >> "
+      "/StmF /StdCF /StrF /Plain >>");
+  CryptFilters filters;
+  filters.Read(*dict, 4);
+  EXPECT_EQ(filters.Named("/StdCF"), CryptMethod::kAes128);
+  EXPECT_EQ(filters.Named("/Plain"), CryptMethod::kRc4);
+  EXPECT_EQ(filters.Named("/Identity"), CryptMethod::kIdentity);
+  // The string filter's length comes last; 40 is read as bits.
+  EXPECT_EQ(filters.statedKeyBits(), 40);
+  filters.Read(*test_support::ParseValue("<< /CF << /StdCF << /CFM /V2 /Length 5 >> >> "
+                                         "/StmF /StdCF >>"),
+               4);
+  EXPECT_EQ(filters.statedKeyBits(), 40);
+  filters.Read(*test_support::ParseValue("<< /CF << /StdCF << /CFM /V2 >> >> /StmF /StdCF >>"),
+               4);
+  EXPECT_EQ(filters.statedKeyBits(), 0);
 }
 
 // ---- Files encrypted by qpdf at test time, with a random file identifier.

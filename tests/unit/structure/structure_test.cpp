@@ -211,15 +211,16 @@ TEST_F(StructureTest, EmptyTreesWriteNothing) {
 // through a marked-content reference. Its role map sends /Para to roleTarget,
 // its ID tree names the heading id, its catalog says lang.
 std::string TaggedDocument(const std::string& roleTarget, const std::string& id,
-                           const std::string& lang) {
+                           const std::string& lang, const std::string& catalogExtra = "",
+                           const std::vector<std::string>& extraObjects = {}) {
   std::string content1 =
       "/H1 <</MCID 0>> BDC EMC /Para <</MCID 1>> BDC EMC /Para <</MCID 2>> BDC EMC";
   std::string content2 = "/Para <</MCID 0>> BDC EMC /Para <</MCID 1>> BDC EMC";
-  return test_support::BuildPdf({
+  std::vector<std::string> objects = {
       // 1 catalog, 2 pages, 3 page 1, 4 page 2, 5 content 1, 6 content 2
       "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 7 0 R /MarkInfo << /Marked true >> "
       "/Lang (" +
-          lang + ") >>",
+          lang + ") " + catalogExtra + " >>",
       "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R /StructParents 0 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 6 0 R /StructParents 1 "
@@ -242,7 +243,9 @@ std::string TaggedDocument(const std::string& roleTarget, const std::string& id,
       "/A << /S /URI /URI (http://example.org) >> >>",
       "<< /Nums [0 [9 0 R 10 0 R 11 0 R] 1 [11 0 R 13 0 R] 2 13 0 R] >>",
       "<< /Names [(" + id + ") 9 0 R] >>",
-  });
+  };
+  objects.insert(objects.end(), extraObjects.begin(), extraObjects.end());
+  return test_support::BuildPdf(objects);
 }
 
 class StructureMergeTest : public StructureTest {
@@ -417,6 +420,30 @@ TEST_F(StructureMergeTest, AnUntaggedInputAddsNoElementsAndItsKeysLeadNowhere) {
                                            "5 \\[ .* \\] 6 \\[ .* \\] 7 \\d+ 0 R \\]")));
   EXPECT_NE(root.find("/ParentTreeNextKey 8"), std::string::npos) << root;
   EXPECT_EQ(Matching(objects, "/S /Document").size(), 2u);
+}
+
+TEST_F(StructureMergeTest, AnOutlineItemThatNamesAnElementDoesNotPullTheTreeIn) {
+  // Object 17 is the outline, 18 its item naming the heading.
+  m_scratch.Write("a.pdf",
+                  TaggedDocument("P", "head", "en", "/Outlines 17 0 R",
+                                 {"<< /Type /Outlines /First 18 0 R /Last 18 0 R /Count 1 >>",
+                                  "<< /Title (Heading) /Parent 17 0 R /Dest [3 0 R /Fit] "
+                                  "/SE 9 0 R >>"}));
+  std::map<int, std::string> objects = Merge({"a.pdf", "a.pdf"});
+  EXPECT_EQ(Matching(objects, "/Type /StructTreeRoot").size(), 1u);
+  // Each copy's elements are written once, by the structure copy: with
+  // their /P in the output's tree.
+  std::vector<std::string> headings = Matching(objects, "/S /H1");
+  ASSERT_EQ(headings.size(), 2u);
+  std::vector<std::string> items = Matching(objects, "/SE ");
+  ASSERT_EQ(items.size(), 2u);
+  for (const std::string& item : items) {
+    std::string element = Follow(objects, item, "/SE");
+    EXPECT_NE(element.find("/S /H1"), std::string::npos) << item;
+    std::string parent = Follow(objects, element, "/P");
+    EXPECT_NE(parent.find("/S /Document"), std::string::npos) << element;
+  }
+  EXPECT_NE(Follow(objects, items[0], "/SE"), Follow(objects, items[1], "/SE"));
 }
 
 }  // namespace

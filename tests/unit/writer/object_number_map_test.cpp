@@ -131,3 +131,26 @@ TEST(ObjectNumberMap, ClearRowAfterManyTranslationsStillEmptiesEverySlot) {
   map.ClearRow(0);
   EXPECT_NE(map.RefNum(7, 0), again);
 }
+
+TEST(ObjectNumberMap, SharedNumbersTranslateAsTheirPartnerUntilForgottenOrCleared) {
+  ObjectNumberMap map;
+  map.ShareNumber(8, 0, 7);
+  // Nothing is allocated until one of the two is asked for.
+  EXPECT_EQ(map.nextNumber(), 1);
+  int seven = map.RefNum(8, 0);
+  EXPECT_EQ(map.RefNum(7, 0), seven);
+  EXPECT_EQ(map.nextNumber(), 2);
+  // A number translated already, or a partner that shares itself, stays.
+  map.ShareNumber(7, 0, 3);
+  EXPECT_EQ(map.RefNum(7, 0), seven);
+  map.ShareNumber(9, 0, 8);
+  EXPECT_NE(map.RefNum(9, 0), seven);
+  // Far beyond the row's slots, the row grows for both.
+  map.ShareNumber(5000, 0, 6000);
+  EXPECT_EQ(map.RefNum(5000, 0), map.RefNum(6000, 0));
+  map.ForgetNumber(8, 0);
+  EXPECT_NE(map.RefNum(8, 0), seven);
+  map.ShareNumber(11, 0, 7);
+  map.ClearRow(0);
+  EXPECT_NE(map.RefNum(11, 0), map.RefNum(7, 0));
+}

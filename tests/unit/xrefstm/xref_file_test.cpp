@@ -118,15 +118,19 @@ TEST_F(XrefFile, OlderStreamIsMergedOnFirstMissOnly) {
   AddPageTree(pdf);
   pdf.Object(4, "<< /Old 4 >>");
   int64_t older = AddXref(pdf, 7, 8, RowsFor(pdf, 7, {}));
-  // The update replaces the catalog and object 3 and adds object 8.
+  // The update replaces the catalog, the page tree and object 3 and adds
+  // object 8.
   pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /Updated true >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   pdf.Object(3, "<< /Type /Page /Parent 2 0 R /New true >>");
   pdf.Object(8, "<< /Added 8 >>");
-  std::string rows = RowsFor(pdf, 1, {}, 1) + RowsFor(pdf, 3, {}, 3) + RowsFor(pdf, 8, {}, 8);
-  Open(pdf, AddXref(pdf, 9, 10, rows, "/Index [1 1 3 1 8 1] /Prev " + std::to_string(older)));
+  std::string rows = RowsFor(pdf, 1, {}, 1) + RowsFor(pdf, 3, {}, 2) + RowsFor(pdf, 8, {}, 8);
+  Open(pdf, AddXref(pdf, 9, 10, rows, "/Index [1 3 8 1] /Prev " + std::to_string(older)));
 
   XrefStream& xref = *doc.xrefStream;
-  EXPECT_EQ(xref.pendingPrev(), older);  // the catalog was in the newest stream
+  // The catalog and the root of the page tree, which opening reads, were in
+  // the newest stream.
+  EXPECT_EQ(xref.pendingPrev(), older);
   PdfObject holder(&doc);
   ASSERT_EQ(ReadInto(holder, 8), 1);
   EXPECT_EQ(xref.pendingPrev(), older);

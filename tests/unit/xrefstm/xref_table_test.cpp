@@ -93,9 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(XrefTable, UnknownPngFilterIsReportedAndRowUsedAsStored) {
   ::testing::internal::CaptureStderr();
   auto table = Table("<< /W [1 2 1] /Size 2 /DecodeParms << /Predictor 12 /Columns 4 >> >>",
-                     Bytes({3, 1, 0, 0x10, 0, 2, 0, 0, 0x05, 0}));
+                     Bytes({5, 1, 0, 0x10, 0, 2, 0, 0, 0x05, 0}));
   std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "unexpected predictor 3\n");
+  EXPECT_EQ(err, "unexpected predictor 5\n");
   EXPECT_EQ(table->OffsetOf(0), 0x10);
   EXPECT_EQ(table->OffsetOf(1), 0x15);
 }
