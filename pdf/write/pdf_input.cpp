@@ -32,9 +32,11 @@ bool HasKids(const PdfValue& dict) {
 
 // A leaf of the tree: a page, or a node that is neither typed as one nor
 // has kids (written as a page then).
+// A kid without /Type is taken for a page, as viewers take it; a stream never
+// is one (it would be written as a page with its data).
 bool IsLeaf(const PdfObject& node) {
-  return node.typeCode == kKindPage ||
-         (node.typeCode != kKindPages && !node.value->Get(kKids) && !node.value->Get(kType));
+  return node.typeCode == kKindPage || (node.typeCode != kKindPages && !node.value->Get(kKids) &&
+                                        !node.value->Get(kType) && !node.value->HasStream());
 }
 
 }  // namespace
@@ -162,8 +164,8 @@ bool PDFInput::WriteCopied(PdfObject& holder) {
   if (!output) return false;
   PrepareCopy(holder);
   if (copyObserver) copyObserver->BeforeWrite(holder, *this);
-  bool written = (formDiverter && formDiverter->Divert(holder, *this, row)) ||
-                 holder.Write(output, row);
+  bool written =
+      (formDiverter && formDiverter->Divert(holder, *this, row)) || holder.Write(output, row);
   if (copyObserver) copyObserver->AfterWrite(holder, *this);
   return written;
 }

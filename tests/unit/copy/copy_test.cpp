@@ -204,3 +204,22 @@ TEST_F(CopyTest, SeveralInputsShareNothingButTheOutput) {
 }
 
 }  // namespace
+
+TEST_F(CopyTest, AStreamAmongThePageKidsIsNoPage) {
+  if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
+  // Kids without /Type are taken for pages; a stream there (found by a
+  // damaged file's tree) must not be written as one.
+  PdfBuilder b;
+  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>")
+      .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>")
+      .Object(4, "<< /Length 4 >>\nstream\nq Q\n\nendstream");
+  long at = b.Xref("/Root 1 0 R");
+  b.StartXref(at);
+  std::string source = Write(b.text());
+  std::string out = m_dir + "/stream-kid.pdf";
+  Copy({source}, out);
+  std::string report;
+  EXPECT_TRUE(Checks(out, &report)) << report;
+  EXPECT_EQ(Pages(out), 1);
+}
