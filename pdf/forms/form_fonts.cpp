@@ -132,8 +132,7 @@ void FormFonts::StoreFont(std::unique_ptr<PdfValue> font, int number, bool embed
 }
 
 void FormFonts::StoreFont(const PdfValue& font, const FontEntry* replace, int replaceCount,
-                          ReferenceTranslator& translator, int row, int number,
-                          bool embedded) {
+                          ReferenceTranslator& translator, int row, int number, bool embedded) {
   // Translated first, whatever happens to the font then, as a copy would be.
   m_scratch.clear();
   int column = Serialize(font, replace, replaceCount, translator, row);

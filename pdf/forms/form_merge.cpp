@@ -308,9 +308,10 @@ void FormMerge::StoreField(PdfObject& holder, PDFInput& source, int row) {
   // An object met a second time is filed once.
   if (m_childSlot.count(number) || m_fieldSlot.count(number)) return;
 
-  // A field that its parent's /Kids lists has that parent, back-link or not.
+  // A field that its parent's /Kids lists has that parent, whatever its
+  // back-link says.
   const FieldTree::Node* node = m_tree.Find(holder.objNum);
-  const bool restore = !dict->Get(kParent) && node && node->parent > 0;
+  const bool restore = node && node->parent > 0 && RefNumber(dict->Get(kParent)) != node->parent;
   if (dict->Get(kParent) || restore) {
     std::unique_ptr<FieldHolder> copy = MakeHolder(holder, source, row, number);
     if (restore)
@@ -702,7 +703,10 @@ void FormMerge::PruneTree() {
     bool duplicate = false;
     for (const PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling()) {
       if (kid->kind != ValueKind::Reference) continue;
-      if (!filed(kid->number))
+      // A kid whose back-link names another field (or none) is that
+      // field's: listed here too it would be a field twice, or a loop.
+      const FieldHolder* listed = Lookup(kid->number);
+      if (!listed || ParentNumber(*listed) != entry.objNum)
         gone.insert(kid->number);
       else if (!seen.insert(kid->number).second)
         duplicate = true;

@@ -525,10 +525,11 @@ bool PDFInput::ReadPagesKids(PdfObject& node) {
     d = countValue ? countValue->AsInt() : 1;
     dict->SetEntry(kParent, TaggedReference(output->AddPageLeaf(output->RefNum(n, row), d)));
   }
-  // A node left without pages in a range is not written; the top node is
-  // listed in the output's tree already and always is.
+  // A node left without pages (by a range, or by kids that are no pages) is
+  // not written; the top node is listed in the output's tree already and
+  // always is.
   bool written = !partial;
-  if (partial && (lastPage == -1 || below != 0 || top)) {
+  if (partial && (below != 0 || top)) {
     if (!WriteCopied(node)) {
       head = previousHead;
       resourcesOwner = previousResources;
@@ -576,6 +577,11 @@ bool PDFInput::CopyPages(PdfOutput* target, int from, int to) {
     if (!page || !page->value || !page->value->IsDictionary()) {
       if (copied == 0 && lastError == 0 && output->lastError == 0) NoteTreeFailure(p);
       break;
+    }
+    if (page->typeCode != kKindPage) {
+      // A leaf without /Type is taken for the page it stands in for.
+      page->value->SetEntry(kType, PdfValue::MakeName("/Page"));
+      page->typeCode = kKindPage;
     }
     ForgetIfCopied(page->objNum);
     // Inherited attributes become the page's own.

@@ -223,3 +223,51 @@ TEST_F(CopyTest, AStreamAmongThePageKidsIsNoPage) {
   EXPECT_TRUE(Checks(out, &report)) << report;
   EXPECT_EQ(Pages(out), 1);
 }
+
+TEST_F(CopyTest, AnUntypedLeafIsWrittenAsAPageByEitherWalk) {
+  if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
+  // The pages root of a damaged file is a dictionary with neither /Type nor
+  // /Kids: it is taken for the one page, and whichever walk copies it (the
+  // tree walk of a forward range, the lookup of one page) writes a page.
+  PdfBuilder b;
+  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>").Object(2, "<< /MediaBox [0 0 200 200] >>");
+  long at = b.Xref("/Root 1 0 R");
+  b.StartXref(at);
+  std::string source = Write(b.text());
+  for (bool alone : {false, true}) {
+    std::string out = m_dir + (alone ? "/alone.pdf" : "/walk.pdf");
+    PdfOutput output;
+    ASSERT_TRUE(output.Create(out.c_str()));
+    PDFInput input;
+    input.subtreeMode = true;
+    ASSERT_TRUE(input.Open(source.c_str()));
+    EXPECT_TRUE(alone ? input.CopyPages(&output, 1, 1) : input.BeginCopy(&output, 1, -1)) << alone;
+    input.Close();
+    ASSERT_TRUE(output.Close());
+    std::string report;
+    EXPECT_TRUE(Checks(out, &report)) << alone << "\n" << report;
+    EXPECT_EQ(Pages(out), 1) << alone;
+    EXPECT_NE(Slurp(out).find("/Type /Page\r\n"), std::string::npos) << alone;
+  }
+}
+
+TEST_F(CopyTest, ANodeWithoutPagesIsNotListed) {
+  if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
+  // Kids that lead to no page (an empty node, here one that is really a form
+  // field) are left out of the written tree in a whole copy as in a range.
+  PdfBuilder b;
+  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>")
+      .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>")
+      .Object(4, "<< /T (a) /FT /Tx /Kids [] >>")
+      .Object(5, "<< /Type /Pages /Parent 2 0 R /Kids [] /Count 0 >>");
+  long at = b.Xref("/Root 1 0 R");
+  b.StartXref(at);
+  std::string source = Write(b.text());
+  std::string out = m_dir + "/empty-node.pdf";
+  Copy({source}, out);
+  std::string report;
+  EXPECT_TRUE(Checks(out, &report)) << report;
+  EXPECT_EQ(Pages(out), 1);
+  EXPECT_EQ(Slurp(out).find("/Count 0"), std::string::npos);
+}

@@ -404,6 +404,18 @@ TEST_F(FieldTreeTest, EveryShapeOfFieldTreeReachesTheForm) {
                     "<< " + widget + " /Parent 4 0 R >>", "<< /Fields [4 0 R] >>"},
                    "/AcroForm 6 0 R"),
        {{"f", 1}}},
+      {"a kid whose back-link names another field",
+       OnePageForm("6 0 R",
+                   {"<< /FT /Tx /T (a) /Kids [6 0 R] >>", "<< /FT /Tx /T (b) /Kids [] >>",
+                    "<< " + widget + " /T (k) /Parent 5 0 R >>", "<< /Fields [4 0 R 5 0 R] >>"},
+                   "/AcroForm 7 0 R"),
+       {{"a", 0}, {"a.k", 1}, {"b", 0}}},
+      {"a field among its own kids",
+       OnePageForm("5 0 R",
+                   {"<< /FT /Tx /T (a) /Kids [4 0 R 5 0 R] >>",
+                    "<< " + widget + " /Parent 4 0 R >>", "<< /Fields [4 0 R] >>"},
+                   "/AcroForm 6 0 R"),
+       {{"a", 1}}},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.about);
