@@ -139,7 +139,7 @@ bool ObjectCopier::VisitDict(PdfDict* dict) {
     // A destination given as an object of its own is copied like any
     // object; only the page it names is not followed.
     bool kept = slot == kDest && value->kind == ValueKind::Reference
-                    ? Follow(kDestObject, value->number, false)
+                    ? VisitReference(kDestObject, value)
                     : slot == kFirst || VisitValue(slot, value);
     if (kept) {
       ++i;

@@ -197,6 +197,41 @@ TEST_F(AnnotHandlerTest, ReadsEveryKindOfLinkAndAnnotation) {
   EXPECT_EQ(std::string(records[15]->contents.view()), "note");
 }
 
+// Destinations, rectangles, name-tree keys and limits given as objects of
+// their own read as the direct ones do, without a message.
+TEST_F(AnnotHandlerTest, ValuesGivenByReferenceReadLikeDirectOnes) {
+  Open(Document("/Annots 5 0 R", "",
+                {
+                    "[6 0 R 7 0 R 8 0 R 9 0 R]",
+                    // 6: a destination object, 7: a named one by reference
+                    "<< /Subtype /Link /Rect 10 0 R /Dest 11 0 R >>",
+                    "<< /Subtype /Link /Dest 12 0 R >>",
+                    // 8: a go-to whose /D is an object; 9: a name whose tree
+                    // value is a dictionary with its /D an object
+                    "<< /Subtype /Link /A << /S /GoTo /D 13 0 R >> >>",
+                    "<< /Subtype /Link /Dest (sec) >>",
+                    "[1 2 3 4]",
+                    "[4 0 R /FitR 1 2 30 40]",
+                    "(chapter)",
+                    "[4 0 R /Fit]",
+                    // 14: the tree, its keys and limits string objects
+                    "<< /Limits 15 0 R /Names [12 0 R 13 0 R 16 0 R << /D 13 0 R >>] >>",
+                    "[12 0 R 16 0 R]",
+                    "(sec)",
+                },
+                "/Names << /Dests 14 0 R >>"));
+  DiagCapture diag;
+  EXPECT_EQ(Pass(3, false), (std::vector<int>{kDestLink, kDestLink, kGoToLink, kDestLink}));
+  EXPECT_EQ(diag.text(), "");
+  EXPECT_EQ(records[0]->rect[3], 4.0f);
+  EXPECT_EQ(records[0]->page, 1);
+  EXPECT_EQ(records[0]->box.b[2], 30.0f);
+  EXPECT_EQ(records[1]->page, 1);
+  EXPECT_EQ(records[2]->destination.page, 1);
+  EXPECT_EQ(records[3]->page, 1);
+  EXPECT_EQ(records[3]->destination.view, Destination::kFit);
+}
+
 struct SkipCase {
   const char* annot;
   const char* message;
