@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/diag.h"
+#include "base/number_format.h"
 #include "pdf/forms/form_merge.h"
 #include "pdf/forms/value_text.h"
 #include "pdf/syntax/pdf_dict.h"
@@ -33,11 +34,35 @@ bool FieldStore::SetAside(FieldHolder& entry) {
   m_scratch.clear();
   TaggedOnly translator;
   TextWriter writer(m_scratch, translator);
-  if (!writer.WriteValue(dict, 0) || translator.untagged) return false;
+  // Laid out as the output lays out an object's dictionary, one entry a
+  // line, so that the text can go out as it stands; where the /Parent
+  // reference lies is noted, as a parent that changes meanwhile changes
+  // nothing else of the text.
+  int64_t parentAt = -1;
+  int64_t parentLength = 0;
+  bool ok = writer.WriteToken("<<") && writer.NewLine();
+  const char* key = nullptr;
+  for (int i = 0; ok && i < dict->dict->entryCount(); ++i) {
+    const PdfValue* value = dict->dict->EntryAt(i, &key);
+    ok = writer.WriteToken(key);
+    const size_t before = m_scratch.size();
+    ok = ok && writer.WriteValue(value, 0);
+    if (value && value->kind == ValueKind::Reference && value == dict->Get(kParent)) {
+      parentAt = static_cast<int64_t>(before);
+      parentLength = static_cast<int64_t>(m_scratch.size() - before);
+    }
+    ok = ok && writer.NewLine();
+  }
+  ok = ok && writer.WriteToken(">>");
+  if (!ok || translator.untagged) return false;
+  entry.m_parentAt = parentAt;
+  entry.m_parentLength = static_cast<int>(parentLength);
+  entry.m_column = writer.column;
   FieldHolder::Facts& facts = entry.facts;
   const PdfValue* parent = dict->Get(kParent);
   facts.hasParent = parent != nullptr;
   facts.parent = RefNumber(parent);
+  entry.m_textParent = facts.parent;
   const PdfValue* t = dict->Get("/T");
   facts.hasName = t != nullptr;
   facts.nameIsString = t && t->kind == ValueKind::String;
@@ -69,6 +94,35 @@ bool FieldStore::Load(FieldHolder& entry) {
   entry.value = std::move(dict);
   entry.m_setAside = false;
   m_live.insert(&entry);
+  return true;
+}
+
+bool FieldStore::CanWrite(const FieldHolder& entry) const {
+  return entry.m_setAside && (entry.facts.parent == entry.m_textParent || entry.m_parentAt >= 0);
+}
+
+bool FieldStore::WriteText(const FieldHolder& entry, TokenWriter& out) {
+  if (!CanWrite(entry)) return false;
+  const char* text = m_file.Read(entry.m_offset, static_cast<size_t>(entry.m_length));
+  if (!text) return false;
+  if (entry.facts.parent == entry.m_textParent) {
+    out.WriteData(text, static_cast<int>(entry.m_length));
+  } else {
+    // " N 0 R" in place of the reference the text was written with; its
+    // line holds nothing else, so no line break moves.
+    const size_t at = static_cast<size_t>(entry.m_parentAt);
+    const size_t after = at + static_cast<size_t>(entry.m_parentLength);
+    char buffer[24];
+    const char* digits =
+        FormatInt(entry.facts.parent % TokenWriter::kTagged, buffer, sizeof buffer, false);
+    m_scratch.assign(text, at);
+    m_scratch.push_back(' ');
+    m_scratch.append(digits);
+    m_scratch.append(" 0 R");
+    m_scratch.append(text + after, static_cast<size_t>(entry.m_length) - after);
+    out.WriteData(m_scratch.data(), static_cast<int>(m_scratch.size()));
+  }
+  out.column = entry.m_column;
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include "base/spill_file.h"
 
 class FieldHolder;
+class TokenWriter;
 
 class FieldStore {
  public:
@@ -26,6 +27,12 @@ class FieldStore {
   bool SetAside(FieldHolder& entry);
   // Reads the entry's dictionary back; false when it cannot be had.
   bool Load(FieldHolder& entry);
+  // Whether an entry set aside can be written from its text, without
+  // reading it back.
+  bool CanWrite(const FieldHolder& entry) const;
+  // Writes that text as the output writes the entry's dictionary at the
+  // start of a line; false when it cannot be had.
+  bool WriteText(const FieldHolder& entry, TokenWriter& out);
   // Sets aside every entry read back, once there are more than the limit.
   void Trim();
   // Forgets the entry (it is being freed, or leaves the store's care).

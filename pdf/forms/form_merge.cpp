@@ -108,6 +108,15 @@ PdfValue* FieldHolder::Dict() const {
 }
 
 bool FieldHolder::Write(PdfFile* file, int mapIndex) {
+  if (m_setAside && m_store && file && mapIndex == 0 && m_store->CanWrite(*this)) {
+    if (!file->BeginObject(objNum, mapIndex)) return false;
+    if (m_store->WriteText(*this, *file)) return file->EndObj();
+    // Unreadable: the object is ended, empty, so no reference dangles.
+    file->WriteToken("<<");
+    file->WriteToken(">>");
+    file->EndObj();
+    return false;
+  }
   if (!Dict()) return false;
   return PdfObject::Write(file, mapIndex);
 }

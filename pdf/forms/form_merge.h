@@ -70,6 +70,12 @@ class FieldHolder : public PdfObject {
   bool m_setAside = false;
   int64_t m_offset = 0;
   int64_t m_length = 0;
+  // In the text: the parent it names, where its reference lies (-1: none),
+  // and the column the text ends in.
+  int m_textParent = 0;
+  int64_t m_parentAt = -1;
+  int m_parentLength = 0;
+  int m_column = 0;
 };
 
 class FormMerge {

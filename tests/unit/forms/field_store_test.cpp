@@ -76,6 +76,38 @@ TEST(FieldStore, AParentChangedMeanwhileTakesTheSamePlace) {
   EXPECT_EQ(TextOf(entry->Dict()), TextOf(expected->value.get()));
 }
 
+// Written from its text, without being read back: the bytes of its
+// dictionary written at the start of a line, the parent changed meanwhile
+// among them.
+TEST(FieldStore, WritesAnEntrySetAsideAsItsDictionaryWouldBeWritten) {
+  const std::string longName(90, 'x');
+  for (const std::string& text :
+       {Widget(2), "<< /Parent " + Tagged(7) + " /T (" + longName + ") /Rect [1 2 3 4] >>",
+        std::string("<< /T (top) /Kids [") + Tagged(1) + "] >>"}) {
+    for (int parent : {7, 1234567}) {
+      FieldStore store;
+      auto entry = Entry(text, TokenWriter::kTagged + 40);
+      auto expected = Entry(text, TokenWriter::kTagged + 40);
+      ASSERT_TRUE(store.SetAside(*entry));
+      if (entry->facts.hasParent) {
+        entry->facts.parent = TokenWriter::kTagged + parent;
+        expected->value->SetEntry(kParent, PdfValue::MakeReference(TokenWriter::kTagged + parent));
+      }
+      ASSERT_TRUE(store.CanWrite(*entry));
+      std::string written;
+      Identity identity;
+      TextWriter out(written, identity);
+      ASSERT_TRUE(store.WriteText(*entry, out));
+      EXPECT_TRUE(entry->setAside());
+      std::string want;
+      TextWriter reference(want, identity);
+      reference.WriteValue(expected->value.get(), 0);
+      EXPECT_EQ(written, want) << text;
+      EXPECT_EQ(out.column, reference.column);
+    }
+  }
+}
+
 TEST(FieldStore, KeepsInMemoryWhatWouldReadBackOtherwise) {
   FieldStore store;
   // A reference that is still a source number would come back as an
