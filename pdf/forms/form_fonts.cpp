@@ -11,9 +11,8 @@
 #include "base/diag.h"
 #include "base/number_format.h"
 #include "base/positioned_io.h"
-#include "pdf/syntax/char_source.h"
+#include "pdf/forms/value_text.h"
 #include "pdf/syntax/pdf_dict.h"
-#include "pdf/syntax/pdf_parser.h"
 #include "pdf/syntax/pdf_value.h"
 #include "pdf/syntax/token_writer.h"
 #include "pdf/write/pdf_output.h"
@@ -68,42 +67,6 @@ void ForEachWidth(const CharRange& range, Value* widths, Visit visit) {
 template <typename Visit>
 void ForEachWidth(PdfValue& font, Visit visit) {
   ForEachWidth(RangeOf(font), font.Get("/Widths"), visit);
-}
-
-// A token writer that appends to a string: the text of a stored font,
-// written as the output would write it, references translated on the way.
-class TextWriter : public TokenWriter {
- public:
-  TextWriter(std::string& out, ReferenceTranslator& translator)
-      : m_out(out), m_translator(translator) {
-    column = 0;
-  }
-  int RefNum(int number, int row) override { return m_translator.RefNum(number, row); }
-  bool WriteBytes(const char* data, int length) override {
-    if (!data || length < 0) return false;
-    m_out.append(data, static_cast<size_t>(length));
-    return true;
-  }
-
- protected:
-  bool WriteSeparated(bool blank, std::string_view text) override {
-    if (blank) m_out.push_back(' ');
-    m_out.append(text);
-    return true;
-  }
-
- private:
-  std::string& m_out;
-  ReferenceTranslator& m_translator;
-};
-
-void TagReferences(PdfValue& value) {
-  if (value.kind == ValueKind::Reference && value.number < TokenWriter::kTagged)
-    value.number += TokenWriter::kTagged;
-  for (PdfValue* element = value.FirstElement(); element; element = element->NextSibling())
-    TagReferences(*element);
-  if (value.dict)
-    for (int i = 0; PdfValue* entry = value.dict->EntryAt(i); ++i) TagReferences(*entry);
 }
 
 }  // namespace
@@ -263,16 +226,6 @@ const char* FormFonts::Load(const StoredFont& stored) {
   return m_readBlock.data() + (stored.offset - m_readStart);
 }
 
-std::unique_ptr<PdfValue> FormFonts::Parse(const char* text, int64_t length) {
-  MemorySource source(text, length);
-  PdfParser parser(&source, ' ', nullptr);
-  std::unique_ptr<PdfValue> font = parser.ParseNext();
-  if (!font || !font->IsDictionary()) return nullptr;
-  // The text carries output numbers; tagged, they are written as they are.
-  TagReferences(*font);
-  return font;
-}
-
 bool FormFonts::RegisterFormFont(const char* name, int number) {
   if (!name || m_fontNames->dict->Lookup(name)) return false;
   return m_fontNames->dict->SaveAttrVal(name, PdfValue::MakeReference(number));
@@ -310,7 +263,7 @@ void FormFonts::WriteGroup(FontGroup& group) {
       m_output.EndObj();
       continue;
     }
-    std::unique_ptr<PdfValue> loaded = Parse(text, stored.length);
+    std::unique_ptr<PdfValue> loaded = ParseValueText(text, stored.length);
     if (!loaded) {
       DiagPrintf("Write stored font - error\n");
       continue;

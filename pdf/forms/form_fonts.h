@@ -115,8 +115,6 @@ class FormFonts {
   void FlushSpill();
   // The stored text (valid until the next Load or store), or null.
   const char* Load(const StoredFont& stored);
-  // The font tree of a stored text, references tagged.
-  static std::unique_ptr<PdfValue> Parse(const char* text, int64_t length);
 
   struct CloseFile {
     void operator()(std::FILE* file) const { std::fclose(file); }

@@ -20,21 +20,49 @@ int RefNumber(const PdfValue* value) {
   return value && value->kind == ValueKind::Reference ? value->number : 0;
 }
 
-int ParentNumber(const PdfObject& field) {
-  return field.value ? RefNumber(field.value->Get(kParent)) : 0;
+int ParentNumber(const FieldHolder& field) {
+  if (field.setAside()) return field.facts.parent;
+  PdfValue* dict = field.Dict();
+  return dict ? RefNumber(dict->Get(kParent)) : 0;
 }
 
-bool Has(const PdfObject& field, const char* key) {
-  return field.value && field.value->Get(key) != nullptr;
+bool HasName(const FieldHolder& field) {
+  if (field.setAside()) return field.facts.hasName;
+  PdfValue* dict = field.Dict();
+  return dict && dict->Get("/T") != nullptr;
+}
+
+bool HasValue(const FieldHolder& field) {
+  if (field.setAside()) return field.facts.hasValue;
+  PdfValue* dict = field.Dict();
+  return dict && dict->Get("/V") != nullptr;
 }
 
 bool HasKids(const PdfObject& field) {
   return field.value && field.value->Get(kKids) != nullptr;
 }
 
-PdfValue* KidsArray(const PdfObject& field) {
-  PdfValue* kids = field.value ? field.value->Get(kKids) : nullptr;
+bool HasKids(const FieldHolder& field) {
+  if (field.setAside()) return field.facts.hasKids;
+  PdfValue* dict = field.Dict();
+  return dict && dict->Get(kKids) != nullptr;
+}
+
+PdfValue* KidsArray(const FieldHolder& field) {
+  if (!HasKids(field)) return nullptr;
+  PdfValue* dict = field.Dict();
+  PdfValue* kids = dict ? dict->Get(kKids) : nullptr;
   return kids && kids->IsArray() ? kids : nullptr;
+}
+
+// The entry's /Parent, without reading a dictionary that is set aside
+// back when it has one already.
+void SetParentEntry(FieldHolder& field, int parent) {
+  if (field.setAside() && field.facts.hasParent) {
+    field.facts.parent = parent;
+    return;
+  }
+  if (PdfValue* dict = field.Dict()) dict->SetEntry(kParent, PdfValue::MakeReference(parent));
 }
 
 // Removes every reference to one of numbers, in one pass over the array.
@@ -54,8 +82,9 @@ void RemoveRefs(PdfValue& array, const std::unordered_set<int>& numbers) {
   array.number = std::max(0, array.number - removed);
 }
 
-void RemoveKey(PdfObject& field, const char* key) {
-  if (field.value && field.value->dict) field.value->dict->RemoveByName(key);
+void RemoveKey(FieldHolder& field, const char* key) {
+  PdfValue* dict = field.Dict();
+  if (dict && dict->dict) dict->dict->RemoveByName(key);
 }
 
 void CopyEntry(const PdfValue& from, PdfValue& to, const char* key) {
@@ -67,6 +96,29 @@ void CopyEntry(const PdfValue& from, PdfValue& to, const char* key) {
 FieldHolder::FieldHolder(std::unique_ptr<PdfValue> value_, int number, int source_)
     : PdfObject(kKindFormField, std::move(value_), nullptr), source(source_) {
   objNum = number;
+}
+
+FieldHolder::~FieldHolder() {
+  if (m_store) m_store->Forget(*this);
+}
+
+PdfValue* FieldHolder::Dict() const {
+  if (m_setAside && m_store) m_store->Load(const_cast<FieldHolder&>(*this));
+  return value.get();
+}
+
+bool FieldHolder::Write(PdfFile* file, int mapIndex) {
+  if (m_setAside && m_store && file && mapIndex == 0 && m_store->CanWrite(*this)) {
+    if (!file->BeginObject(objNum, mapIndex)) return false;
+    if (m_store->WriteText(*this, *file)) return file->EndObj();
+    // Unreadable: the object is ended, empty, so no reference dangles.
+    file->WriteToken("<<");
+    file->WriteToken(">>");
+    file->EndObj();
+    return false;
+  }
+  if (!Dict()) return false;
+  return PdfObject::Write(file, mapIndex);
 }
 
 FormMerge::FormMerge(PdfOutput& output)
@@ -95,24 +147,40 @@ DynString FormMerge::NameOf(const PdfObject& field) {
   return name;
 }
 
-int FormMerge::CompareFields(const PdfObject* a, const PdfObject* b) {
+DynString FormMerge::NameOf(const FieldHolder& field) {
+  if (!field.setAside()) return NameOf(static_cast<const PdfObject&>(field));
+  DynString name;
+  if (field.facts.nameIsString)
+    DecodeString(field.facts.name.data(), static_cast<int>(field.facts.name.size()), name);
+  return name;
+}
+
+int FormMerge::CompareFields(const FieldHolder* a, const FieldHolder* b) {
   if (!a || !b) return a ? -1 : (b ? 1 : 0);
-  const PdfValue* pa = a->value ? a->value->Get(kParent) : nullptr;
-  const PdfValue* pb = b->value ? b->value->Get(kParent) : nullptr;
-  if (!pa || !pb) return !pa && !pb ? 0 : (!pa ? -1 : 1);
-  int na = RefNumber(pa);
-  int nb = RefNumber(pb);
-  if (na != nb) return na < nb ? -1 : 1;
-  const PdfValue* ta = a->value->Get("/T");
-  const PdfValue* tb = b->value->Get("/T");
-  if (!ta || !tb) {
-    if (ta || tb) return !ta ? -1 : 1;
+  // The facts of an entry set aside, else those of its dictionary.
+  struct Key {
+    bool hasParent;
+    int parent;
+    bool hasName;
+    std::string_view name;
+  };
+  auto key = [](const FieldHolder& h) {
+    if (h.setAside()) return Key{h.facts.hasParent, h.facts.parent, h.facts.hasName, h.facts.name};
+    const PdfValue* dict = h.Dict();
+    const PdfValue* p = dict ? dict->Get(kParent) : nullptr;
+    const PdfValue* t = dict ? dict->Get("/T") : nullptr;
+    return Key{p != nullptr, RefNumber(p), t != nullptr, t ? t->text.view() : std::string_view()};
+  };
+  const Key ka = key(*a);
+  const Key kb = key(*b);
+  if (!ka.hasParent || !kb.hasParent)
+    return !ka.hasParent && !kb.hasParent ? 0 : (!ka.hasParent ? -1 : 1);
+  if (ka.parent != kb.parent) return ka.parent < kb.parent ? -1 : 1;
+  if (!ka.hasName || !kb.hasName) {
+    if (ka.hasName || kb.hasName) return !ka.hasName ? -1 : 1;
   } else {
-    int la = ta->text.length();
-    int lb = tb->text.length();
-    int c = std::memcmp(ta->text.data(), tb->text.data(), static_cast<size_t>(std::min(la, lb)));
+    int c = ka.name.compare(kb.name);
     if (c != 0) return c < 0 ? -1 : 1;
-    if (la != lb) return la < lb ? -1 : 1;
   }
   if (a->objNum != b->objNum) return a->objNum < b->objNum ? -1 : 1;
   return 0;
@@ -145,11 +213,11 @@ std::unique_ptr<FieldHolder> FormMerge::MakeTopLevel(PdfObject& holder, PDFInput
   // instead of its own form's; an input default that is the output's own
   // need not be repeated.
   const PdfValue* da = m_tree.defaultAppearance();
-  if (da && !field->value->Get("/DA") && da->text.view() != kOutputAppearance)
-    field->value->SetEntry("/DA", da->Clone());
+  if (da && !field->Dict()->Get("/DA") && da->text.view() != kOutputAppearance)
+    field->Dict()->SetEntry("/DA", da->Clone());
   const PdfValue* q = m_tree.defaultQuadding();
-  if (q && !field->value->Get("/Q") && !(q->kind == ValueKind::Integer && q->number == 0))
-    field->value->SetEntry("/Q", q->Clone());
+  if (q && !field->Dict()->Get("/Q") && !(q->kind == ValueKind::Integer && q->number == 0))
+    field->Dict()->SetEntry("/Q", q->Clone());
   return field;
 }
 
@@ -171,11 +239,11 @@ FormMerge::FormDefaults FormMerge::DefaultsLost(const FieldHolder& kept,
   const PdfValue* da = dropped.Get("/DA");
   if (!da) da = m_tree.defaultAppearance();
   const std::string_view appearance = AppearanceOf(da);
-  if (appearance != AppearanceOf(kept.value->Get("/DA")))
+  if (appearance != AppearanceOf(kept.Dict()->Get("/DA")))
     lost.da = std::make_unique<PdfValue>(std::string(appearance).c_str());
   const PdfValue* q = dropped.Get("/Q");
   if (!q) q = m_tree.defaultQuadding();
-  if (QuaddingOf(q) != QuaddingOf(kept.value->Get("/Q")))
+  if (QuaddingOf(q) != QuaddingOf(kept.Dict()->Get("/Q")))
     lost.q = PdfValue::MakeInteger(QuaddingOf(q));
   return lost;
 }
@@ -183,8 +251,8 @@ FormMerge::FormDefaults FormMerge::DefaultsLost(const FieldHolder& kept,
 void FormMerge::InheritDefaults(FieldHolder& kid, int parent) {
   auto it = m_kidDefaults.find(parent);
   if (it == m_kidDefaults.end()) return;
-  if (it->second.da && !kid.value->Get("/DA")) kid.value->SetEntry("/DA", it->second.da->Clone());
-  if (it->second.q && !kid.value->Get("/Q")) kid.value->SetEntry("/Q", it->second.q->Clone());
+  if (it->second.da && !kid.Dict()->Get("/DA")) kid.Dict()->SetEntry("/DA", it->second.da->Clone());
+  if (it->second.q && !kid.Dict()->Get("/Q")) kid.Dict()->SetEntry("/Q", it->second.q->Clone());
 }
 
 void FormMerge::AddChild(std::unique_ptr<FieldHolder> child) {
@@ -194,6 +262,8 @@ void FormMerge::AddChild(std::unique_ptr<FieldHolder> child) {
     m_childrenOf[ParentNumber(*child)].push_back(slot);
   else
     child->cell = CellFor(ParentNumber(*child));
+  // Almost every entry below the top level waits for close untouched.
+  m_store.SetAside(*child);
   m_children.push_back(std::move(child));
 }
 
@@ -203,13 +273,14 @@ void FormMerge::AddKid(FieldHolder& field, int number) {
   if (!kids) return;
   if (!field.kidsIndexed) {
     field.kidsIndexed = true;
+    field.kidNumbers = std::make_unique<std::unordered_set<int>>();
     field.kidTail = nullptr;
     for (PdfValue* e = kids->FirstElement(); e; e = e->NextSibling()) {
-      if (e->kind == ValueKind::Reference) field.kidNumbers.insert(e->number);
+      if (e->kind == ValueKind::Reference) field.kidNumbers->insert(e->number);
       field.kidTail = e;
     }
   }
-  if (!field.kidNumbers.insert(number).second) return;
+  if (!field.kidNumbers->insert(number).second) return;
   std::unique_ptr<PdfValue> reference = PdfValue::MakeReference(number);
   PdfValue* added = reference.get();
   if (field.kidTail)
@@ -256,13 +327,12 @@ void FormMerge::SettleParents() {
   for (const auto& child : m_children) {
     if (!child || child->cell == FieldHolder::kNoCell) continue;
     int parent = m_cells[Root(child->cell)].number;
-    if (parent != ParentNumber(*child))
-      child->value->SetEntry(kParent, PdfValue::MakeReference(parent));
+    if (parent != ParentNumber(*child)) SetParentEntry(*child, parent);
     child->cell = FieldHolder::kNoCell;
   }
   for (const auto& field : m_fields) {
     field->kidsIndexed = false;
-    std::unordered_set<int>().swap(field->kidNumbers);
+    field->kidNumbers.reset();
     field->kidTail = nullptr;
   }
   std::vector<ParentCell>().swap(m_cells);
@@ -281,13 +351,13 @@ void FormMerge::Reparent(int from, int to) {
   for (size_t slot : slots) {
     FieldHolder* entry = m_children[slot].get();
     if (!entry || ParentNumber(*entry) != from) continue;
-    entry->value->SetEntry(kParent, PdfValue::MakeReference(to));
+    SetParentEntry(*entry, to);
     target.push_back(slot);
   }
 }
 
 void FormMerge::SetParent(FieldHolder& entry, int parent) {
-  entry.value->SetEntry(kParent, PdfValue::MakeReference(parent));
+  SetParentEntry(entry, parent);
   auto slot = m_childSlot.find(entry.objNum);
   if (slot != m_childSlot.end()) m_childrenOf[parent].push_back(slot->second);
 }
@@ -302,6 +372,7 @@ int FormMerge::ResolveAlias(int number) const {
 }
 
 void FormMerge::StoreField(PdfObject& holder, PDFInput& source, int row) {
+  m_store.Trim();
   PdfValue* dict = holder.value.get();
   if (!dict || !dict->IsDictionary()) return;
   const int number = m_output.RefNum(holder.objNum, row);
@@ -315,11 +386,11 @@ void FormMerge::StoreField(PdfObject& holder, PDFInput& source, int row) {
   if (dict->Get(kParent) || restore) {
     std::unique_ptr<FieldHolder> copy = MakeHolder(holder, source, row, number);
     if (restore)
-      copy->value->SetEntry(kParent, PdfValue::MakeReference(m_output.RefNum(node->parent, row)));
+      copy->Dict()->SetEntry(kParent, PdfValue::MakeReference(m_output.RefNum(node->parent, row)));
     int parent = ParentNumber(*copy);
     InheritDefaults(*copy, parent);
     int target = ResolveAlias(parent);
-    if (target != parent) copy->value->SetEntry(kParent, PdfValue::MakeReference(target));
+    if (target != parent) copy->Dict()->SetEntry(kParent, PdfValue::MakeReference(target));
     AddChild(std::move(copy));
     auto field = m_fieldSlot.find(target);
     if (field != m_fieldSlot.end()) AddKid(*m_fields[field->second], number);
@@ -394,7 +465,7 @@ void FormMerge::MergeTopLevel(size_t slot, PdfObject& holder, PDFInput& source, 
   if (fieldKids) {
     std::unique_ptr<FieldHolder> widget = MakeTopLevel(holder, source, row, number);
     RemoveKey(*widget, "/T");
-    widget->value->SetEntry(kParent, PdfValue::MakeReference(field.objNum));
+    widget->Dict()->SetEntry(kParent, PdfValue::MakeReference(field.objNum));
     AddKid(field, number);
     AddChild(std::move(widget));
     return;
@@ -404,7 +475,7 @@ void FormMerge::MergeTopLevel(size_t slot, PdfObject& holder, PDFInput& source, 
     std::unique_ptr<FieldHolder> moved = std::move(m_fields[slot]);
     m_fieldSlot.erase(moved->objNum);
     RemoveKey(*moved, "/T");
-    moved->value->SetEntry(kParent, PdfValue::MakeReference(number));
+    moved->Dict()->SetEntry(kParent, PdfValue::MakeReference(number));
     std::unique_ptr<FieldHolder> fresh = MakeTopLevel(holder, source, row, number);
     AddKid(*fresh, moved->objNum);
     m_fields[slot] = std::move(fresh);
@@ -421,23 +492,23 @@ void FormMerge::MergeTopLevel(size_t slot, PdfObject& holder, PDFInput& source, 
   kids->AppendElement(PdfValue::MakeReference(number));
   kids->AppendElement(PdfValue::MakeReference(field.objNum));
   dict->SetEntry(kKids, std::move(kids));
-  CopyEntry(*widget->value, *dict, "/T");
-  CopyEntry(*widget->value, *dict, "/FT");
-  CopyEntry(*widget->value, *dict, "/DA");
-  CopyEntry(*widget->value, *dict, "/Ff");
-  for (const char* key : {"/DV", "/Opt", "/MaxLen"}) CopyEntry(*widget->value, *dict, key);
-  int aaSlot = widget->value->dict->FindSlot("/AA");
+  CopyEntry(*widget->Dict(), *dict, "/T");
+  CopyEntry(*widget->Dict(), *dict, "/FT");
+  CopyEntry(*widget->Dict(), *dict, "/DA");
+  CopyEntry(*widget->Dict(), *dict, "/Ff");
+  for (const char* key : {"/DV", "/Opt", "/MaxLen"}) CopyEntry(*widget->Dict(), *dict, key);
+  int aaSlot = widget->Dict()->dict->FindSlot("/AA");
   if (aaSlot >= 0) {
-    if (std::unique_ptr<PdfValue> aa = widget->value->dict->TakeEntry(aaSlot))
+    if (std::unique_ptr<PdfValue> aa = widget->Dict()->dict->TakeEntry(aaSlot))
       dict->SetEntry("/AA", std::move(aa));
   }
   RemoveKey(*widget, "/T");
-  widget->value->SetEntry(kParent, PdfValue::MakeReference(parent));
+  widget->Dict()->SetEntry(kParent, PdfValue::MakeReference(parent));
 
   std::unique_ptr<FieldHolder> moved = std::move(m_fields[slot]);
   m_fieldSlot.erase(moved->objNum);
   RemoveKey(*moved, "/T");
-  moved->value->SetEntry(kParent, PdfValue::MakeReference(parent));
+  moved->Dict()->SetEntry(kParent, PdfValue::MakeReference(parent));
   m_fields[slot] = std::make_unique<FieldHolder>(std::move(dict), parent, m_source);
   m_fieldSlot[parent] = slot;
   AddChild(std::move(widget));
@@ -565,22 +636,22 @@ bool FormMerge::MergePass() {
   DynString previousName;
   size_t runStart = 0;
   for (size_t b = 0; b <= filled; ++b) {
+    m_store.Trim();
     int parent = 0;
     bool named = false;
     DynString name;
     if (b < filled) {
       FieldHolder& entry = *m_children[b];
       parent = ParentNumber(entry);
-      named = Has(entry, "/T");
+      named = HasName(entry);
       name = NameOf(entry);
       // A widget's value belongs to its field.
-      if (!named) {
-        if (PdfValue* v = entry.value->Get("/V")) {
-          auto field = m_fieldSlot.find(parent);
-          if (field != m_fieldSlot.end()) {
-            m_fields[field->second]->value->SetEntry("/V", v->Clone());
-            RemoveKey(entry, "/V");
-          }
+      if (!named && HasValue(entry)) {
+        auto field = m_fieldSlot.find(parent);
+        PdfValue* v = field != m_fieldSlot.end() ? entry.Dict()->Get("/V") : nullptr;
+        if (v) {
+          m_fields[field->second]->Dict()->SetEntry("/V", v->Clone());
+          RemoveKey(entry, "/V");
         }
       }
     }
@@ -645,13 +716,13 @@ bool FormMerge::MergeRun(size_t start, size_t end, int parent) {
   if (!parentHolder) return false;
   const int field = m_output.NewObjectNumber();
   std::unique_ptr<PdfValue> dict = PdfValue::MakeDictionary();
-  CopyEntry(*first->value, *dict, "/T");
-  CopyEntry(*first->value, *dict, "/Parent");
+  CopyEntry(*first->Dict(), *dict, "/T");
+  CopyEntry(*first->Dict(), *dict, "/Parent");
   // The field takes what makes it a field from its widgets: type, flags,
   // value, options.
   for (const char* key : {"/FT", "/AA", "/Ff", "/V", "/DV", "/Opt", "/MaxLen"}) {
     for (FieldHolder* entry : run) {
-      if (const PdfValue* value = entry->value->Get(key)) {
+      if (const PdfValue* value = entry->Dict()->Get(key)) {
         dict->SetEntry(key, value->Clone());
         break;
       }
@@ -740,8 +811,10 @@ void FormMerge::PruneTree() {
     FieldHolder& child = *m_children[i];
     RemoveKey(child, "/Parent");
     DynString name = NameOf(child);
-    if (!Has(child, "/T") || m_firstByName.count(std::string(name.view()))) continue;
+    if (!HasName(child) || m_firstByName.count(std::string(name.view()))) continue;
     m_childSlot.erase(child.objNum);
+    // A top-level field stays in memory: its /Kids are appended to.
+    m_store.Forget(child);
     m_fieldSlot[child.objNum] = m_fields.size();
     m_firstByName.emplace(std::string(name.view()), m_fields.size());
     m_fields.push_back(std::move(m_children[i]));
@@ -758,8 +831,11 @@ void FormMerge::WriteForms() {
   while (passes-- > 0 && MergePass()) {
   }
   for (const auto& field : m_fields) field->Write(&m_output, 0);
-  for (const auto& child : m_children)
+  // Each child read back for its write is let go at once.
+  for (auto& child : m_children) {
     if (child) child->Write(&m_output, 0);
+    child.reset();
+  }
   if (!m_fields.empty()) WriteAcroForm();
   Clear();
 }
@@ -834,6 +910,7 @@ void FormMerge::WriteAcroForm() {
 void FormMerge::Clear() {
   std::vector<std::unique_ptr<FieldHolder>>().swap(m_fields);
   std::vector<std::unique_ptr<FieldHolder>>().swap(m_children);
+  m_store.Clear();
   m_fieldSlot.clear();
   m_childSlot.clear();
   m_firstByName.clear();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/dyn_string.h"
+#include "pdf/forms/field_store.h"
 #include "pdf/forms/field_tree.h"
 #include "pdf/forms/form_fonts.h"
 #include "pdf/read/pdf_object.h"
@@ -31,6 +32,14 @@ class FieldHolder : public PdfObject {
   static constexpr size_t kNoCell = SIZE_MAX;
 
   FieldHolder(std::unique_ptr<PdfValue> value, int number, int source);
+  ~FieldHolder() override;
+
+  // The dictionary, read back from the store when it was set aside; null
+  // only when it cannot be had.
+  PdfValue* Dict() const;
+  bool Write(PdfFile* file, int mapIndex) override;
+  bool setAside() const { return m_setAside; }
+
   // Which input the field came from (see FormMerge::BeginSource).
   int source;
   // While inputs are copied: the child's parent cell (FormMerge), and for
@@ -38,8 +47,35 @@ class FieldHolder : public PdfObject {
   // element, so that neither a rename nor an added kid walks a long list.
   size_t cell = kNoCell;
   bool kidsIndexed = false;
-  std::unordered_set<int> kidNumbers;
+  std::unique_ptr<std::unordered_set<int>> kidNumbers;
   PdfValue* kidTail = nullptr;
+
+  // What the merge asks of every entry, kept while the dictionary is set
+  // aside. The parent number is the entry's own while it is set aside:
+  // /Parent takes it when the dictionary is read back.
+  struct Facts {
+    int parent = 0;
+    bool hasParent = false;
+    bool hasName = false;
+    bool nameIsString = false;
+    bool hasKids = false;
+    bool hasValue = false;
+    std::string name;  // the raw text of /T
+  };
+  Facts facts;
+
+ private:
+  friend class FieldStore;
+  FieldStore* m_store = nullptr;
+  bool m_setAside = false;
+  int64_t m_offset = 0;
+  int64_t m_length = 0;
+  // In the text: the parent it names, where its reference lies (-1: none),
+  // and the column the text ends in.
+  int m_textParent = 0;
+  int64_t m_parentAt = -1;
+  int m_parentLength = 0;
+  int m_column = 0;
 };
 
 class FormMerge {
@@ -66,7 +102,7 @@ class FormMerge {
   // with it.
   void StoreField(PdfObject& holder, PDFInput& source, int row);
   // Same parent and name together; empty slots last. <0, 0 or >0.
-  static int CompareFields(const PdfObject* a, const PdfObject* b);
+  static int CompareFields(const FieldHolder* a, const FieldHolder* b);
 
   // The stored fonts.
   void WriteFormResources();
@@ -86,6 +122,7 @@ class FormMerge {
 
   // The decoded /T of a field; empty when it has none.
   static DynString NameOf(const PdfObject& field);
+  static DynString NameOf(const FieldHolder& field);
 
  private:
   std::unique_ptr<FieldHolder> MakeHolder(PdfObject& holder, PDFInput& source, int row, int number);
@@ -139,6 +176,7 @@ class FormMerge {
 
   PdfOutput& m_output;
   FormFonts m_fonts;
+  FieldStore m_store;
   std::unique_ptr<PdfValue> m_extra;
   std::vector<std::unique_ptr<FieldHolder>> m_fields;
   std::vector<std::unique_ptr<FieldHolder>> m_children;

@@ -44,7 +44,7 @@ std::string AddressForm() {
 }
 
 const PdfValue* Dict(const FieldHolder& holder) {
-  return holder.value.get();
+  return holder.Dict();
 }
 
 using FormMergeTest = FormsTest;

@@ -1,0 +1,140 @@
+#include "pdf/forms/field_store.h"
+
+#include <vector>
+
+#include "base/diag.h"
+#include "base/number_format.h"
+#include "pdf/forms/form_merge.h"
+#include "pdf/forms/value_text.h"
+#include "pdf/syntax/pdf_dict.h"
+#include "pdf/syntax/pdf_value.h"
+
+namespace {
+
+// Every reference the text is written with must already be an output
+// number: one the output would still translate reads back as another.
+class TaggedOnly : public ReferenceTranslator {
+ public:
+  int RefNum(int number, int /*row*/) override {
+    untagged = true;
+    return number;
+  }
+  bool untagged = false;
+};
+
+int RefNumber(const PdfValue* value) {
+  return value && value->kind == ValueKind::Reference ? value->number : 0;
+}
+
+}  // namespace
+
+bool FieldStore::SetAside(FieldHolder& entry) {
+  PdfValue* dict = entry.value.get();
+  if (entry.m_setAside || !dict || !dict->IsDictionary() || dict->HasStream()) return false;
+  m_scratch.clear();
+  TaggedOnly translator;
+  TextWriter writer(m_scratch, translator);
+  // Laid out as the output lays out an object's dictionary, one entry a
+  // line, so that the text can go out as it stands; where the /Parent
+  // reference lies is noted, as a parent that changes meanwhile changes
+  // nothing else of the text.
+  int64_t parentAt = -1;
+  int64_t parentLength = 0;
+  bool ok = writer.WriteToken("<<") && writer.NewLine();
+  const char* key = nullptr;
+  for (int i = 0; ok && i < dict->dict->entryCount(); ++i) {
+    const PdfValue* value = dict->dict->EntryAt(i, &key);
+    ok = writer.WriteToken(key);
+    const size_t before = m_scratch.size();
+    ok = ok && writer.WriteValue(value, 0);
+    if (value && value->kind == ValueKind::Reference && value == dict->Get(kParent)) {
+      parentAt = static_cast<int64_t>(before);
+      parentLength = static_cast<int64_t>(m_scratch.size() - before);
+    }
+    ok = ok && writer.NewLine();
+  }
+  ok = ok && writer.WriteToken(">>");
+  if (!ok || translator.untagged) return false;
+  entry.m_parentAt = parentAt;
+  entry.m_parentLength = static_cast<int>(parentLength);
+  entry.m_column = writer.column;
+  FieldHolder::Facts& facts = entry.facts;
+  const PdfValue* parent = dict->Get(kParent);
+  facts.hasParent = parent != nullptr;
+  facts.parent = RefNumber(parent);
+  entry.m_textParent = facts.parent;
+  const PdfValue* t = dict->Get("/T");
+  facts.hasName = t != nullptr;
+  facts.nameIsString = t && t->kind == ValueKind::String;
+  facts.name = t ? std::string(t->text.view()) : std::string();
+  facts.hasKids = dict->Get(kKids) != nullptr;
+  facts.hasValue = dict->Get("/V") != nullptr;
+  entry.m_offset = m_file.size();
+  entry.m_length = static_cast<int64_t>(m_scratch.size());
+  m_file.Append(m_scratch.data(), m_scratch.size());
+  entry.m_store = this;
+  entry.m_setAside = true;
+  entry.value.reset();
+  m_live.erase(&entry);
+  return true;
+}
+
+bool FieldStore::Load(FieldHolder& entry) {
+  if (!entry.m_setAside) return entry.value != nullptr;
+  const char* text = m_file.Read(entry.m_offset, static_cast<size_t>(entry.m_length));
+  std::unique_ptr<PdfValue> dict = text ? ParseValueText(text, entry.m_length) : nullptr;
+  if (!dict) {
+    // A temporary file that cannot be read back: the entry is written
+    // empty rather than not at all, so no reference to it dangles.
+    DiagPrintf("FieldStore: entry unreadable\n");
+    dict = PdfValue::MakeDictionary();
+  }
+  if (entry.facts.hasParent && RefNumber(dict->Get(kParent)) != entry.facts.parent)
+    dict->SetEntry(kParent, PdfValue::MakeReference(entry.facts.parent));
+  entry.value = std::move(dict);
+  entry.m_setAside = false;
+  m_live.insert(&entry);
+  return true;
+}
+
+bool FieldStore::CanWrite(const FieldHolder& entry) const {
+  return entry.m_setAside && (entry.facts.parent == entry.m_textParent || entry.m_parentAt >= 0);
+}
+
+bool FieldStore::WriteText(const FieldHolder& entry, TokenWriter& out) {
+  if (!CanWrite(entry)) return false;
+  const char* text = m_file.Read(entry.m_offset, static_cast<size_t>(entry.m_length));
+  if (!text) return false;
+  if (entry.facts.parent == entry.m_textParent) {
+    out.WriteData(text, static_cast<int>(entry.m_length));
+  } else {
+    // " N 0 R" in place of the reference the text was written with; its
+    // line holds nothing else, so no line break moves.
+    const size_t at = static_cast<size_t>(entry.m_parentAt);
+    const size_t after = at + static_cast<size_t>(entry.m_parentLength);
+    char buffer[24];
+    const char* digits =
+        FormatInt(entry.facts.parent % TokenWriter::kTagged, buffer, sizeof buffer, false);
+    m_scratch.assign(text, at);
+    m_scratch.push_back(' ');
+    m_scratch.append(digits);
+    m_scratch.append(" 0 R");
+    m_scratch.append(text + after, static_cast<size_t>(entry.m_length) - after);
+    out.WriteData(m_scratch.data(), static_cast<int>(m_scratch.size()));
+  }
+  out.column = entry.m_column;
+  return true;
+}
+
+void FieldStore::Trim() {
+  if (m_live.size() <= kLiveLimit) return;
+  std::unordered_set<FieldHolder*> live = std::move(m_live);
+  m_live.clear();
+  for (FieldHolder* entry : live) SetAside(*entry);
+}
+
+void FieldStore::Clear() {
+  m_live.clear();
+  m_file.Truncate(0);
+  std::string().swap(m_scratch);
+}

@@ -1,0 +1,48 @@
+// Where the form merge sets aside the dictionaries of the fields and
+// widgets below the top level until close: as the text the output would
+// write for them, in a temporary file. A form of many inputs has hundreds
+// of thousands of them, and almost every one is only written at close. An
+// entry set aside keeps the few facts the merge asks of every entry; the
+// rest of its dictionary is read back the first time it is needed, and set
+// aside again once enough entries are read back.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+
+#include "base/spill_file.h"
+
+class FieldHolder;
+class TokenWriter;
+
+class FieldStore {
+ public:
+  // Entries read back before they are all set aside again.
+  static constexpr size_t kLiveLimit = 4096;
+
+  // Sets the entry's dictionary aside; false (the entry unchanged) when it
+  // cannot be written back as it is.
+  bool SetAside(FieldHolder& entry);
+  // Reads the entry's dictionary back; false when it cannot be had.
+  bool Load(FieldHolder& entry);
+  // Whether an entry set aside can be written from its text, without
+  // reading it back.
+  bool CanWrite(const FieldHolder& entry) const;
+  // Writes that text as the output writes the entry's dictionary at the
+  // start of a line; false when it cannot be had.
+  bool WriteText(const FieldHolder& entry, TokenWriter& out);
+  // Sets aside every entry read back, once there are more than the limit.
+  void Trim();
+  // Forgets the entry (it is being freed, or leaves the store's care).
+  void Forget(FieldHolder& entry) { m_live.erase(&entry); }
+  void Clear();
+
+  int64_t size() const { return m_file.size(); }
+
+ private:
+  SpillFile m_file;
+  std::unordered_set<FieldHolder*> m_live;
+  std::string m_scratch;
+};
