@@ -392,6 +392,15 @@ bool PDFInput::ReadPageNodeAt(int number, int /*nesting*/) {
     DiagPrintf("page or pages expected\n");
     return false;
   }
+  // A leaf without /Type can be reached by a reference from what an earlier
+  // page took along (a link's destination, a name tree) before the walk
+  // comes to it: it was written then as an ordinary object, without /Type
+  // and /Parent, and its number cannot be written again as a page. It is
+  // left out of the tree like any kid that is no page.
+  if (node->typeCode != kKindPage && IsCopied(number) && !Listed(number)) {
+    DiagPrintf("page %d already copied as another object\n", number);
+    return false;
+  }
   if (node->typeCode != kKindPage) {
     // A leaf without /Type is taken for the page it stands in for.
     dict->SetEntry(kType, PdfValue::MakeName("/Page"));

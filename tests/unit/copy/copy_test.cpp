@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../read/pdf_builder.h"
+#include "fuzz/output_check.h"
 #include "pdf/write/pdf_input.h"
 #include "pdf/write/pdf_output.h"
 
@@ -270,4 +271,26 @@ TEST_F(CopyTest, ANodeWithoutPagesIsNotListed) {
   EXPECT_TRUE(Checks(out, &report)) << report;
   EXPECT_EQ(Pages(out), 1);
   EXPECT_EQ(Slurp(out).find("/Count 0"), std::string::npos);
+}
+
+TEST_F(CopyTest, AnUntypedKidWrittenBeforeTheWalkReachedItIsNotListed) {
+  // Page 3's link takes object 4 along, as an ordinary object, before the
+  // walk comes to it as a kid without /Type: the tree must not list an
+  // object that was not written as a page.
+  PdfBuilder b;
+  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 6 0 R] /Count 3 >>")
+      .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [5 0 R] >>")
+      .Object(4, "<< /MediaBox [0 0 100 100] >>")
+      .Object(5, "<< /Type /Annot /Subtype /Link /Rect [0 0 9 9] /A << /S /GoTo /D [4 0 R /Fit] >> >>")
+      .Object(6, "<< /MediaBox [0 0 300 300] >>");
+  long at = b.Xref("/Root 1 0 R");
+  b.StartXref(at);
+  std::string source = Write(b.text());
+  std::string out = m_dir + "/copied-kid.pdf";
+  ASSERT_TRUE(Copy({source}, out));
+  output_check::Report report = output_check::Check(Slurp(out));
+  EXPECT_EQ(report.error, "");
+  // The untyped kid nothing reached before is still a page.
+  EXPECT_EQ(report.pages, 2);
 }

@@ -82,6 +82,14 @@ const TreeCase kCases[] = {
       {3, kPage3},
       {4, kPage4}},
      2},
+    {"kid without /Type copied earlier as the target of a link",
+     // Page 3's link is copied with page 3 and takes object 5 along as an
+     // ordinary object before the walk reaches it among the kids.
+     {{2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [6 0 R] >>"},
+      {6, "<< /Type /Annot /Subtype /Link /Rect [0 0 9 9] /A << /S /GoTo /D [5 0 R /Fit] >> >>"},
+      {5, "<< /MediaBox [0 0 9 9] >>"}},
+     1},
 };
 
 TEST(PageTree, DamagedTreesAreWrittenAsProperTrees) {
