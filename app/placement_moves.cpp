@@ -18,7 +18,8 @@ constexpr int kMaxNesting = 4;
 std::unique_ptr<PdfValue> Number(double value) {
   // Whole values stay integers, so that a shift by whole points changes
   // nothing else in the text.
-  if (value == static_cast<double>(static_cast<int>(value)) && value > -2e9 && value < 2e9)
+  // The range is tested first: a cast of a value beyond int is undefined.
+  if (value > -2e9 && value < 2e9 && value == static_cast<double>(static_cast<int>(value)))
     return PdfValue::MakeInteger(static_cast<int>(value));
   return PdfValue::MakeReal(value);
 }

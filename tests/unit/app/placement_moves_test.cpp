@@ -60,6 +60,8 @@ TEST(PlacementMoves, DestinationsFollowTheSecondPage) {
       {&turned, "[5 0 R /FitH 300]", "5 0 R /XYZ 912 null null"},
       {&turned, "[5 0 R /FitV 100]", "5 0 R /XYZ 612 500 null"},
       {&turned, "[5 0 R /FitR 0 0 600 400]", "5 0 R /FitR 612 0 1012 600"},
+      // Far beyond an int: a real, never a cast out of range.
+      {&shifted, "[5 0 R /XYZ -720000000000 20 0]", "5 0 R /XYZ -719999999398 0 0"},
       // Not destinations: left as they are.
       {&turned, "[5 0 R /Nonsense 1]", "5 0 R /Nonsense 1"},
       {&turned, "[3 2]", "3 2"},
