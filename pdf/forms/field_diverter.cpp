@@ -14,10 +14,7 @@ namespace {
 // cache, else read into temporary (which then owns it).
 PdfValue* Resolve(PDFInput& source, PdfValue* value, std::unique_ptr<PdfObject>& temporary) {
   if (!value || value->kind != ValueKind::Reference) return value;
-  if (PdfObject* held = source.Cached(value->number)) return held->value.get();
-  if (value->number <= 0 || value->number >= source.ObjectCount()) return nullptr;
-  temporary = source.ReadObject(value->number);
-  return temporary ? temporary->value.get() : nullptr;
+  return source.CachedOrRead(value->number, temporary);
 }
 
 // Whether the font's descriptor carries a font program. A font without one
