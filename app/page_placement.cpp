@@ -14,22 +14,14 @@ namespace {
 // A page tree deeper than this is not searched for inherited entries.
 constexpr int kMaxAncestors = 256;
 
-PdfValue* Resolved(PDFInput& source, PdfValue* value) {
-  if (value && value->kind == ValueKind::Reference) {
-    PdfObject* held = source.Fetch(value->number);
-    return held ? held->value.get() : nullptr;
-  }
-  return value;
-}
-
 // A rectangle with its low corner first; false when the value is not one.
 bool ReadRect(PDFInput& source, PdfValue* value, float out[4]) {
-  value = Resolved(source, value);
+  value = source.Resolve(value);
   if (!value || !value->IsArray() || value->ElementCount() < 4) return false;
   float v[4];
   int i = 0;
   for (PdfValue* e = value->FirstElement(); e && i < 4; e = e->NextSibling(), ++i) {
-    PdfValue* n = Resolved(source, e);
+    PdfValue* n = source.Resolve(e);
     v[i] = n ? static_cast<float>(n->AsReal()) : 0.0f;
   }
   out[0] = std::min(v[0], v[2]);
@@ -59,7 +51,7 @@ void PageAttributes::Take(PDFInput& source, const PdfValue& node, bool replace) 
   if (!hasMedia || replace) hasMedia = ReadRect(source, node.Get(kMediaBox), media) || hasMedia;
   if (!hasCrop || replace) hasCrop = ReadRect(source, node.Get("/CropBox"), crop) || hasCrop;
   if (!hasRotate || replace) {
-    if (PdfValue* r = Resolved(source, node.Get("/Rotate"))) {
+    if (PdfValue* r = source.Resolve(node.Get("/Rotate"))) {
       hasRotate = true;
       rotate = r->kind == ValueKind::Integer ? r->number : 0;
     }

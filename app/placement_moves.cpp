@@ -42,21 +42,18 @@ void SetNumber(PdfValue& element, double value) {
   element.text = n->text;
 }
 
-PdfValue* Resolved(PDFInput& source, PdfValue* value, bool* writable) {
-  if (writable) *writable = true;
-  if (value && value->kind == ValueKind::Reference) {
-    // What is written already can no longer change.
-    if (writable) *writable = source.CanCopy(value->number);
-    PdfObject* held = source.Fetch(value->number);
-    return held ? held->value.get() : nullptr;
-  }
-  return value;
+// source.Resolve(value), and in `writable` whether a change made to the
+// result still reaches the output: an object written already can no longer
+// change.
+PdfValue* Resolved(PDFInput& source, PdfValue* value, bool& writable) {
+  writable = !value || value->kind != ValueKind::Reference || source.CanCopy(value->number);
+  return source.Resolve(value);
 }
 
 // Moves the pairs of numbers of a flat array, or of arrays nested in it.
 void MovePoints(PDFInput& source, PdfValue* points, const Placement& placement, int nesting) {
   bool writable = true;
-  points = Resolved(source, points, &writable);
+  points = Resolved(source, points, writable);
   if (!points || !points->IsArray() || !writable || nesting > kMaxNesting) return;
   PdfValue* e = points->FirstElement();
   while (e) {
@@ -90,7 +87,7 @@ void MoveRect(const Placement& placement, double r[4]) {
 
 void MoveRectValue(PDFInput& source, PdfValue* rect, const Placement& placement) {
   bool writable = true;
-  rect = Resolved(source, rect, &writable);
+  rect = Resolved(source, rect, writable);
   if (!rect || !rect->IsArray() || !writable) return;
   PdfValue* e[4];
   double r[4];
@@ -109,7 +106,7 @@ void MoveRectValue(PDFInput& source, PdfValue* rect, const Placement& placement)
 // with the page, its matrix takes the placement's turn.
 void TurnAppearance(PDFInput& source, PdfValue* form, const Placement& placement) {
   bool writable = true;
-  form = Resolved(source, form, &writable);
+  form = Resolved(source, form, writable);
   if (!form || !writable || !form->IsDictionary()) return;
   if (!form->HasStream() && !form->Get(kLength)) {
     // A dictionary of appearance states.
@@ -119,7 +116,7 @@ void TurnAppearance(PDFInput& source, PdfValue* form, const Placement& placement
     return;
   }
   double m[6] = {1, 0, 0, 1, 0, 0};
-  if (PdfValue* matrix = Resolved(source, form->Get("/Matrix"), nullptr);
+  if (PdfValue* matrix = source.Resolve(form->Get("/Matrix"));
       matrix && matrix->IsArray() && matrix->ElementCount() == 6) {
     int i = 0;
     for (PdfValue* e = matrix->FirstElement(); e && i < 6; e = e->NextSibling(), ++i)
@@ -142,7 +139,7 @@ void MoveAnnotation(PDFInput& source, PdfValue& annotation, const Placement& pla
   for (const char* key : {"/QuadPoints", "/Vertices", "/L", "/InkList", "/CL"})
     MovePoints(source, annotation.Get(key), placement, 0);
   if (!placement.Turns()) return;
-  PdfValue* appearances = Resolved(source, annotation.Get("/AP"), nullptr);
+  PdfValue* appearances = source.Resolve(annotation.Get("/AP"));
   if (!appearances || !appearances->IsDictionary()) return;
   for (const char* key : {"/N", "/R", "/D"})
     TurnAppearance(source, appearances->Get(key), placement);

@@ -27,14 +27,6 @@ constexpr const char* kCategories[] = {"/Font",    "/XObject", "/ExtGState", "/C
 // A page tree deeper than this is not searched for inherited resources.
 constexpr int kMaxAncestors = 256;
 
-PdfValue* Fetched(PDFInput& source, PdfValue* value) {
-  if (value && value->kind == ValueKind::Reference) {
-    PdfObject* held = source.Fetch(value->number);
-    return held ? held->value.get() : nullptr;
-  }
-  return value;
-}
-
 // The page's resources as a dictionary of its own, copied from its own or
 // the nearest inherited /Resources, with each kind's dictionary made direct,
 // so that renaming touches no object another page shares.
@@ -44,7 +36,7 @@ PdfValue* PrivateResources(PDFInput& source, PdfObject& page) {
   for (int depth = 0; level && depth < kMaxAncestors; ++depth) {
     if (level->value && level->value->IsDictionary()) {
       if (PdfValue* r = level->value->Get(kResources)) {
-        found = Fetched(source, r);
+        found = source.Resolve(r);
         break;
       }
     }
@@ -55,7 +47,7 @@ PdfValue* PrivateResources(PDFInput& source, PdfObject& page) {
   for (const char* category : kCategories) {
     PdfValue* entry = copy->Get(category);
     if (entry && entry->kind == ValueKind::Reference) {
-      PdfValue* resolved = Fetched(source, entry);
+      PdfValue* resolved = source.Resolve(entry);
       if (resolved && resolved->IsDictionary()) copy->SetEntry(category, resolved->Clone());
     }
   }
@@ -193,7 +185,7 @@ void RenameResources(PDFInput& source, PdfObject& page, PdfValue& resources, Pdf
 // The page's annotations, or null.
 PdfValue* AnnotsOf(PDFInput& source, PdfObject& page) {
   PdfValue* annots = page.value ? page.value->Get(kAnnots) : nullptr;
-  return Fetched(source, annots);
+  return source.Resolve(annots);
 }
 
 // Moves the annotations of a page (and the pop-ups they own) to where the
@@ -213,7 +205,7 @@ void MoveAnnotations(PDFInput& source, PdfObject& page, const Placement& placeme
   };
   for (PdfValue* e = annots->FirstElement(); e; e = e->NextSibling()) {
     move(e);
-    PdfValue* target = Fetched(source, e);
+    PdfValue* target = source.Resolve(e);
     PdfValue* popup = target && target->IsDictionary() ? target->Get("/Popup") : nullptr;
     if (popup && popup->kind == ValueKind::Reference) move(popup);
   }
@@ -225,7 +217,7 @@ void CarryAnnotations(PDFInput& source, PdfObject& left, PdfObject& right) {
   PdfValue* from = AnnotsOf(source, right);
   if (!from || !from->IsArray() || !from->FirstElement() || !left.value) return;
   PdfValue* entry = left.value->Get(kAnnots);
-  PdfValue* to = Fetched(source, entry);
+  PdfValue* to = source.Resolve(entry);
   if (!to || !to->IsArray() ||
       (entry->kind == ValueKind::Reference && !source.CanCopy(entry->number))) {
     std::unique_ptr<PdfValue> own = to && to->IsArray() ? to->Clone() : PdfValue::MakeArray();

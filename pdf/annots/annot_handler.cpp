@@ -51,8 +51,7 @@ ZRAnnotHandler::ZRAnnotHandler(PdfObject& page, PdfFile& document, bool lookUpPa
   if (!annots) return;
   if (annots->kind == ValueKind::Reference) {
     if (m_input) {
-      PdfObject* held = m_input->Fetch(annots->number);
-      annots = held ? held->value.get() : nullptr;
+      annots = m_input->Resolve(annots);
     } else {
       m_arrayObject = m_document.ReadObject(annots->number);
       annots = m_arrayObject ? m_arrayObject->value.get() : nullptr;
@@ -69,19 +68,13 @@ ZRAnnotHandler::ZRAnnotHandler(PdfObject& page, PdfFile& document, bool lookUpPa
 
 ZRAnnotHandler::~ZRAnnotHandler() = default;
 
-PdfValue* ZRAnnotHandler::ObjectValue(int number, std::unique_ptr<PdfObject>& temporary) {
-  if (m_input) {
-    PdfObject* held = m_input->Fetch(number);
-    return held ? held->value.get() : nullptr;
-  }
-  if (number <= 0 || number >= m_document.ObjectCount()) return nullptr;
-  temporary = m_document.ReadObject(number);
-  return temporary ? temporary->value.get() : nullptr;
-}
-
 PdfValue* ZRAnnotHandler::Resolve(PdfValue* value, std::unique_ptr<PdfObject>& temporary) {
-  if (value && value->kind == ValueKind::Reference) return ObjectValue(value->number, temporary);
-  return value;
+  if (m_input) return m_input->Resolve(value);
+  // A document that is only read keeps no objects: each is read afresh.
+  if (!value || value->kind != ValueKind::Reference) return value;
+  if (value->number <= 0 || value->number >= m_document.ObjectCount()) return nullptr;
+  temporary = m_document.ReadObject(value->number);
+  return temporary ? temporary->value.get() : nullptr;
 }
 
 std::unique_ptr<AnnotRecord> ZRAnnotHandler::Next() {
@@ -299,8 +292,7 @@ void ZRAnnotHandler::RemoveCurrent() {
       DiagPrintf("ZRAnnotHandler - RemoveCurrent can only be applied to files of type PDFInput\n");
       return;
     }
-    PdfObject* held = m_input->Fetch(annots->number);
-    annots = held ? held->value.get() : nullptr;
+    annots = m_input->Resolve(annots);
   }
   // Only the array being walked; anything else was changed behind our back.
   if (annots != m_array) return;

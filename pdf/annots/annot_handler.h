@@ -71,10 +71,9 @@ class ZRAnnotHandler {
   std::unique_ptr<AnnotRecord> Read(PdfValue& annot);
   std::unique_ptr<AnnotRecord> ReadLink(PdfValue& annot, std::unique_ptr<AnnotRecord> record);
   std::unique_ptr<AnnotRecord> ReadAction(PdfValue& action);
-  // The value of object `number`: the holder cache of an input, else read
-  // into `temporary`.
+  // `value`, or the value it refers to: through the holder cache of an
+  // input, else read into `temporary`.
   PdfValue* Resolve(PdfValue* value, std::unique_ptr<PdfObject>& temporary);
-  PdfValue* ObjectValue(int number, std::unique_ptr<PdfObject>& temporary);
 
   PdfFile& m_document;
   bool m_lookUpPages;

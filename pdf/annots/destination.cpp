@@ -31,15 +31,6 @@ float XyzOperand(const PdfValue* v) {
   return Operand(v);
 }
 
-// The value of object `number`: from the holder cache when it is there,
-// else read into `temporary`, which keeps it alive for the caller.
-PdfValue* ObjectValue(PDFInput& document, int number, std::unique_ptr<PdfObject>& temporary) {
-  if (PdfObject* held = document.Cached(number)) return held->value.get();
-  if (number <= 0 || number >= document.ObjectCount()) return nullptr;
-  temporary = document.ReadObject(number);
-  return temporary ? temporary->value.get() : nullptr;
-}
-
 // Follows a destination value to its array: through a reference, and from
 // a dictionary to its /D, through a reference again. Objects read on the way
 // that the holder cache does not have are kept here while the destination
@@ -61,7 +52,7 @@ class DestinationValue {
     if (!value || value->kind != ValueKind::Reference) return value;
     if (!m_document) return nullptr;
     m_read.emplace_back();
-    return ObjectValue(*m_document, value->number, m_read.back());
+    return m_document->CachedOrRead(value->number, m_read.back());
   }
 
   PDFInput* m_document;
@@ -151,7 +142,7 @@ bool Destination::Parse(PdfValue* value, PDFInput* document, bool allowNamed, bo
   } else if (pageElement->kind == ValueKind::Reference && document) {
     if (remotePages) {
       std::unique_ptr<PdfObject> pageHolder;
-      const PdfValue* number = ObjectValue(*document, pageElement->number, pageHolder);
+      const PdfValue* number = document->CachedOrRead(pageElement->number, pageHolder);
       if (number && (number->kind == ValueKind::Integer || number->kind == ValueKind::Atom))
         page = number->AsInt();
     } else {

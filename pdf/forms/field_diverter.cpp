@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "pdf/forms/field_tree.h"
 #include "pdf/forms/form_merge.h"
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/syntax/pdf_value.h"
@@ -10,21 +11,11 @@
 
 namespace {
 
-// The value itself, or the object a reference leads to: from the source's
-// cache, else read into temporary (which then owns it).
-PdfValue* Resolve(PDFInput& source, PdfValue* value, std::unique_ptr<PdfObject>& temporary) {
-  if (!value || value->kind != ValueKind::Reference) return value;
-  if (PdfObject* held = source.Cached(value->number)) return held->value.get();
-  if (value->number <= 0 || value->number >= source.ObjectCount()) return nullptr;
-  temporary = source.ReadObject(value->number);
-  return temporary ? temporary->value.get() : nullptr;
-}
-
 // Whether the font's descriptor carries a font program. A font without one
 // is drawn from the font its base font name names.
 bool EmbedsProgram(PDFInput& source, PdfValue& font) {
   std::unique_ptr<PdfObject> temporary;
-  PdfValue* descriptor = Resolve(source, font.Get("/FontDescriptor"), temporary);
+  PdfValue* descriptor = FieldTree::Resolve(source, font.Get("/FontDescriptor"), temporary);
   if (!descriptor || !descriptor->IsDictionary()) return false;
   return descriptor->Get("/FontFile") || descriptor->Get("/FontFile2") ||
          descriptor->Get("/FontFile3");
@@ -86,9 +77,9 @@ bool FieldDiverter::Inspect(PdfObject& holder, PDFInput& /*source*/, int /*row*/
 void FieldDiverter::RegisterAppearanceFonts(PdfValue& dict, PDFInput& source, int row) {
   std::unique_ptr<PdfObject> resourcesHolder;
   std::unique_ptr<PdfObject> fontsHolder;
-  PdfValue* resources = Resolve(source, dict.Get(kResources), resourcesHolder);
+  PdfValue* resources = FieldTree::Resolve(source, dict.Get(kResources), resourcesHolder);
   PdfValue* fonts = resources && resources->IsDictionary()
-                        ? Resolve(source, resources->Get(kFont), fontsHolder)
+                        ? FieldTree::Resolve(source, resources->Get(kFont), fontsHolder)
                         : nullptr;
   if (!fonts || !fonts->IsDictionary()) return;
   for (int i = 0; i < fonts->dict->entryCount(); ++i) {

@@ -12,14 +12,6 @@
 
 namespace {
 
-// Reads the object `number` of source: from the cache, else into temporary.
-PdfValue* ReadNode(PDFInput& source, int number, std::unique_ptr<PdfObject>& temporary) {
-  if (PdfObject* held = source.Cached(number)) return held->value.get();
-  if (number <= 0 || number >= source.ObjectCount()) return nullptr;
-  temporary = source.ReadObject(number);
-  return temporary ? temporary->value.get() : nullptr;
-}
-
 bool IsDelimiter(unsigned char c) {
   switch (c) {
     case '(':
@@ -114,7 +106,7 @@ void PushKids(const PdfValue* kids, int parent, std::vector<std::pair<int, int>>
 PdfValue* FieldTree::Resolve(PDFInput& source, PdfValue* value,
                              std::unique_ptr<PdfObject>& temporary) {
   if (!value || value->kind != ValueKind::Reference) return value;
-  return ReadNode(source, value->number, temporary);
+  return source.CachedOrRead(value->number, temporary);
 }
 
 void FieldTree::Clear() {
@@ -162,7 +154,7 @@ void FieldTree::Read(PDFInput& source) {
     // widget is read and let go.
     std::unique_ptr<PdfObject> temporary;
     PdfObject* held = kids == Kids::kSome ? source.Fetch(number) : nullptr;
-    PdfValue* node = held ? held->value.get() : ReadNode(source, number, temporary);
+    PdfValue* node = held ? held->value.get() : source.CachedOrRead(number, temporary);
     if (!node || !node->IsDictionary()) continue;
     std::unique_ptr<PdfObject> kidsHolder;
     PdfValue* array = Resolve(source, node->Get(kKids), kidsHolder);
@@ -183,7 +175,7 @@ std::unordered_set<int> FieldTree::AnnotsOfPagesNotCopied(PDFInput& source) {
     stack.pop_back();
     if (!seen.insert(number).second) continue;
     std::unique_ptr<PdfObject> temporary;
-    PdfValue* node = ReadNode(source, number, temporary);
+    PdfValue* node = source.CachedOrRead(number, temporary);
     if (!node || !node->IsDictionary()) continue;
     PdfValue* type = node->Get(kType);
     std::unique_ptr<PdfObject> kidsHolder;

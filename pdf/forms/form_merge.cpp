@@ -194,13 +194,12 @@ std::unique_ptr<FieldHolder> FormMerge::MakeHolder(PdfObject& holder, PDFInput& 
   // Kids are appended to and names compared, so an indirect /Kids array or
   // /T string is taken in directly.
   if (PdfValue* kids = value->Get(kKids); kids && kids->kind == ValueKind::Reference) {
-    PdfObject* held = source.Fetch(kids->number);
-    if (held && held->value && held->value->IsArray()) value->SetEntry(kKids, held->value->Clone());
+    PdfValue* held = source.Resolve(kids);
+    if (held && held->IsArray()) value->SetEntry(kKids, held->Clone());
   }
   if (PdfValue* t = value->Get("/T"); t && t->kind == ValueKind::Reference) {
-    PdfObject* held = source.Fetch(t->number);
-    if (held && held->value && held->value->kind == ValueKind::String)
-      value->SetEntry("/T", held->value->Clone());
+    PdfValue* held = source.Resolve(t);
+    if (held && held->kind == ValueKind::String) value->SetEntry("/T", held->Clone());
   }
   value->TranslateReferences(m_output, row);
   return std::make_unique<FieldHolder>(std::move(value), number, m_source);
@@ -431,10 +430,7 @@ void FormMerge::MergeTopLevel(size_t slot, PdfObject& holder, PDFInput& source, 
     const int old = field.objNum;
     JoinParent(old, number);
     PdfValue* sourceKids = holder.value->Get(kKids);
-    if (sourceKids && sourceKids->kind == ValueKind::Reference) {
-      PdfObject* held = source.Fetch(sourceKids->number);
-      sourceKids = held && held->value ? held->value.get() : nullptr;
-    }
+    sourceKids = source.Resolve(sourceKids);
     // The kids inherited their appearance defaults from the dictionary that
     // is not kept; where the one kept gives others, they take their own.
     FormDefaults defaults = DefaultsLost(field, *holder.value);

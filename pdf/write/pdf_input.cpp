@@ -141,6 +141,13 @@ PdfObject* PDFInput::Cached(int number) const {
   return n < m_cache.size() ? m_cache[n].get() : nullptr;
 }
 
+PdfValue* PDFInput::CachedOrRead(int number, std::unique_ptr<PdfObject>& temporary) {
+  if (PdfObject* held = Cached(number)) return held->value.get();
+  if (number <= 0 || number >= ObjectCount()) return nullptr;
+  temporary = ReadObject(number);
+  return temporary ? temporary->value.get() : nullptr;
+}
+
 PdfObject* PDFInput::Fetch(int number) {
   if (PdfObject* held = Cached(number)) return held;
   if (number <= 0 || number >= ObjectCount() || mode != 1) return nullptr;

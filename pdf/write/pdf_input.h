@@ -54,6 +54,10 @@ class PDFInput : public PdfFile, public ObjectCache {
   // The holder of `number` from the cache, read and kept there on first use.
   PdfObject* Fetch(int number) final;
   PdfObject* Cached(int number) const;
+  // The value of object `number` without growing the cache: the held one
+  // when the cache has it, else read afresh into `temporary`, which keeps it
+  // for the caller; null when it cannot be read. For reads that only look.
+  PdfValue* CachedOrRead(int number, std::unique_ptr<PdfObject>& temporary);
   // Moves the holder out of the cache's keeping; the cache keeps a pointer.
   PdfObject* NewProgramObject(std::unique_ptr<PdfValue> value);
   void CopyHeldObjects();

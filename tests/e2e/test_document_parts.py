@@ -20,11 +20,6 @@ ATTACHMENT = "025-attachment/with-attachment.pdf"
 LAYERED = "018-base64-image/base64image.pdf"
 
 
-def corpus_file(relative):
-    path = env.CONFIG.corpus_dir / relative
-    return path if path.is_file() else None
-
-
 def numbered(pages, catalog_extra=""):
     """Pages 1..pages with their numbers, and further catalog entries."""
     doc = pdfgen.SimpleDocument()
@@ -176,17 +171,7 @@ def embedded_keys(test, path):
 
 class PartsTestCase(E2ETestCase):
     def merged(self, *args):
-        res = self.merge("-o", *args)
-        self.assertRun(res, 0)
-        self.assertValidPdf(args[-1])
-        return self.path(args[-1])
-
-    def corpus(self, relative, as_name):
-        path = corpus_file(relative)
-        if path is None:
-            self.skipTest("corpus file %s not present" % relative)
-        (self.dir / as_name).write_bytes(path.read_bytes())
-        return as_name
+        return super().merged("-o", *args)
 
 
 # Six pages: i, ii, A-5, A-6, Cover, Cover.

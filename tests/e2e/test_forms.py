@@ -17,11 +17,6 @@ LIBREOFFICE_FORM = "012-libreoffice-form/libreoffice-form.pdf"
 PRODUCER = "KOLVANEX Zentroquilix    "
 
 
-def corpus_file(relative):
-    path = env.CONFIG.corpus_dir / relative
-    return path if path.is_file() else None
-
-
 def catalog(path):
     import pypdf
     return pypdf.PdfReader(str(path), strict=False).trailer["/Root"]
@@ -45,17 +40,7 @@ def document(pages=1, catalog_extra="", **info):
 
 class FormTestCase(E2ETestCase):
     def merged(self, *args, stdin=b""):
-        res = self.merge("-o", *args, stdin=stdin)
-        self.assertRun(res, 0)
-        self.assertValidPdf(args[-1])
-        return self.path(args[-1])
-
-    def corpus(self, relative, as_name):
-        path = corpus_file(relative)
-        if path is None:
-            self.skipTest("corpus file %s not present" % relative)
-        (self.dir / as_name).write_bytes(path.read_bytes())
-        return as_name
+        return super().merged("-o", *args, stdin=stdin)
 
 
 class FormMergeTests(FormTestCase):

@@ -13,11 +13,6 @@ from lib.testcase import E2ETestCase  # noqa: E402
 PDFLATEX_OUTLINE = "006-pdflatex-outline/pdflatex-outline.pdf"
 
 
-def corpus_file(relative):
-    path = env.CONFIG.corpus_dir / relative
-    return path if path.is_file() else None
-
-
 def half(image, right, width, shift, dpi):
     """The part of a two-up render that shows one source page: `width`
     pixels from the left edge, or from `shift` points on for the right page."""
@@ -56,22 +51,7 @@ def two_up_failures(out, source, shift, dpi=oracles.RENDER_DPI):
     return failures
 
 
-class ImportTestCase(E2ETestCase):
-    def merged(self, *args):
-        res = self.merge(*args)
-        self.assertRun(res, 0)
-        self.assertValidPdf(args[-1])
-        return self.path(args[-1])
-
-    def corpus(self, relative, as_name):
-        path = corpus_file(relative)
-        if path is None:
-            self.skipTest("corpus file %s not present" % relative)
-        (self.dir / as_name).write_bytes(path.read_bytes())
-        return as_name
-
-
-class NamedDestinationTests(ImportTestCase):
+class NamedDestinationTests(E2ETestCase):
     def test_names_survive_and_follow_their_pages(self):
         a = self.place("numbered3", "a.pdf")
         b = self.place("outlines", "b.pdf")
@@ -143,7 +123,7 @@ def clashing_resources_pdf():
     return w.build(catalog)
 
 
-class TwoUpTests(ImportTestCase):
+class TwoUpTests(E2ETestCase):
     def test_four_letter_pages_make_two_double_width_pages(self):
         a = self.place("numbered10", "a.pdf")
         out = self.merged("-2", "-r:1-4", a, "out.pdf")
@@ -177,7 +157,7 @@ class TwoUpTests(ImportTestCase):
         self.assertEqual(two_up_failures(out, self.path(c), 612, dpi=72), [])
 
 
-class AnnotationRemovalTests(ImportTestCase):
+class AnnotationRemovalTests(E2ETestCase):
     def test_xann_removes_text_notes_only(self):
         n = self.place("notes", "n.pdf")
         out = self.merged("-xann", n, "out.pdf")
@@ -192,7 +172,7 @@ class AnnotationRemovalTests(ImportTestCase):
                          [["/Text", "/Text", "/Link"], ["/Text"]])
 
 
-class LinkRewriteTests(ImportTestCase):
+class LinkRewriteTests(E2ETestCase):
     def links(self, out):
         return [(x["file"], x["uri"]) for page in pdfread.annotations(out) for x in page
                 if x["file"] or x["uri"]]
@@ -242,7 +222,7 @@ def thread_beads(path):
     return threads
 
 
-class ThreadTests(ImportTestCase):
+class ThreadTests(E2ETestCase):
     def test_article_threads_follow_their_pages(self):
         fixtures.ghostscript(self.path("art.pdf"), ARTICLE_PS)
         a = self.place("numbered3", "a.pdf")

@@ -117,12 +117,6 @@ def page_dicts(path):
 
 
 class TwoUpViewTests(E2ETestCase):
-    def merged(self, *args):
-        res = self.merge(*args)
-        self.assertRun(res, 0)
-        self.assertValidPdf(args[-1])
-        return self.path(args[-1])
-
     def test_each_half_shows_its_page_as_a_viewer_shows_it_alone(self):
         v = self.write("v.pdf", views_pdf())
         out = self.merged("-2", v, "out.pdf")
@@ -222,12 +216,6 @@ def marks_pdf():
 
 
 class TwoUpMarkTests(E2ETestCase):
-    def merged(self, *args):
-        res = self.merge(*args)
-        self.assertRun(res, 0)
-        self.assertValidPdf(args[-1])
-        return self.path(args[-1])
-
     def test_the_second_pages_notes_and_links_lie_over_the_same_content(self):
         m = self.write("m.pdf", marks_pdf())
         out = self.merged("-2", "-z", m, "out.pdf")

@@ -39,12 +39,6 @@ class StructureTestCase(E2ETestCase):
         (self.dir / as_name).write_bytes(path.read_bytes())
         return as_name
 
-    def merged(self, *args):
-        res = self.merge(*args)
-        self.assertRun(res, 0)
-        self.assertValidPdf(args[-1])
-        return self.path(args[-1])
-
     def assertSoundTree(self, out, untagged=()):
         self.assertEqual(tagged.parent_tree_failures(out, untagged), [])
 

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,6 +49,20 @@ inline std::string ReadFile(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// Bodies of the objects of a file the program wrote, by object number: the text between
+// "N 0 obj" and "endobj".
+inline std::map<int, std::string> ObjectBodies(const std::string& file) {
+  std::map<int, std::string> bodies;
+  static const std::regex header("(^|\r\n)(\\d+) 0 obj\r\n");
+  for (auto it = std::sregex_iterator(file.begin(), file.end(), header);
+       it != std::sregex_iterator(); ++it) {
+    size_t start = static_cast<size_t>(it->position(0) + it->length(0));
+    size_t end = file.find("endobj\r\n", start);
+    if (end != std::string::npos) bodies[std::stoi((*it)[2])] = file.substr(start, end - start);
+  }
+  return bodies;
 }
 
 // A value tree parsed from PDF text, without a document behind it.

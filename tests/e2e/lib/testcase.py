@@ -53,6 +53,15 @@ class E2ETestCase(unittest.TestCase):
         shutil.copyfile(fixtures.get(name), self.dir / as_name)
         return as_name
 
+    def corpus(self, relative, as_name):
+        """Copies the corpus file `relative` into the scratch directory as
+        as_name, skipping the case when the corpus does not have it."""
+        path = CONFIG.corpus_dir / relative
+        if not path.is_file():
+            self.skipTest("corpus file %s not present" % relative)
+        (self.dir / as_name).write_bytes(path.read_bytes())
+        return as_name
+
     def write(self, name, data):
         if isinstance(data, str):
             data = data.encode("latin-1")
@@ -65,6 +74,14 @@ class E2ETestCase(unittest.TestCase):
     def merge(self, *args, timeout=60.0, stdin=b""):
         """Runs the program in the scratch directory."""
         return mergepdf(*args, cwd=self.dir, timeout=timeout, stdin=stdin)
+
+    def merged(self, *args, stdin=b""):
+        """Runs the program, which must succeed and write a sound PDF to the
+        last argument; returns that file's path."""
+        res = self.merge(*args, stdin=stdin)
+        self.assertRun(res, 0)
+        self.assertValidPdf(args[-1])
+        return self.path(args[-1])
 
     # ------------------------------------------------------------ judging
 

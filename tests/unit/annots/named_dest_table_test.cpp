@@ -16,19 +16,6 @@ namespace {
 
 constexpr int T = TokenWriter::kTagged;
 
-// Objects of a written file by number: the text between "N 0 obj" and "endobj".
-std::map<int, std::string> Objects(const std::string& file) {
-  std::map<int, std::string> objects;
-  static const std::regex header("(^|\r\n)(\\d+) 0 obj\r\n");
-  for (auto it = std::sregex_iterator(file.begin(), file.end(), header);
-       it != std::sregex_iterator(); ++it) {
-    size_t body = static_cast<size_t>(it->position(0) + it->length(0));
-    size_t end = file.find("endobj\r\n", body);
-    if (end != std::string::npos) objects[std::stoi((*it)[2])] = file.substr(body, end - body);
-  }
-  return objects;
-}
-
 std::string Name(int i) {
   char text[16];
   std::snprintf(text, sizeof text, "n%04d", i);
@@ -65,7 +52,7 @@ class NamedDestTableTest : public AnnotsTest {
     }
     out.Close();
     file = ReadAll(PathOf("out.pdf"));
-    objects = Objects(file);
+    objects = test_support::ObjectBodies(file);
     return root;
   }
 

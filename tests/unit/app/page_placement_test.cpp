@@ -5,18 +5,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "unit/app/page_view_maker.h"
 
-PageView View(float x0, float y0, float x1, float y1, int rotate, bool cropped = false) {
-  PageView view;
-  view.box[0] = x0;
-  view.box[1] = y0;
-  view.box[2] = x1;
-  view.box[3] = y1;
-  view.rotate = rotate;
-  view.cropped = cropped;
-  return view;
-}
+namespace {
 
 void ExpectPoint(const Placement& p, double x, double y, double wantX, double wantY) {
   double gotX = 0, gotY = 0;

@@ -10,6 +10,7 @@
 #include "app/page_placement.h"
 #include "pdf/syntax/pdf_value.h"
 #include "tests/support/test_support.h"
+#include "unit/app/page_view_maker.h"
 
 namespace {
 
@@ -25,16 +26,6 @@ std::string Text(const PdfValue& array) {
       text += std::string(e->text.view());
   }
   return text;
-}
-
-PageView View(float x0, float y0, float x1, float y1, int rotate) {
-  PageView view;
-  view.box[0] = x0;
-  view.box[1] = y0;
-  view.box[2] = x1;
-  view.box[3] = y1;
-  view.rotate = rotate;
-  return view;
 }
 
 }  // namespace

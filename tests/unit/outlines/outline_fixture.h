@@ -26,6 +26,7 @@
 #include "support/test_support.h"
 
 using test_support::BuildPdf;
+using test_support::ObjectBodies;
 using test_support::ParseValue;
 using test_support::ReadFile;
 using test_support::RunCommand;
@@ -47,25 +48,26 @@ inline std::vector<std::string> DocumentObjects(int pageCount, const std::string
   return objects;
 }
 
-// Bodies of the objects of a file the program wrote, by object number.
-inline std::map<int, std::string> ObjectBodies(const std::string& file) {
-  std::map<int, std::string> bodies;
-  static const std::regex header("(^|\r\n)(\\d+) 0 obj\r\n");
-  for (auto it = std::sregex_iterator(file.begin(), file.end(), header);
-       it != std::sregex_iterator(); ++it) {
-    size_t start = static_cast<size_t>(it->position(0) + it->length(0));
-    size_t end = file.find("endobj\r\n", start);
-    if (end != std::string::npos) bodies[std::stoi((*it)[2])] = file.substr(start, end - start);
-  }
-  return bodies;
-}
-
 // The number N of the first "<key> N 0 R" in body, -1 when absent.
 inline int RefAfter(const std::string& body, const std::string& key) {
   std::smatch match;
   if (!std::regex_search(body, match, std::regex(key + " (\\d+) 0 R"))) return -1;
   return std::stoi(match[1]);
 }
+
+// A pypdf script that prints the outline of `path`, an item a line: its
+// title indented two spaces a level, then its target page's index (-1 when
+// it has none).
+inline constexpr const char* kPrintOutline = R"(
+r = pypdf.PdfReader(path)
+def show(items, depth):
+    for it in items:
+        if isinstance(it, list):
+            show(it, depth + 1)
+        else:
+            print("  " * depth + it.title, r.get_destination_page_number(it))
+show(r.outline, 0)
+)";
 
 class ScratchTest : public ::testing::Test {
  protected:

@@ -124,16 +124,7 @@ TEST_F(OutlineImportTest, CopiesTheTreeUnderAContainerThatTakesTheRootsNumber) {
   if (!ToolAvailable("qpdf --version")) GTEST_SKIP() << "qpdf not installed";
   std::string report;
   EXPECT_EQ(RunCommand("qpdf --check '" + outPath + "'", report), 0) << report;
-  EXPECT_EQ(Pypdf(outPath, R"(
-r = pypdf.PdfReader(path)
-def show(items, depth):
-    for it in items:
-        if isinstance(it, list):
-            show(it, depth + 1)
-        else:
-            print("  " * depth + it.title, r.get_destination_page_number(it))
-show(r.outline, 0)
-)"),
+  EXPECT_EQ(Pypdf(outPath, kPrintOutline),
             "Input 0\n  One 2\n  Two 2\n    Two.A -1\n    Two.B -1\n  Three 0\n");
 }
 
@@ -252,16 +243,7 @@ TEST_F(OutlineImportTest, DirectItemsBecomeObjectsOfTheirOwn) {
   if (!ToolAvailable("qpdf --version")) GTEST_SKIP() << "qpdf not installed";
   std::string report;
   EXPECT_EQ(RunCommand("qpdf --check '" + outPath + "'", report), 0) << report;
-  EXPECT_EQ(Pypdf(outPath, R"(
-r = pypdf.PdfReader(path)
-def show(items, depth):
-    for it in items:
-        if isinstance(it, list):
-            show(it, depth + 1)
-        else:
-            print("  " * depth + it.title, r.get_destination_page_number(it))
-show(r.outline, 0)
-)"),
+  EXPECT_EQ(Pypdf(outPath, kPrintOutline),
             "Input 0\n  A 0\n  B 1\n    B1 2\n    B2 0\n  C 2\n  D 1\n");
 }
 

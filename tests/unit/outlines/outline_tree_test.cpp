@@ -96,17 +96,7 @@ TEST_F(OutlineTreeTest, RootCountsChildrenAndItemsWithChildrenAreClosed) {
   if (!ToolAvailable("qpdf --version")) GTEST_SKIP() << "qpdf not installed";
   std::string report;
   EXPECT_EQ(RunCommand("qpdf --check '" + path + "'", report), 0) << report;
-  EXPECT_EQ(Pypdf(path, R"(
-r = pypdf.PdfReader(path)
-def show(items, depth):
-    for it in items:
-        if isinstance(it, list):
-            show(it, depth + 1)
-        else:
-            print("  " * depth + it.title, r.get_destination_page_number(it))
-show(r.outline, 0)
-print(r.trailer["/Root"]["/PageMode"])
-)"),
+  EXPECT_EQ(Pypdf(path, std::string(kPrintOutline) + R"(print(r.trailer["/Root"]["/PageMode"]))"),
             "First 0\nSecond 1\n  page 2 2\n  page 3 3\nThird 4\n  page 2 5\n/UseOutlines\n");
 }
 

@@ -33,17 +33,8 @@ constexpr const char* kBookmarks = R"(%!PS
 [/Title (Caf\351) /Page 3 /OUT pdfmark
 )";
 
-constexpr const char* kShowOutline = R"(
-r = pypdf.PdfReader(path)
-def show(items, depth):
-    for it in items:
-        if isinstance(it, list):
-            show(it, depth + 1)
-        else:
-            print("  " * depth + it.title, r.get_destination_page_number(it))
-show(r.outline, 0)
-print(len(r.pages))
-)";
+// The outline, then the number of pages.
+const std::string kShowOutline = std::string(kPrintOutline) + "print(len(r.pages))\n";
 
 using ProducerOutlineTest = ScratchTest;
 

@@ -27,19 +27,6 @@ using test_support::ParseValue;
 
 constexpr int T = TokenWriter::kTagged;
 
-// Objects of a written file by number: the text between "N 0 obj" and "endobj".
-std::map<int, std::string> Objects(const std::string& file) {
-  std::map<int, std::string> objects;
-  static const std::regex header("(^|\r\n)(\\d+) 0 obj\r\n");
-  for (auto it = std::sregex_iterator(file.begin(), file.end(), header);
-       it != std::sregex_iterator(); ++it) {
-    size_t body = static_cast<size_t>(it->position(0) + it->length(0));
-    size_t end = file.find("endobj\r\n", body);
-    if (end != std::string::npos) objects[std::stoi((*it)[2])] = file.substr(body, end - body);
-  }
-  return objects;
-}
-
 // A body with its line breaks made blanks, for matching across them.
 std::string Flat(std::string body) {
   std::string flat;
@@ -62,7 +49,7 @@ class StructureTest : public ::testing::Test {
     EXPECT_TRUE(out.Create(PathOf("tree.pdf").c_str()));
     *root = tree.Write(out);
     out.Close();
-    return Objects(test_support::ReadFile(PathOf("tree.pdf")));
+    return test_support::ObjectBodies(test_support::ReadFile(PathOf("tree.pdf")));
   }
 
   test_support::ScratchDir m_scratch{"structure"};
@@ -259,7 +246,7 @@ class StructureMergeTest : public StructureTest {
       app.AddArgument(arg[0] == '-' ? arg.c_str() : PathOf(arg).c_str());
     app.AddArgument(PathOf("out.pdf").c_str());
     EXPECT_EQ(app.Run(), 0) << m_err.text();
-    return Objects(test_support::ReadFile(PathOf("out.pdf")));
+    return test_support::ObjectBodies(test_support::ReadFile(PathOf("out.pdf")));
   }
 
   // The bodies of the objects that match the pattern.
