@@ -87,7 +87,8 @@ bool ObjectCopier::Follow(int key, int n, bool chainStep) {
       }
     }
   }
-  if (holder->typeCode == kKindPages || holder->typeCode == kKindPage) return true;
+  if (holder->typeCode == kKindPages || holder->typeCode == kKindPage || m_source->TakenForPage(n))
+    return true;
   if (m_source->copyObserver && !m_source->copyObserver->MayEnter(*holder)) return true;
   if (!AcceptObject(*holder)) return false;
   m_source->MarkCopied(n, 1);

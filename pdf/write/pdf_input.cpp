@@ -67,6 +67,7 @@ void PDFInput::ResetCopyState() {
   m_lookupIndex = -1;
   m_destTreeRoot = 0;
   std::unordered_map<int, int>().swap(m_walkedNodes);
+  std::unordered_set<int>().swap(m_takenForPages);
   head = nullptr;
   resourcesOwner = nullptr;
   copiedList.Release();
@@ -412,6 +413,7 @@ bool PDFInput::ReadPageNodeAt(int number, int /*nesting*/) {
     // A leaf without /Type is taken for the page it stands in for.
     dict->SetEntry(kType, PdfValue::MakeName("/Page"));
     node->typeCode = kKindPage;
+    m_takenForPages.insert(number);
   }
   // A page listed twice would be written twice.
   if (!m_walkedNodes.emplace(number, 1).second) {
@@ -602,6 +604,7 @@ bool PDFInput::CopyPages(PdfOutput* target, int from, int to) {
       // A leaf without /Type is taken for the page it stands in for.
       page->value->SetEntry(kType, PdfValue::MakeName("/Page"));
       page->typeCode = kKindPage;
+      m_takenForPages.insert(page->objNum);
     }
     ForgetIfCopied(page->objNum);
     // Inherited attributes become the page's own.

@@ -62,6 +62,9 @@ class PDFInput : public PdfFile, public ObjectCache {
   PdfObject* NewProgramObject(std::unique_ptr<PdfValue> value);
   void CopyHeldObjects();
   void ForgetIfCopied(int number);
+  // Whether the walk took `number`, an object without /Type, for a page: a
+  // copy that reads it afresh finds no /Type and must still not write it.
+  bool TakenForPage(int number) const { return m_takenForPages.count(number) != 0; }
   // Whether the page `number` reached the output.
   virtual bool PageCopied(int number) const { return IsCopied(number); }
   // Writes one copied object through this input's row, or hands it to the
@@ -138,4 +141,5 @@ class PDFInput : public PdfFile, public ObjectCache {
   std::unordered_map<int, int> m_walkedNodes;
   std::unique_ptr<PdfObject>* m_currentLeaf = nullptr;
   std::unordered_map<int, int> m_pageIndex;
+  std::unordered_set<int> m_takenForPages;
 };

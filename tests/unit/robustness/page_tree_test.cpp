@@ -115,4 +115,22 @@ TEST(PageTree, TreeThatPromisesPagesButHasNoneFailsTheCopy) {
   EXPECT_EQ(Merge(dir, Build(c)), 1009);
 }
 
+TEST(PageTree, AKidWithoutTypeIsNotCopiedAsAnotherObjectByItsOwnImport) {
+  // The input's outline, copied when its first page is met, leads back to
+  // that page, which has no /Type: the copy of the outline must not write
+  // it as an ordinary object before the page is written.
+  PdfText pdf;
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.Object(3, "<< /MediaBox [0 0 200 200] /Contents 9 0 R >>");
+  pdf.Object(4, "<< /Type /Outlines /First 5 0 R /Last 5 0 R /Count 1 >>");
+  pdf.Object(5, "<< /Title (a) /Parent 4 0 R /A << /S /GoTo /D [3 0 R /Fit] >> >>");
+  pdf.Stream(9, "", "0 0 10 10 re f");
+  TempDir dir;
+  ASSERT_EQ(Merge(dir, pdf.Finish()), 0);
+  output_check::Report report = output_check::Check(dir.Read("out.pdf"));
+  EXPECT_EQ(report.error, "");
+  EXPECT_EQ(report.pages, 1);
+}
+
 }  // namespace
