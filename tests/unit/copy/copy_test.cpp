@@ -53,6 +53,12 @@ class CopyTest : public testing::Test {
   }
   void TearDown() override { fs::remove_all(m_dir); }
 
+  // b's objects behind one classic table, object 1 the catalog.
+  std::string WriteWithTable(PdfBuilder& b) {
+    b.StartXref(b.Xref("/Root 1 0 R"));
+    return Write(b.text());
+  }
+
   std::string Write(const std::string& bytes) {
     std::string path = m_dir + "/in" + std::to_string(m_count++) + ".pdf";
     std::ofstream(path, std::ios::binary) << bytes;
@@ -215,9 +221,7 @@ TEST_F(CopyTest, AStreamAmongThePageKidsIsNoPage) {
       .Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>")
       .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>")
       .Object(4, "<< /Length 4 >>\nstream\nq Q\n\nendstream");
-  long at = b.Xref("/Root 1 0 R");
-  b.StartXref(at);
-  std::string source = Write(b.text());
+  std::string source = WriteWithTable(b);
   std::string out = m_dir + "/stream-kid.pdf";
   Copy({source}, out);
   std::string report;
@@ -232,9 +236,7 @@ TEST_F(CopyTest, AnUntypedLeafIsWrittenAsAPageByEitherWalk) {
   // tree walk of a forward range, the lookup of one page) writes a page.
   PdfBuilder b;
   b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>").Object(2, "<< /MediaBox [0 0 200 200] >>");
-  long at = b.Xref("/Root 1 0 R");
-  b.StartXref(at);
-  std::string source = Write(b.text());
+  std::string source = WriteWithTable(b);
   for (bool alone : {false, true}) {
     std::string out = m_dir + (alone ? "/alone.pdf" : "/walk.pdf");
     PdfOutput output;
@@ -262,9 +264,7 @@ TEST_F(CopyTest, ANodeWithoutPagesIsNotListed) {
       .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>")
       .Object(4, "<< /T (a) /FT /Tx /Kids [] >>")
       .Object(5, "<< /Type /Pages /Parent 2 0 R /Kids [] /Count 0 >>");
-  long at = b.Xref("/Root 1 0 R");
-  b.StartXref(at);
-  std::string source = Write(b.text());
+  std::string source = WriteWithTable(b);
   std::string out = m_dir + "/empty-node.pdf";
   Copy({source}, out);
   std::string report;
@@ -282,11 +282,10 @@ TEST_F(CopyTest, AnUntypedKidWrittenBeforeTheWalkReachedItIsNotListed) {
       .Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 6 0 R] /Count 3 >>")
       .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [5 0 R] >>")
       .Object(4, "<< /MediaBox [0 0 100 100] >>")
-      .Object(5, "<< /Type /Annot /Subtype /Link /Rect [0 0 9 9] /A << /S /GoTo /D [4 0 R /Fit] >> >>")
+      .Object(5,
+              "<< /Type /Annot /Subtype /Link /Rect [0 0 9 9] /A << /S /GoTo /D [4 0 R /Fit] >> >>")
       .Object(6, "<< /MediaBox [0 0 300 300] >>");
-  long at = b.Xref("/Root 1 0 R");
-  b.StartXref(at);
-  std::string source = Write(b.text());
+  std::string source = WriteWithTable(b);
   std::string out = m_dir + "/copied-kid.pdf";
   ASSERT_TRUE(Copy({source}, out));
   output_check::Report report = output_check::Check(Slurp(out));
