@@ -331,6 +331,15 @@ bool PDFInput::ReadPageNode(int number) {
   return ok;
 }
 
+void PDFInput::TakeForPage(PdfObject& leaf) {
+  if (leaf.typeCode == kKindPage) return;
+  // A leaf without /Type is taken for the page it stands in for, by every
+  // walk that copies it.
+  leaf.value->SetEntry(kType, PdfValue::MakeName("/Page"));
+  leaf.typeCode = kKindPage;
+  m_takenForPages.insert(leaf.objNum);
+}
+
 bool PDFInput::ReadPageNodeAt(int number, int /*nesting*/) {
   std::unique_ptr<PdfObject> temporary;
   PdfObject* node = Cached(number);
@@ -409,12 +418,7 @@ bool PDFInput::ReadPageNodeAt(int number, int /*nesting*/) {
     DiagPrintf("page %d already copied as another object\n", number);
     return false;
   }
-  if (node->typeCode != kKindPage) {
-    // A leaf without /Type is taken for the page it stands in for.
-    dict->SetEntry(kType, PdfValue::MakeName("/Page"));
-    node->typeCode = kKindPage;
-    m_takenForPages.insert(number);
-  }
+  TakeForPage(*node);
   // A page listed twice would be written twice.
   if (!m_walkedNodes.emplace(number, 1).second) {
     DiagPrintf("page %d reached twice\n", number);
@@ -600,12 +604,7 @@ bool PDFInput::CopyPages(PdfOutput* target, int from, int to) {
       if (copied == 0 && lastError == 0 && output->lastError == 0) NoteTreeFailure(p);
       break;
     }
-    if (page->typeCode != kKindPage) {
-      // A leaf without /Type is taken for the page it stands in for.
-      page->value->SetEntry(kType, PdfValue::MakeName("/Page"));
-      page->typeCode = kKindPage;
-      m_takenForPages.insert(page->objNum);
-    }
+    TakeForPage(*page);
     ForgetIfCopied(page->objNum);
     // Inherited attributes become the page's own.
     PdfObject* ancestor = ParentOf(*this, *page);

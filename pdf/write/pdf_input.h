@@ -117,6 +117,8 @@ class PDFInput : public PdfFile, public ObjectCache {
   void CopyDestsFrom(NamedDestRegister* target, int node, int nesting,
                      std::unordered_set<int>& seen);
 
+  // Gives a leaf without /Type the /Type of the page it is copied as.
+  void TakeForPage(PdfObject& leaf);
   void ListCopied(int number);
   bool Listed(int number) const;
 
