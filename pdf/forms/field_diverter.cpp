@@ -31,6 +31,9 @@ bool FieldDiverter::Divert(PdfObject& holder, PDFInput& source, int row) {
   m_lastField = nullptr;
   PdfValue* dict = holder.value.get();
   if (!dict || !dict->IsDictionary() || !source.output) return false;
+  // A page-tree node is written by the page tree, whatever field keys a
+  // damaged file gave it: the form must not write it a second time.
+  if (holder.typeCode == kKindPage || holder.typeCode == kKindPages) return false;
   m_merge.PrepareSource(source);
   PdfValue* type = dict->Get(kType);
   PdfValue* subtype = dict->Get("/Subtype");

@@ -90,6 +90,11 @@ const TreeCase kCases[] = {
       {6, "<< /Type /Annot /Subtype /Link /Rect [0 0 9 9] /A << /S /GoTo /D [5 0 R /Fit] >> >>"},
       {5, "<< /MediaBox [0 0 9 9] >>"}},
      1},
+    {"page that carries the keys of a form field",
+     {{2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+      {3, kPage3},
+      {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Kids [] /T (f) /V /On >>"}},
+     2},
 };
 
 TEST(PageTree, DamagedTreesAreWrittenAsProperTrees) {
