@@ -4,13 +4,11 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
 #include "base/diag.h"
 #include "base/number_format.h"
-#include "base/positioned_io.h"
 #include "pdf/forms/value_text.h"
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/syntax/pdf_value.h"
@@ -72,7 +70,9 @@ void ForEachWidth(PdfValue& font, Visit visit) {
 }  // namespace
 
 FormFonts::FormFonts(PdfOutput& output)
-    : m_output(output), m_fontNames(PdfValue::MakeDictionary()) {}
+    : m_output(output),
+      m_fontNames(PdfValue::MakeDictionary()),
+      m_spill(std::make_unique<SpillFile>()) {}
 
 FormFonts::~FormFonts() = default;
 
@@ -150,7 +150,9 @@ void FormFonts::File(const PdfValue* base, const PdfValue* first, const PdfValue
   stored.number = number;
   stored.column = column;
   stored.embedded = embedded;
-  if (!Keep(m_scratch, stored)) return;
+  stored.offset = m_spill->size();
+  stored.length = static_cast<int64_t>(m_scratch.size());
+  m_spill->Append(m_scratch.data(), m_scratch.size());
   if (!group.table) group.table = std::make_unique<std::array<Width, kCodes>>();
   CharRange range = RangeOf(first, last);
   stored.span = range.span();
@@ -169,61 +171,8 @@ void FormFonts::File(const PdfValue* base, const PdfValue* first, const PdfValue
   group.widest = std::max(group.widest, range.span());
 }
 
-bool FormFonts::Keep(const std::string& packed, StoredFont& stored) {
-  if (!m_spillTried) {
-    m_spillTried = true;
-    m_spill.reset(std::tmpfile());
-  }
-  stored.offset = m_spillSize;
-  stored.length = static_cast<int64_t>(packed.size());
-  m_spillBuffer.append(packed);
-  m_spillSize += stored.length;
-  // Written in large blocks; the buffer is all that is held in memory.
-  constexpr size_t kSpillBlock = 64 * 1024;
-  if (m_spillBuffer.size() >= kSpillBlock) FlushSpill();
-  return true;
-}
-
-void FormFonts::FlushSpill() {
-  if (!m_spill || m_spillFailed || m_spillBuffer.empty()) return;
-  const size_t done =
-      WriteAt(fileno(m_spill.get()), m_spillBuffer.data(), m_spillBuffer.size(), m_spillWritten);
-  if (done < m_spillBuffer.size()) {
-    // A temporary file that fails (a full disk) gives way to memory: what
-    // reached it stays readable, the rest is kept here.
-    m_spillFailed = true;
-  }
-  m_spillWritten += static_cast<int64_t>(done);
-  m_spillBuffer.erase(0, done);
-}
-
 const char* FormFonts::Load(const StoredFont& stored) {
-  if (stored.offset >= m_spillWritten) {
-    size_t at = static_cast<size_t>(stored.offset - m_spillWritten);
-    if (at + static_cast<size_t>(stored.length) > m_spillBuffer.size()) return nullptr;
-    return m_spillBuffer.data() + at;
-  }
-  if (!m_spill) return nullptr;
-  // The fonts of a group lie scattered among those of the others: the file
-  // is read back in aligned blocks, each serving every font of the group
-  // inside it, instead of a system call per font.
-  constexpr int64_t kReadBlock = 64 * 1024;
-  const int64_t end = stored.offset + stored.length;
-  if (m_readStart < 0 || stored.offset < m_readStart ||
-      end > m_readStart + static_cast<int64_t>(m_readBlock.size())) {
-    m_readStart = stored.offset - stored.offset % kReadBlock;
-    int64_t size = std::max(m_readStart + kReadBlock, end);
-    size = std::min(size, m_spillWritten) - m_readStart;
-    m_readBlock.resize(static_cast<size_t>(size));
-    const size_t done =
-        ReadAt(fileno(m_spill.get()), m_readBlock.data(), m_readBlock.size(), m_readStart);
-    m_readBlock.resize(done);
-    if (end > m_readStart + static_cast<int64_t>(done)) {
-      m_readStart = -1;
-      return nullptr;
-    }
-  }
-  return m_readBlock.data() + (stored.offset - m_readStart);
+  return m_spill->Read(stored.offset, static_cast<size_t>(stored.length));
 }
 
 bool FormFonts::RegisterFormFont(const char* name, int number) {
@@ -303,14 +252,7 @@ void FormFonts::Clear() {
   std::vector<FontGroup>().swap(m_groups);
   m_groupIndex.clear();
   m_numbers.clear();
-  m_spill.reset();
-  m_spillTried = false;
-  m_spillFailed = false;
-  m_spillSize = 0;
-  m_spillWritten = 0;
-  std::string().swap(m_spillBuffer);
+  m_spill = std::make_unique<SpillFile>();
   std::string().swap(m_scratch);
-  std::string().swap(m_readBlock);
-  m_readStart = -1;
   m_fontNames = PdfValue::MakeDictionary();
 }

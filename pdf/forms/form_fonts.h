@@ -9,7 +9,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "base/dyn_string.h"
+#include "base/spill_file.h"
 #include "pdf/syntax/pdf_value.h"
 
 class PdfOutput;
@@ -109,34 +109,15 @@ class FormFonts {
   // /FirstChar first, /LastChar last and /Widths widths.
   void File(const PdfValue* base, const PdfValue* first, const PdfValue* last,
             const PdfValue* widths, int number, int column, bool embedded);
-  // Keeps the bytes; false when they could not be kept.
-  bool Keep(const std::string& bytes, StoredFont& stored);
-  // Writes the buffered bytes to the temporary file.
-  void FlushSpill();
   // The stored text (valid until the next Load or store), or null.
   const char* Load(const StoredFont& stored);
-
-  struct CloseFile {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
 
   PdfOutput& m_output;
   std::vector<FontGroup> m_groups;
   std::unordered_map<std::string, size_t> m_groupIndex;
   std::unordered_set<int> m_numbers;
   std::unique_ptr<PdfValue> m_fontNames;
-  // Packed fonts: bytes before m_spillWritten are in the temporary file,
-  // the rest in m_spillBuffer (all of them when there is no file, or once
-  // writing to it failed).
-  std::unique_ptr<std::FILE, CloseFile> m_spill;
-  bool m_spillTried = false;
-  bool m_spillFailed = false;
-  int64_t m_spillSize = 0;
-  int64_t m_spillWritten = 0;
-  std::string m_spillBuffer;
+  // The stored fonts' texts, one after another.
+  std::unique_ptr<SpillFile> m_spill;
   std::string m_scratch;
-  // The block of the temporary file read last, and where it starts (-1:
-  // none).
-  std::string m_readBlock;
-  int64_t m_readStart = -1;
 };
