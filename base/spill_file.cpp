@@ -39,11 +39,17 @@ const char* SpillFile::Read(int64_t offset, size_t n) {
               m_readBlock.begin() + static_cast<std::ptrdiff_t>(inFile));
     return m_readBlock.data();
   }
-  if (m_readStart < 0 || offset < m_readStart ||
-      end > m_readStart + static_cast<int64_t>(m_readBlock.size())) {
+  const int64_t blockEnd = m_readStart + static_cast<int64_t>(m_readBlock.size());
+  if (m_readStart < 0 || offset < m_readStart || end > blockEnd) {
+    // Reading on from the last block widens the window up to a whole block;
+    // any other miss reads a small one. Readers that come back in an order
+    // of their own (the form's entries at close) would otherwise copy a
+    // whole block for every entry.
+    const bool onwards = m_readStart >= 0 && offset >= m_readStart && offset <= blockEnd;
+    m_window = onwards ? std::min(m_window * 2, kBlock) : kSmallBlock;
     m_readStart = offset;
     const int64_t size =
-        std::min(std::max(static_cast<int64_t>(kBlock), end - offset), m_written - offset);
+        std::min(std::max(static_cast<int64_t>(m_window), end - offset), m_written - offset);
     m_readBlock.resize(static_cast<size_t>(size));
     const size_t done =
         ReadAt(fileno(m_file.get()), m_readBlock.data(), m_readBlock.size(), offset);

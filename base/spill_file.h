@@ -13,6 +13,7 @@
 class SpillFile {
  public:
   static constexpr size_t kBlock = 64 * 1024;
+  static constexpr size_t kSmallBlock = 4 * 1024;
 
   SpillFile() = default;
   SpillFile(const SpillFile&) = delete;
@@ -43,4 +44,5 @@ class SpillFile {
   std::string m_buffer;
   std::string m_readBlock;
   int64_t m_readStart = -1;
+  size_t m_window = kSmallBlock;
 };
