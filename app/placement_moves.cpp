@@ -103,16 +103,19 @@ void MoveRectValue(PDFInput& source, PdfValue* rect, const Placement& placement)
 }
 
 // An appearance is fitted to the annotation's area without turning: turned
-// with the page, its matrix takes the placement's turn.
-void TurnAppearance(PDFInput& source, PdfValue* form, const Placement& placement) {
+// with the page, its matrix takes the placement's turn. `inStates`: form is
+// an entry of a dictionary of appearance states, whose entries are streams;
+// a dictionary there (one that lists itself, say) is not followed.
+void TurnAppearance(PDFInput& source, PdfValue* form, const Placement& placement,
+                    bool inStates = false) {
   bool writable = true;
   form = Resolved(source, form, writable);
   if (!form || !writable || !form->IsDictionary()) return;
   if (!form->HasStream() && !form->Get(kLength)) {
-    // A dictionary of appearance states.
+    if (inStates) return;
     for (int i = 0; i < form->dict->entryCount(); ++i)
       if (PdfValue* state = form->dict->EntryAt(i); state && state->kind == ValueKind::Reference)
-        TurnAppearance(source, state, placement);
+        TurnAppearance(source, state, placement, true);
     return;
   }
   double m[6] = {1, 0, 0, 1, 0, 0};

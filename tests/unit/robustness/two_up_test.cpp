@@ -43,3 +43,23 @@ TEST(TwoUp, PairAcrossSubtreesFindsTheInheritedResources) {
 }
 
 }  // namespace
+
+TEST(TwoUp, AppearanceStatesThatListThemselvesEndTheTurn) {
+  // The right page is turned, so its note's appearances are turned with it;
+  // the /N of the note is a dictionary of states that names itself.
+  PdfText pdf;
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 300 400] >>");
+  pdf.Object(3, "<< /Type /Page /Parent 2 0 R >>");
+  pdf.Object(4, "<< /Type /Page /Parent 2 0 R /Rotate 90 /Annots [5 0 R] >>");
+  pdf.Object(5, "<< /Type /Annot /Subtype /Square /Rect [10 10 50 50] /AP << /N 6 0 R >> >>");
+  pdf.Object(6, "<< /On 6 0 R /Off 7 0 R >>");
+  pdf.Stream(7, "/Type /XObject /Subtype /Form /BBox [0 0 40 40]", "0 0 40 40 re f");
+  TempDir dir;
+  ASSERT_EQ(Merge(dir, pdf.Finish(), {"-2"}), 0);
+  output_check::Report report = output_check::Check(dir.Read("out.pdf"));
+  EXPECT_EQ(report.error, "");
+  EXPECT_EQ(report.pages, 1);
+  // The state stream is turned with the page.
+  EXPECT_NE(dir.Read("out.pdf").find("/Matrix [ 0 -1 1 0 0 0 ]"), std::string::npos);
+}
