@@ -472,8 +472,12 @@ bool PDFInput::ReadPagesKids(PdfObject& node) {
     DiagPrintf("pages object without kids\n");
     return false;
   }
-  // Taken for a /Pages node by its kids; it is written as one.
-  if (node.typeCode != kKindPages) dict->SetEntry(kType, PdfValue::MakeName("/Pages"));
+  // Taken for a /Pages node by its kids; it is written as one, by the page
+  // tree only, whatever other type (a widget's, say) a damaged file gave it.
+  if (node.typeCode != kKindPages) {
+    dict->SetEntry(kType, PdfValue::MakeName("/Pages"));
+    node.typeCode = kKindPages;
+  }
   // The kids this node keeps in the output: distinct references to other
   // nodes, in an array whatever the input had.
   if (!kids->IsArray()) DiagPrintf("/Kids entry: array of references expected\n");

@@ -95,6 +95,15 @@ const TreeCase kCases[] = {
       {3, kPage3},
       {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Kids [] /T (f) /V /On >>"}},
      2},
+    {"node typed as a widget field",
+     // Walked as a node for its kids, so written by the tree, not the form.
+     {{2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>"},
+      {3, kPage3},
+      {5,
+       "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [0 0 9 9] /Parent 2 0 R"
+       " /Kids [4 0 R] /Count 1 >>"},
+      {4, kPage4}},
+     2},
 };
 
 TEST(PageTree, DamagedTreesAreWrittenAsProperTrees) {
