@@ -1,6 +1,7 @@
 #include "app/page_placement.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/number_format.h"
 #include "pdf/read/pdf_object.h"
@@ -138,6 +139,12 @@ Placement Place(const PageView& view, float x, float height) {
   return p;
 }
 
+// A width cut to whole points, also where no int holds it (a damaged box).
+float WholePoints(float width) {
+  const float whole = std::trunc(width);
+  return whole == 0 ? 0.0f : whole;
+}
+
 }  // namespace
 
 TwoUpLayout LayOut(const PageView& left, const PageView& right) {
@@ -150,9 +157,9 @@ TwoUpLayout LayOut(const PageView& left, const PageView& right) {
     // Two pages shown whole are placed in whole points, as they always
     // were: the second at the first's width cut to a whole number, the
     // page widened by the second's width cut likewise.
-    const float shift = static_cast<float>(static_cast<int>(left.Width()));
+    const float shift = WholePoints(left.Width());
     layout.right = Place(right, shift, layout.height);
-    layout.width = left.Width() + static_cast<float>(static_cast<int>(right.Width()));
+    layout.width = left.Width() + WholePoints(right.Width());
   }
   return layout;
 }

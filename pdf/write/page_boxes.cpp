@@ -1,5 +1,7 @@
 #include "pdf/write/page_boxes.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "base/diag.h"
@@ -26,10 +28,14 @@ void ReadBox(PDFInput& source, PdfValue* box, float out[4]) {
 }
 
 std::unique_ptr<PdfValue> BoxNumber(float value) {
+  // A damaged file's box can hold any number, and a sum of two of them
+  // infinity: beyond what an integer holds, the nearest integer is written.
+  double v = std::isnan(value) ? 0.0 : static_cast<double>(value);
+  v = std::clamp(v, -2147483647.0, 2147483647.0);
   // A value with a first decimal keeps it; any other is written as an integer.
-  long tenths = static_cast<long>(static_cast<double>(value) * 10);
-  if (tenths % 10 != 0) return PdfValue::MakeReal(value);
-  return PdfValue::MakeInteger(static_cast<int>(value));
+  long tenths = static_cast<long>(v * 10);
+  if (tenths % 10 != 0) return PdfValue::MakeReal(static_cast<float>(v));
+  return PdfValue::MakeInteger(static_cast<int>(v));
 }
 
 }  // namespace

@@ -63,3 +63,24 @@ TEST(TwoUp, AppearanceStatesThatListThemselvesEndTheTurn) {
   // The state stream is turned with the page.
   EXPECT_NE(dir.Read("out.pdf").find("/Matrix [ 0 -1 1 0 0 0 ]"), std::string::npos);
 }
+
+TEST(TwoUp, BoxesBeyondAnyIntegerGiveASoundPage) {
+  // Widths whose sum overflows a float, and one that no int holds.
+  for (const char* box :
+       {"[0 0 300000000000000000000000000000000000000 400]", "[0 0 5000000000 400]",
+        "[-300000000000000000000000000000000000000 0 300000000000000000000000000000000000000 "
+        "400]"}) {
+    SCOPED_TRACE(box);
+    PdfText pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(
+        2, std::string("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox ") + box + " >>");
+    pdf.Object(3, "<< /Type /Page /Parent 2 0 R >>");
+    pdf.Object(4, "<< /Type /Page /Parent 2 0 R >>");
+    TempDir dir;
+    ASSERT_EQ(Merge(dir, pdf.Finish(), {"-2"}), 0);
+    output_check::Report report = output_check::Check(dir.Read("out.pdf"));
+    EXPECT_EQ(report.error, "");
+    EXPECT_EQ(report.pages, 1);
+  }
+}
