@@ -357,6 +357,11 @@ bool PDFInput::ReadPageNodeAt(int number, int /*nesting*/) {
   if (PdfValue* count = dict->Get(kCount); count && count->kind == ValueKind::Reference)
     CountOf(*this, *node, nullptr);
   bool isRoot = number == pagesRootNum;
+  // A node that lists the root again would restart the walk's page count.
+  if (isRoot && m_walkedNodes.count(number)) {
+    DiagPrintf("page tree node %d reached twice\n", number);
+    return false;
+  }
   if (isRoot && !IsLeaf(*node)) {
     pageCursor = 0;
     // The pages are counted again while they are copied: a root whose
@@ -380,6 +385,9 @@ bool PDFInput::ReadPageNodeAt(int number, int /*nesting*/) {
   if (isRoot && dict->dict->entryCount() == 3 && kids && kids->IsArray() &&
       kids->ElementCount() == 1 && kids->FirstElement()->kind == ValueKind::Reference &&
       kids->FirstElement()->number != number) {
+    // Not written: its one kid stands in for it. Any later mention of it is
+    // a loop.
+    m_walkedNodes.emplace(number, 0);
     ReadPageNode(kids->FirstElement()->number);
     CopyHeldObjects();
     return true;

@@ -40,6 +40,13 @@ const TreeCase kCases[] = {
       {3, kPage3},
       {4, kPage4}},
      2},
+    {"kid lists a root that stands only for its one kid",
+     // A root of just /Type, /Kids and /Count with one kid is not written.
+     {{2, "<< /Type /Pages /Kids [5 0 R] /Count 2 >>"},
+      {5, "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R 2 0 R 4 0 R] /Count 2 >>"},
+      {3, kPage3},
+      {4, kPage4}},
+     2},
     {"two nodes list each other and the root",
      // Walked naively, every turn of the loop doubles the work.
      {{2, "<< /Type /Pages /Kids [5 0 R 6 0 R] /Count 3 >>"},
