@@ -13,6 +13,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 from lib import env, oracles, pdfgen, pdfread  # noqa: E402
 from lib.testcase import E2ETestCase  # noqa: E402
+from test_document_parts import LAYERS_C, layered, layers  # noqa: E402
 
 # At 72 dpi a point is a pixel, so the halves of a render are cut exactly.
 DPI = 72
@@ -139,6 +140,14 @@ class TwoUpViewTests(E2ETestCase):
             for stream in contents if isinstance(contents, list) else [contents]:
                 stream = stream.get_object()
                 self.assertEqual(stream.get("/Filter"), "/FlateDecode", "page %d" % number)
+
+    def test_a_layer_hidden_on_the_right_page_stays_hidden(self):
+        # Page 2 draws a square in a shown layer and one in a hidden layer;
+        # it becomes the right half, its /Properties renamed with the rest.
+        c = self.write("c.pdf", layered("C", LAYERS_C, pages=2, layer_page=2))
+        out = self.merged("-2", c, "out.pdf")
+        self.assertEqual(layers(out)[0], ["C shown", "C hidden"])
+        self.assertEqual(halves_failures(out, self.path(c)), [])
 
     def test_pages_of_one_size_at_the_origin_are_only_shifted(self):
         a = self.place("numbered10", "a.pdf")
