@@ -15,7 +15,7 @@ bool AuthenticateInput(PDFInput& input) {
   bool ok = handler->SetOwnerPassword("");
   if (!ok && (handler->permissions() & kMayCopyContent)) ok = handler->SetUserPassword("");
   if (!ok) return false;
-  input.decryptor = std::move(handler);
+  input.reader.decryptor = std::move(handler);
   // The catalog was read before any key existed; read it again decrypted.
   input.ReloadCatalog();
   return true;

@@ -37,7 +37,7 @@ enum class Kids { kNone, kSome, kUnknown };
 // Unknown whenever the text cannot be looked at as it stands in the file
 // (in an object stream, encrypted, already read).
 Kids KidsInText(PDFInput& source, int number) {
-  if (source.decryptor || source.Cached(number) || !source.SeekObject(number))
+  if (source.reader.decryptor || source.Cached(number) || !source.reader.SeekObject(number))
     return Kids::kUnknown;
   int64_t available = 0;
   const unsigned char* p = source.InputView(&available);

@@ -68,7 +68,7 @@ int ObjectStream::Read(PdfFile* document, int number) {
   if (!document) return 0;
   // Object streams lie in the file itself; following an entry that puts one
   // inside another object stream could go round in circles.
-  if (!document->SeekObject(number)) return 0;
+  if (!document->reader.SeekObject(number)) return 0;
   if (PdfObject::Read(document, number) != 1 || !value || !value->IsDictionary()) return 0;
 
   const PdfValue* n = value->Get("/N");
@@ -76,7 +76,7 @@ int ObjectStream::Read(PdfFile* document, int number) {
   int count = n ? n->AsInt() : 0;
   int firstOffset = first ? first->AsInt() : 0;
 
-  if (document->Encrypted()) document->DecryptHolder(*this);
+  if (document->Encrypted()) document->reader.DecryptHolder(*this);
   DynString decoded;
   if (!Decode(*value, document, decoded)) return 0;
   if (!Unpredict(PredictorParamsOf(*value), decoded)) return 0;

@@ -1,13 +1,10 @@
 #include "pdf/read/pdf_object.h"
 
-#include "base/diag.h"
 #include "pdf/read/pdf_file.h"
-#include "pdf/syntax/char_source.h"
-#include "pdf/syntax/pdf_parser.h"
 
 PdfObject::PdfObject(int typeCode_, std::unique_ptr<PdfValue> value_, PdfFile* file_)
     : file(file_), value(std::move(value_)), typeCode(static_cast<uint8_t>(typeCode_)) {
-  if (file && value) file->CollapseIndirectNumbers(value.get());
+  if (file && value) file->reader.CollapseIndirectNumbers(value.get());
 }
 
 PdfObject::PdfObject(PdfFile* file_) : file(file_) {}
@@ -19,35 +16,8 @@ void PdfObject::ComputeObjectKey() {
   // holder of an unencrypted document never needs one.
 }
 
-std::unique_ptr<PdfObject> PdfObject::NewHolder(std::unique_ptr<PdfValue> v) {
-  return std::make_unique<PdfObject>(kKindOther, std::move(v), file);
-}
-
 int PdfObject::Read(PdfFile* source, int number) {
-  if (!source) return 0;
-  if (!source->SeekObject(number)) {
-    if (source->ReadFromObjectStream(number, *this)) return 2;
-    if (!source->SeekLostObject(number)) return 0;
-  }
-  for (int attempt = 0;; ++attempt) {
-    DocumentSource input(source, source->Tell());
-    PdfParser parser(&input, ' ', source);
-    int found = parser.ParseObject();
-    if (found == number && number != 0) {
-      objNum = found;
-      generation = parser.generation;
-      typeCode = static_cast<uint8_t>(PdfValue::TypeCode(parser.typeName));
-      value = parser.TakeRoot();
-      offset = source->IndexOffset(number);
-      endPosition = input.Position();
-      file = source;
-      source->CollapseIndirectNumbers(value.get());
-      return 1;
-    }
-    DiagPrintf("Read failed for id %ld\n", static_cast<long>(number));
-    DiagPrintf("found %ld\n", static_cast<long>(found));
-    if (attempt > 0 || number == 0 || !source->SeekRebuilt(number)) return 0;
-  }
+  return source ? source->reader.ReadInto(*this, number) : 0;
 }
 
 bool PdfObject::Write(PdfFile* target, int mapIndex) {

@@ -27,7 +27,6 @@ class PdfObject {
 
   // Builds objectKey from the document key, objNum and generation.
   virtual void ComputeObjectKey();
-  virtual std::unique_ptr<PdfObject> NewHolder(std::unique_ptr<PdfValue> value);
   // 0 failure, 1 read from the file, 2 read from an object stream.
   virtual int Read(PdfFile* file, int objNum);
   // Header, value, stream data and endobj, references translated through mapIndex.

@@ -39,13 +39,13 @@ std::vector<XrefStream::Entry> Newest(std::vector<Placed>& placed) {
 class LentIndex {
  public:
   LentIndex(PdfFile& file, std::unique_ptr<XrefStream> index) : m_file(file) {
-    m_savedTable.swap(file.m_index);
-    m_savedStream = std::move(file.xrefStream);
-    file.xrefStream = std::move(index);
+    m_savedTable.swap(file.xref.classic);
+    m_savedStream = std::move(file.xref.stream);
+    file.xref.stream = std::move(index);
   }
   ~LentIndex() {
-    m_file.m_index.swap(m_savedTable);
-    m_file.xrefStream = std::move(m_savedStream);
+    m_file.xref.classic.swap(m_savedTable);
+    m_file.xref.stream = std::move(m_savedStream);
   }
   LentIndex(const LentIndex&) = delete;
   LentIndex& operator=(const LentIndex&) = delete;
@@ -121,7 +121,7 @@ bool RebuildIndex(PdfFile& file, RebuiltIndex& out) {
   std::sort(candidates.begin(), candidates.end(),
             [](const auto& a, const auto& b) { return a.first > b.first; });
   auto holds = [&file](int number) {
-    return number > 0 && file.xrefStream->EntryOffset(number) != 0;
+    return number > 0 && file.xref.stream->EntryOffset(number) != 0;
   };
   std::unique_ptr<PdfValue> newest;
   for (const auto& [offset, isObject] : candidates) {
@@ -145,7 +145,7 @@ bool RebuildIndex(PdfFile& file, RebuiltIndex& out) {
     out.trailer->SetEntry("/Size", PdfValue::MakeInteger(highest + 1));
   out.trailer->dict->RemoveByName("/Prev");
   out.trailer->dict->RemoveByName("/XRefStm");
-  out.index = std::move(file.xrefStream);
-  file.xrefStream = std::make_unique<XrefStream>(&file, std::vector<XrefStream::Entry>{}, 0);
+  out.index = std::move(file.xref.stream);
+  file.xref.stream = std::make_unique<XrefStream>(&file, std::vector<XrefStream::Entry>{}, 0);
   return true;
 }

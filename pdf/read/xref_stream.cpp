@@ -256,15 +256,15 @@ void XrefStream::AddXrefStream(int64_t offset) {
       older.MergeInto(*this);
       continue;
     }
-    PdfFile::TableSection section;
-    if (!file->ReadTableSection(at, section)) continue;
+    XrefTable::TableSection section;
+    if (!file->xref.ReadTableSection(at, section)) continue;
     MergeTableSection(section);
     pending.push_back(section.prev);
     pending.push_back(section.xrefStm);
   }
 }
 
-void XrefStream::MergeTableSection(const PdfFile::TableSection& section) {
+void XrefStream::MergeTableSection(const XrefTable::TableSection& section) {
   std::vector<Entry> older;
   older.reserve(section.entries.size());
   for (const auto& [number, offset] : section.entries)

@@ -9,8 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "pdf/read/pdf_file.h"
 #include "pdf/read/pdf_object.h"
+#include "pdf/read/xref_table.h"
 
 class ObjectStream;
 
@@ -67,7 +67,7 @@ class XrefStream : public PdfObject {
   // Find, merging older streams first when the entry is missing.
   const Entry* Lookup(int objNum);
   void MergeMissingFrom(const std::vector<Entry>& older, int olderSize);
-  void MergeTableSection(const PdfFile::TableSection& section);
+  void MergeTableSection(const XrefTable::TableSection& section);
 
   // Sorted by number, one entry per listed object: memory follows the rows
   // present in the data, never the declared /Size.

@@ -15,10 +15,10 @@ namespace {
 constexpr int kDestObject = -2;
 
 struct BorrowScope {
-  explicit BorrowScope(PdfFile& file) : m_file(file), m_was(file.borrowStreams) {
-    file.borrowStreams = true;
+  explicit BorrowScope(PdfFile& file) : m_file(file), m_was(file.reader.borrowStreams) {
+    file.reader.borrowStreams = true;
   }
-  ~BorrowScope() { m_file.borrowStreams = m_was; }
+  ~BorrowScope() { m_file.reader.borrowStreams = m_was; }
   BorrowScope(const BorrowScope&) = delete;
   BorrowScope& operator=(const BorrowScope&) = delete;
 

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "base/diag.h"
+#include "pdf/read/destination_bytes.h"
 #include "pdf/syntax/pdf_codec.h"
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/write/copy_observer.h"
@@ -44,11 +45,6 @@ bool IsLeaf(const PdfObject& node) {
 PDFInput::PDFInput() = default;
 
 PDFInput::~PDFInput() = default;
-
-std::unique_ptr<PdfObject> PDFInput::NewObject(int typeCode, std::unique_ptr<PdfValue> value,
-                                               int objNum, int generation) {
-  return PdfFile::NewObject(typeCode, std::move(value), objNum, generation);
-}
 
 void PDFInput::BeforeClose() {
   DetachOutput();
@@ -840,8 +836,9 @@ void PDFInput::CopyDestsFrom(NamedDestRegister* target, int node, int nesting,
       // Most destinations are objects of their own that only this walk
       // reads: their page is taken from the tokens, without building and
       // keeping the object.
-      int pageNumber =
-          v->kind == ValueKind::Reference && !Cached(v->number) ? DestinationPageOf(v->number) : 0;
+      int pageNumber = v->kind == ValueKind::Reference && !Cached(v->number)
+                           ? DestinationPageOf(*this, v->number)
+                           : 0;
       if (pageNumber == 0) {
         if (v->kind == ValueKind::Reference) {
           PdfObject* target_obj = Fetch(v->number);

@@ -22,8 +22,6 @@ class PDFInput : public PdfFile, public ObjectCache {
   ~PDFInput() override;
 
   int FileType() const override { return 2; }
-  std::unique_ptr<PdfObject> NewObject(int typeCode, std::unique_ptr<PdfValue> value, int objNum,
-                                       int generation) override;
   int PageObjectNumber(int index) override;
   void BeforeClose() override;
 

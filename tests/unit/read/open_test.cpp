@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/diag.h"
+#include "pdf/read/destination_bytes.h"
 #include "pdf/read/pdf_file.h"
 #include "pdf_builder.h"
 
@@ -277,7 +278,7 @@ TEST_F(OpenTest, DestinationPageIsReadFromTheBytesOfSimpleShapesOnly) {
   ASSERT_TRUE(doc.Open(Write(b.text()).c_str()));
   number = 20;
   for (const Case& c : cases) {
-    EXPECT_EQ(doc.DestinationPageOf(number), c.page) << c.body;
+    EXPECT_EQ(DestinationPageOf(doc, number), c.page) << c.body;
     if (c.page > 0) {
       std::unique_ptr<PdfObject> full = doc.ReadObject(number);
       ASSERT_TRUE(full);
@@ -287,8 +288,8 @@ TEST_F(OpenTest, DestinationPageIsReadFromTheBytesOfSimpleShapesOnly) {
     }
     ++number;
   }
-  EXPECT_EQ(doc.DestinationPageOf(0), 0);
-  EXPECT_EQ(doc.DestinationPageOf(99), 0);  // not in the table
+  EXPECT_EQ(DestinationPageOf(doc, 0), 0);
+  EXPECT_EQ(DestinationPageOf(doc, 99), 0);  // not in the table
 }
 
 TEST_F(OpenTest, PageIndexIsWorkedOutFromTheTreeWhenTheListIsEmpty) {
@@ -384,7 +385,7 @@ TEST_F(OpenTest, EveryCorpusFileOpensWithItsPageCountAndEveryObjectReads) {
     if (doc.encryptNum == 0) {
       EXPECT_EQ(root->value->Get(kCount)->AsInt(), std::atoi(line)) << path;
     }
-    for (int n = 1; n < static_cast<int>(doc.m_index.size()); ++n) {
+    for (int n = 1; n < static_cast<int>(doc.xref.classic.size()); ++n) {
       if (doc.IndexOffset(n) != 0) {
         EXPECT_TRUE(doc.ReadObject(n)) << path << " object " << n;
       }

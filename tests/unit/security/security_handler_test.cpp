@@ -142,9 +142,9 @@ class Opened {
   ~Opened() { m_input.Close(); }
   bool authenticated() const { return m_authenticated; }
   std::unique_ptr<PdfObject> Read(int objNum, bool borrow) {
-    m_input.borrowStreams = borrow;
+    m_input.reader.borrowStreams = borrow;
     std::unique_ptr<PdfObject> holder = m_input.ReadObject(objNum);
-    m_input.borrowStreams = false;
+    m_input.reader.borrowStreams = false;
     return holder;
   }
 

@@ -94,15 +94,15 @@ void ExpectEveryObjectReads(const std::string& path) {
     if (holder.typeCode == kKindPage) ++pages;
     if (object.compressed) {
       ++compressed;
-      ASSERT_NE(doc.xrefStream, nullptr);
-      EXPECT_EQ(doc.xrefStream->EntryOffset(object.number), object.offset);
-      EXPECT_EQ(doc.xrefStream->IndexInStream(object.number), object.index);
-    } else if (doc.xrefStream && doc.IndexOffset(object.number) == 0) {
-      EXPECT_EQ(doc.xrefStream->OffsetOf(object.number), object.offset);
+      ASSERT_NE(doc.xref.stream, nullptr);
+      EXPECT_EQ(doc.xref.stream->EntryOffset(object.number), object.offset);
+      EXPECT_EQ(doc.xref.stream->IndexInStream(object.number), object.index);
+    } else if (doc.xref.stream && doc.IndexOffset(object.number) == 0) {
+      EXPECT_EQ(doc.xref.stream->OffsetOf(object.number), object.offset);
     }
   }
   EXPECT_EQ(pages, PageCount(path));
-  EXPECT_LE(doc.xrefStream ? doc.xrefStream->cachedStreamCount() : 0, XrefStream::kCachedStreams);
+  EXPECT_LE(doc.xref.stream ? doc.xref.stream->cachedStreamCount() : 0, XrefStream::kCachedStreams);
 }
 
 // A classic file of `pages` pages, each with its own content stream.
@@ -213,7 +213,7 @@ TEST_F(RealFiles, IncrementalUpdateOverGeneratedFile) {
 
   PdfFile doc;
   ASSERT_TRUE(doc.Open(path.c_str())) << doc.lastError;
-  ASSERT_NE(doc.xrefStream, nullptr);
+  ASSERT_NE(doc.xref.stream, nullptr);
   PdfObject holder(&doc);
   ASSERT_EQ(holder.Read(&doc, added), 1);
   EXPECT_NE(holder.value->Get("/Added"), nullptr);
@@ -221,7 +221,7 @@ TEST_F(RealFiles, IncrementalUpdateOverGeneratedFile) {
     ASSERT_EQ(holder.Read(&doc, object.number), object.compressed ? 2 : 1) << object.number;
     EXPECT_EQ(holder.objNum, object.number);
   }
-  EXPECT_EQ(doc.xrefStream->pendingPrev(), 0);
+  EXPECT_EQ(doc.xref.stream->pendingPrev(), 0);
 }
 
 // Corpus documents, as their producers wrote them (several use object

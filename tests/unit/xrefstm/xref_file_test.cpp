@@ -52,7 +52,7 @@ class XrefFile : public ::testing::Test {
     pdf.Finish(startxref);
     std::string path = m_dir.Write("doc.pdf", pdf.text);
     ASSERT_TRUE(doc.Open(path.c_str())) << "lastError " << doc.lastError;
-    ASSERT_NE(doc.xrefStream, nullptr);
+    ASSERT_NE(doc.xref.stream, nullptr);
   }
   int ReadInto(PdfObject& holder, int number) { return holder.Read(&doc, number); }
 
@@ -87,7 +87,7 @@ TEST_F(XrefFile, MembersOfAnObjectStreamRead) {
   EXPECT_TRUE(read->value->IsArray());
 
   // The object stream itself is an ordinary file object, decoded in place.
-  ObjectStream* stream = doc.xrefStream->ObjectStreamFor(12);
+  ObjectStream* stream = doc.xref.stream->ObjectStreamFor(12);
   ASSERT_NE(stream, nullptr);
   EXPECT_EQ(stream->count(), 2);
   EXPECT_EQ(stream->first(), 11);
@@ -127,7 +127,7 @@ TEST_F(XrefFile, OlderStreamIsMergedOnFirstMissOnly) {
   std::string rows = RowsFor(pdf, 1, {}, 1) + RowsFor(pdf, 3, {}, 2) + RowsFor(pdf, 8, {}, 8);
   Open(pdf, AddXref(pdf, 9, 10, rows, "/Index [1 3 8 1] /Prev " + std::to_string(older)));
 
-  XrefStream& xref = *doc.xrefStream;
+  XrefStream& xref = *doc.xref.stream;
   // The catalog and the root of the page tree, which opening reads, were in
   // the newest stream.
   EXPECT_EQ(xref.pendingPrev(), older);
@@ -182,7 +182,7 @@ TEST_F(XrefFile, PrevPointingAtItselfEnds) {
   Open(pdf, AddXref(pdf, 4, 5, RowsFor(pdf, 3, {}), prev));
   PdfObject holder(&doc);
   EXPECT_EQ(ReadInto(holder, 4), 0);
-  EXPECT_EQ(doc.xrefStream->pendingPrev(), 0);
+  EXPECT_EQ(doc.xref.stream->pendingPrev(), 0);
   EXPECT_EQ(ReadInto(holder, 3), 1);
 }
 
@@ -207,7 +207,7 @@ TEST_F(XrefFile, ClassicTableWithXRefStmReachesObjectStreams) {
   pdf.Finish(table);
   std::string path = m_dir.Write("hybrid.pdf", pdf.text);
   ASSERT_TRUE(doc.Open(path.c_str())) << doc.lastError;
-  ASSERT_NE(doc.xrefStream, nullptr);
+  ASSERT_NE(doc.xref.stream, nullptr);
   PdfObject holder(&doc);
   ASSERT_EQ(ReadInto(holder, 13), 2);
   EXPECT_TRUE(holder.value->IsArray());
@@ -263,7 +263,7 @@ TEST_F(XrefFile, HugeCountOnlyKeepsMembersTheDataHolds) {
   ASSERT_EQ(ReadInto(holder, 12), 2);
   EXPECT_EQ(holder.value->Get("/A")->AsInt(), 1);
   EXPECT_EQ(ReadInto(holder, 13), 0);
-  EXPECT_EQ(doc.xrefStream->ObjectStreamFor(12)->memberCount(), 1);
+  EXPECT_EQ(doc.xref.stream->ObjectStreamFor(12)->memberCount(), 1);
   EXPECT_LT(probe.largest(), 1u << 20);
 }
 
@@ -316,7 +316,7 @@ class XrefStreamCache : public XrefFile {
       inStream[30 + i] = {20 + i, 0};
     }
     Open(pdf, AddXref(pdf, 40, 41, RowsFor(pdf, 39, inStream), "/Encrypt 99 0 R"));
-    doc.decryptor = std::make_unique<CountingDecryptor>(calls);
+    doc.reader.decryptor = std::make_unique<CountingDecryptor>(calls);
   }
   int ReadMember(int i) {
     PdfObject holder(&doc);
@@ -346,7 +346,7 @@ TEST_F(XrefStreamCache, AlternatingStreamsAreDecodedOnce) {
 
 TEST_F(XrefStreamCache, LeastRecentlyUsedStreamIsDropped) {
   for (int i = 0; i < 10; ++i) EXPECT_EQ(ReadMember(i), i);
-  EXPECT_EQ(doc.xrefStream->cachedStreamCount(), XrefStream::kCachedStreams);
+  EXPECT_EQ(doc.xref.stream->cachedStreamCount(), XrefStream::kCachedStreams);
   EXPECT_EQ(ReadMember(9), 9);
   EXPECT_EQ(ReadMember(2), 2);
   EXPECT_EQ(calls[29], 1);
