@@ -41,12 +41,12 @@ std::string EmbeddedFileNames::TakeName(const std::string& name) {
   }
 }
 
-void EmbeddedFileNames::TakeFrom(PDFInput& input, PdfFile& output, const PdfValue& tree) {
+void EmbeddedFileNames::TakeFrom(PDFInput& input, PdfOutput& output, const PdfValue& tree) {
   std::unordered_set<int> seen;
   TakeNode(input, output, tree, 0, seen);
 }
 
-void EmbeddedFileNames::TakeNode(PDFInput& input, PdfFile& output, const PdfValue& node,
+void EmbeddedFileNames::TakeNode(PDFInput& input, PdfOutput& output, const PdfValue& node,
                                  int nesting, std::unordered_set<int>& seen) {
   if (nesting > kMaxNesting) return;
   if (node.kind == ValueKind::Reference && !seen.insert(node.number).second) return;
@@ -63,7 +63,7 @@ void EmbeddedFileNames::TakeNode(PDFInput& input, PdfFile& output, const PdfValu
     TakeNode(input, output, *kid, nesting + 1, seen);
 }
 
-void EmbeddedFileNames::TakeFile(PDFInput& input, PdfFile& output, const PdfValue& key,
+void EmbeddedFileNames::TakeFile(PDFInput& input, PdfOutput& output, const PdfValue& key,
                                  const PdfValue& value) {
   ResolvedValue name(input, &key);
   if (!name || name->kind != ValueKind::String) return;

@@ -12,7 +12,6 @@
 #include <vector>
 
 class PDFInput;
-class PdfFile;
 class PdfOutput;
 class PdfValue;
 
@@ -23,7 +22,7 @@ class EmbeddedFileNames {
 
   // Copies what the input's /EmbeddedFiles tree (the name dictionary's
   // value) names and records it.
-  void TakeFrom(PDFInput& input, PdfFile& output, const PdfValue& tree);
+  void TakeFrom(PDFInput& input, PdfOutput& output, const PdfValue& tree);
 
   // Writes the tree and enters "/EmbeddedFiles" with a reference to it in
   // the name dictionary; returns the tagged number of its root, 0 when no
@@ -42,9 +41,9 @@ class EmbeddedFileNames {
     int number;        // tagged output number of the file specification
   };
 
-  void TakeNode(PDFInput& input, PdfFile& output, const PdfValue& node, int nesting,
+  void TakeNode(PDFInput& input, PdfOutput& output, const PdfValue& node, int nesting,
                 std::unordered_set<int>& seen);
-  void TakeFile(PDFInput& input, PdfFile& output, const PdfValue& key, const PdfValue& value);
+  void TakeFile(PDFInput& input, PdfOutput& output, const PdfValue& key, const PdfValue& value);
 
   std::vector<Entry> m_entries;
   std::unordered_set<std::string> m_taken;

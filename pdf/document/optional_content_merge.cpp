@@ -7,6 +7,7 @@
 #include "pdf/syntax/pdf_value.h"
 #include "pdf/write/object_copier.h"
 #include "pdf/write/pdf_input.h"
+#include "pdf/write/pdf_output.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ OptionalContentMerge::OptionalContentMerge() : m_order(PdfValue::MakeArray()) {}
 
 OptionalContentMerge::~OptionalContentMerge() = default;
 
-void OptionalContentMerge::Merge(PDFInput& input, PdfFile& output, const PdfValue& properties) {
+void OptionalContentMerge::Merge(PDFInput& input, PdfOutput& output, const PdfValue& properties) {
   ResolvedValue props(input, &properties);
   if (!props.IsDictionary()) return;
   ResolvedValue groups(input, props->Get("/OCGs"));
@@ -170,7 +171,7 @@ void OptionalContentMerge::Merge(PDFInput& input, PdfFile& output, const PdfValu
   }
 }
 
-void OptionalContentMerge::TakeFirstConfiguration(PDFInput& input, PdfFile& output,
+void OptionalContentMerge::TakeFirstConfiguration(PDFInput& input, PdfOutput& output,
                                                   const PdfValue* config, const PdfValue* configs) {
   if (config) {
     std::unique_ptr<PdfValue> own = WithoutGroups(input, *config, m_dropped, false, 0);
@@ -186,7 +187,7 @@ void OptionalContentMerge::TakeFirstConfiguration(PDFInput& input, PdfFile& outp
   }
 }
 
-void OptionalContentMerge::MergeUsage(PDFInput& input, PdfFile& output, const PdfValue& usages) {
+void OptionalContentMerge::MergeUsage(PDFInput& input, PdfOutput& output, const PdfValue& usages) {
   for (const PdfValue* e = usages.FirstElement(); e; e = e->NextSibling()) {
     ResolvedValue usage(input, e);
     if (!usage.IsDictionary()) continue;

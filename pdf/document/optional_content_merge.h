@@ -14,7 +14,7 @@
 #include <vector>
 
 class PDFInput;
-class PdfFile;
+class PdfOutput;
 class PdfValue;
 
 class OptionalContentMerge {
@@ -25,7 +25,7 @@ class OptionalContentMerge {
   // Takes the input's /OCProperties (the catalog's value) after its pages
   // were copied, while the input is open. Groups the copy did not reach are
   // left out, with every mention of them.
-  void Merge(PDFInput& input, PdfFile& output, const PdfValue& properties);
+  void Merge(PDFInput& input, PdfOutput& output, const PdfValue& properties);
 
   // The merged dictionary, references as output numbers; null when no
   // group arrived.
@@ -49,9 +49,9 @@ class OptionalContentMerge {
     NumberList groups;
   };
 
-  void TakeFirstConfiguration(PDFInput& input, PdfFile& output, const PdfValue* config,
+  void TakeFirstConfiguration(PDFInput& input, PdfOutput& output, const PdfValue* config,
                               const PdfValue* configs);
-  void MergeUsage(PDFInput& input, PdfFile& output, const PdfValue& usages);
+  void MergeUsage(PDFInput& input, PdfOutput& output, const PdfValue& usages);
 
   NumberList m_groups;
   NumberList m_on;

@@ -107,7 +107,7 @@ PdfValue* FieldHolder::Dict() const {
   return value.get();
 }
 
-bool FieldHolder::Write(PdfFile* file, int mapIndex) {
+bool FieldHolder::Write(PdfOutput* file, int mapIndex) {
   if (m_setAside && m_store && file && mapIndex == 0 && m_store->CanWrite(*this)) {
     if (!file->BeginObject(objNum, mapIndex)) return false;
     if (m_store->WriteText(*this, *file)) return file->EndObj();
@@ -118,7 +118,7 @@ bool FieldHolder::Write(PdfFile* file, int mapIndex) {
     return false;
   }
   if (!Dict()) return false;
-  return PdfObject::Write(file, mapIndex);
+  return file && file->WriteObject(*this, mapIndex);
 }
 
 FormMerge::FormMerge(PdfOutput& output)

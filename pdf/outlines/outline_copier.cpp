@@ -9,6 +9,7 @@
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/syntax/pdf_value.h"
 #include "pdf/write/pdf_input.h"
+#include "pdf/write/pdf_output.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ bool LinksDirectItems(const PdfValue& value) {
 
 }  // namespace
 
-OutlineCopier::OutlineCopier(PDFInput* source, PdfFile* output)
+OutlineCopier::OutlineCopier(PDFInput* source, PdfOutput* output)
     : ObjectCopier(source, output, false) {}
 
 bool OutlineCopier::AcceptObject(PdfObject& holder) {

@@ -11,7 +11,7 @@
 class OutlineCopier : public ObjectCopier {
  public:
   // Copies in direct mode: items are read, written and dropped.
-  OutlineCopier(PDFInput* source, PdfFile* output);
+  OutlineCopier(PDFInput* source, PdfOutput* output);
 
   // Applies the fix-ups to the object about to be written; accepts every
   // object.

@@ -23,25 +23,6 @@ PdfFile::PdfFile() : xref(*this), reader(*this) {}
 
 PdfFile::~PdfFile() = default;
 
-bool PdfFile::WriteBytes(const char* data, int length) {
-  if (!data || length < 0) {
-    lastError = kErrNullArgument;
-    return false;
-  }
-  if (!stream) {
-    lastError = kErrNullArgument;
-    return false;
-  }
-  if (length == 0) return true;
-  int written = stream->Write(data, length);
-  if (written < length) {
-    StoreErrno();
-    if (lastError == 0) lastError = EIO;
-    return false;
-  }
-  return true;
-}
-
 int PdfFile::PageObjectNumber(int index) {
   if (index < 0 || index >= pages.count()) {
     lastError = kErrBadIndex;
@@ -270,7 +251,6 @@ bool PdfFile::ReloadCatalog() {
 bool PdfFile::Close() {
   if (stream) {
     if (mode != 0) BeforeClose();
-    if (mode == 2) FinishOutput();
     catalog.reset();
     acroForm = nullptr;
     std::vector<int64_t>().swap(xref.classic);

@@ -1,8 +1,9 @@
 // Base of every document: the input file, its cross-reference index
 // (XrefTable) and the reader of its objects (ObjectReader), the trailer
-// facts, a clone of the catalog, the page list and the last error. The
-// output document (writing mode) and the inputs that are copied from derive
-// from it in the writing layer.
+// facts, a clone of the catalog, the page list and the last error. It only
+// reads: the output document, which derives from it in the writing layer
+// together with the token writer, carries the writing side itself, as do
+// the inputs that are copied from their copy bookkeeping.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "pdf/read/object_reader.h"
 #include "pdf/read/pdf_object.h"
 #include "pdf/read/xref_table.h"
+#include "pdf/syntax/error_slot.h"
 #include "pdf/syntax/object_resolver.h"
 #include "pdf/syntax/raw_input.h"
 #include "pdf/syntax/token_writer.h"
@@ -33,9 +35,10 @@ enum PdfError : int {
   kErrFileSize = 1011,
 };
 
-class PdfFile : public TokenWriter, public RawInput, public ObjectResolver {
+class PdfFile : public RawInput, public ObjectResolver, public virtual ErrorSlot {
  public:
-  // Object numbers must stay below the tag of output numbers.
+  // Output numbers travel as n + kTagged; object numbers stay below it.
+  static constexpr int kTagged = TokenWriter::kTagged;
   static constexpr int kMaxObjects = kTagged;
 
   PdfFile();
@@ -44,16 +47,15 @@ class PdfFile : public TokenWriter, public RawInput, public ObjectResolver {
   PdfFile& operator=(const PdfFile&) = delete;
 
   // --- operations the document classes override ---
-  bool WriteBytes(const char* data, int length) override;
+  // The number the page list holds for object `number` of `row`: the
+  // object's own in an input; the output translates it.
+  virtual int RefNum(int number, int /*row*/) { return number; }
   virtual int PageObjectNumber(int index);
   virtual int ObjectCount() const { return objectCount; }
   virtual int FileType() const { return 1; }
   virtual std::unique_ptr<ByteStream> CreateStream();
+  // Called by Close while the document is open, before anything is freed.
   virtual void BeforeClose() {}
-  // Writing mode (the output document): the base writes nothing.
-  virtual bool BeginObject(int /*number*/, int /*row*/) { return false; }
-  virtual int NewObjectNumber() { return 0; }
-  virtual void FinishOutput() {}
 
   // --- opening and reading ---
   bool Open(const char* path);

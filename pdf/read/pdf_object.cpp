@@ -19,22 +19,3 @@ void PdfObject::ComputeObjectKey() {
 int PdfObject::Read(PdfFile* source, int number) {
   return source ? source->reader.ReadInto(*this, number) : 0;
 }
-
-bool PdfObject::Write(PdfFile* target, int mapIndex) {
-  if (!target || !value) return false;
-  if (objNum == 0) objNum = target->NewObjectNumber();
-  if (!target->BeginObject(objNum, mapIndex)) return false;
-  if (!target->WriteValue(value.get(), mapIndex)) return false;
-  bool ok = true;
-  if (value->HasStream()) {
-    ok = target->NewLine() && target->WriteToken("stream") && target->NewLine() &&
-         value->WriteStreamData(*target);
-    int n = value->StreamSize();
-    const char* bytes = value->StreamBytes();
-    bool endsWithEol = n > 0 && (bytes[n - 1] == '\r' || bytes[n - 1] == '\n');
-    PdfValue* length = value->Get(kLength);
-    if (ok && !(endsWithEol && (!length || n != length->AsInt()))) ok = target->NewLine();
-    ok = ok && target->WriteToken("endstream");
-  }
-  return target->EndObj() && ok;
-}

@@ -29,8 +29,6 @@ class PdfObject {
   virtual void ComputeObjectKey();
   // 0 failure, 1 read from the file, 2 read from an object stream.
   virtual int Read(PdfFile* file, int objNum);
-  // Header, value, stream data and endobj, references translated through mapIndex.
-  virtual bool Write(PdfFile* file, int mapIndex);
 
   PdfValue* Value() const { return value.get(); }
   std::unique_ptr<PdfValue> TakeValue() { return std::move(value); }

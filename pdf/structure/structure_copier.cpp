@@ -188,7 +188,7 @@ bool StructureCopier::CopyElement(std::unique_ptr<PdfObject> holder, int parent,
   if (ownPage > 0 && pageOut != 0) dict.SetEntry("/Pg", PdfValue::MakeReference(pageOut));
   if (lang && !dict.Get("/Lang")) dict.SetEntry("/Lang", lang->Clone());
   m_input.MarkCopied(n, 1);
-  if (!holder->Write(&m_output, m_input.row)) return false;
+  if (!m_output.WriteObject(*holder, m_input.row)) return false;
   SetMark(n, kWritten);
   if (const PdfValue* id = dict.Get("/ID"); id && id->kind == ValueKind::String) {
     DynString bytes;

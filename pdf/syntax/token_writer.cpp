@@ -1,6 +1,5 @@
 #include "pdf/syntax/token_writer.h"
 
-#include <cerrno>
 #include <cstring>
 
 #include "base/number_format.h"
@@ -13,10 +12,6 @@ namespace {
 constexpr int kNullArgument = 1009;
 
 }  // namespace
-
-void TokenWriter::StoreErrno() {
-  if (errno != 0) lastError = errno;
-}
 
 bool TokenWriter::Failed() {
   StoreErrno();

@@ -9,12 +9,13 @@
 #include <string_view>
 
 #include "base/dyn_string.h"
+#include "pdf/syntax/error_slot.h"
 #include "pdf/syntax/output_target.h"
 
 class PdfValue;
 class PdfDict;
 
-class TokenWriter : public ReferenceTranslator, public ByteSink {
+class TokenWriter : public ReferenceTranslator, public ByteSink, public virtual ErrorSlot {
  public:
   static constexpr int kTagged = 10000000;  // output numbers travel as n + kTagged
   static constexpr int kLineWidth = 75;
@@ -41,12 +42,8 @@ class TokenWriter : public ReferenceTranslator, public ByteSink {
   bool WriteCString(const char* text);
   bool WriteDict(const PdfDict* dict, int mapIndex, bool brackets);
 
-  // Copies errno into lastError when it is set.
-  void StoreErrno();
-
   // Current output column; -1 until the file header has been written.
   int column = -1;
-  int lastError = 0;
 
  protected:
   // Writes the token, after a blank when `blank` is set; false when a write

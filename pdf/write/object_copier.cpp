@@ -7,6 +7,7 @@
 #include "pdf/syntax/pdf_value.h"
 #include "pdf/write/copy_observer.h"
 #include "pdf/write/pdf_input.h"
+#include "pdf/write/pdf_output.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ struct BorrowScope {
 
 }  // namespace
 
-ObjectCopier::ObjectCopier(PDFInput* source, PdfFile* output, bool fetchMode)
+ObjectCopier::ObjectCopier(PDFInput* source, PdfOutput* output, bool fetchMode)
     : m_source(source), m_output(output), m_fetchMode(fetchMode) {}
 
 void ObjectCopier::CopyFrom(PdfObject* holder) {
@@ -152,7 +153,8 @@ bool ObjectCopier::VisitDict(PdfDict* dict) {
   return !removed || dict->entryCount() > 0;
 }
 
-std::unique_ptr<PdfValue> CopyValueInto(PDFInput& source, PdfFile& output, const PdfValue& value) {
+std::unique_ptr<PdfValue> CopyValueInto(PDFInput& source, PdfOutput& output,
+                                        const PdfValue& value) {
   std::unique_ptr<PdfValue> copy = value.Clone();
   ObjectCopier copier(&source, &output, false);
   copier.Visit(copy.get(), -1);

@@ -11,6 +11,7 @@
 
 class PDFInput;
 class PdfFile;
+class PdfOutput;
 class PdfObject;
 class PdfValue;
 
@@ -20,7 +21,7 @@ class ObjectCopier : public ValueVisitor {
   // recursion within the stack.
   static constexpr int kMaxDepth = 2000;
 
-  ObjectCopier(PDFInput* source, PdfFile* output, bool fetchMode);
+  ObjectCopier(PDFInput* source, PdfOutput* output, bool fetchMode);
   void CopyFrom(PdfObject* holder);
   bool VisitReference(int key, PdfValue* value) override;
   bool VisitDict(PdfDict* dict) override;
@@ -28,7 +29,7 @@ class ObjectCopier : public ValueVisitor {
 
  protected:
   PDFInput* m_source;
-  PdfFile* m_output;
+  PdfOutput* m_output;
   bool m_fetchMode;
   PdfObject* m_current = nullptr;
   int m_currentKind = 4;
@@ -43,4 +44,4 @@ class ObjectCopier : public ValueVisitor {
 // A copy of value for the output: every object it refers to is written
 // (through the source's copy bookkeeping), and the copy's references are
 // output numbers.
-std::unique_ptr<PdfValue> CopyValueInto(PDFInput& source, PdfFile& output, const PdfValue& value);
+std::unique_ptr<PdfValue> CopyValueInto(PDFInput& source, PdfOutput& output, const PdfValue& value);

@@ -168,8 +168,8 @@ bool PDFInput::WriteCopied(PdfObject& holder) {
   if (!output) return false;
   PrepareCopy(holder);
   if (copyObserver) copyObserver->BeforeWrite(holder, *this);
-  bool written =
-      (formDiverter && formDiverter->Divert(holder, *this, row)) || holder.Write(output, row);
+  bool written = (formDiverter && formDiverter->Divert(holder, *this, row)) ||
+                 output->WriteObject(holder, row);
   if (copyObserver) copyObserver->AfterWrite(holder, *this);
   return written;
 }

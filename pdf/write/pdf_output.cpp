@@ -178,9 +178,11 @@ bool PdfOutput::WriteBytes(const char* data, int length) {
     m_position += length;
     return true;
   }
-  if (!PdfFile::WriteBytes(data, length)) return false;
-  m_position += length;
-  return true;
+  if (!data || length < 0 || !stream) {
+    lastError = kErrNullArgument;
+    return false;
+  }
+  return true;  // nothing to write
 }
 
 bool PdfOutput::WriteSeparated(bool blank, std::string_view text) {
@@ -441,8 +443,7 @@ bool PdfOutput::WriteXrefAndTrailer() {
     char* entry = block + kEntry * inBlock;
     char digits[24];
     if (written(i)) {
-      std::memcpy(entry, FormatInt64(m_offsets.Get(static_cast<size_t>(i)), digits, 11, true),
-                  10);
+      std::memcpy(entry, FormatInt64(m_offsets.Get(static_cast<size_t>(i)), digits, 11, true), 10);
       std::memcpy(entry + 10, " 00000 n\r\n", 10);
     } else {
       nextFree = i + 1;
@@ -495,6 +496,11 @@ bool PdfOutput::WriteXrefAndTrailer() {
   return NewLine();
 }
 
+void PdfOutput::BeforeClose() {
+  PdfFile::BeforeClose();
+  if (mode == 2) FinishOutput();
+}
+
 void PdfOutput::FinishOutput() {
   WritePageTree();
   WriteXrefAndTrailer();
@@ -505,4 +511,23 @@ void PdfOutput::FinishOutput() {
   m_threads.Release();
   m_threadSet.clear();
   m_inputRows.clear();
+}
+
+bool PdfOutput::WriteObject(PdfObject& holder, int mapIndex) {
+  PdfValue* value = holder.value.get();
+  if (!value) return false;
+  if (holder.objNum == 0) holder.objNum = NewObjectNumber();
+  if (!BeginObject(holder.objNum, mapIndex)) return false;
+  if (!WriteValue(value, mapIndex)) return false;
+  bool ok = true;
+  if (value->HasStream()) {
+    ok = NewLine() && WriteToken("stream") && NewLine() && value->WriteStreamData(*this);
+    int n = value->StreamSize();
+    const char* bytes = value->StreamBytes();
+    bool endsWithEol = n > 0 && (bytes[n - 1] == '\r' || bytes[n - 1] == '\n');
+    PdfValue* length = value->Get(kLength);
+    if (ok && !(endsWithEol && (!length || n != length->AsInt()))) ok = NewLine();
+    ok = ok && WriteToken("endstream");
+  }
+  return EndObj() && ok;
 }

@@ -1,4 +1,5 @@
-// The output document: a PdfFile in writing mode. It owns the output file,
+// The output document: a PdfFile in writing mode that is its own token
+// writer. It owns the output file,
 // hands out the new file's object numbers, translates the object numbers of
 // every source into them, remembers where each object was written, collects
 // the pages of the new page tree and the entries of the new catalog, and at
@@ -15,13 +16,15 @@
 
 #include "base/zr_array.h"
 #include "pdf/read/pdf_file.h"
+#include "pdf/syntax/token_writer.h"
 #include "pdf/write/object_number_map.h"
 #include "pdf/write/offset_table.h"
 
 class FileStream;
 
-class PdfOutput : public PdfFile {
+class PdfOutput : public PdfFile, public TokenWriter {
  public:
+  using TokenWriter::kTagged;
   // One kid of the lowest level of the new page tree: a page (count 1) or a
   // whole /Pages subtree of an input carried over as one kid.
   struct PageLeaf {
@@ -51,7 +54,8 @@ class PdfOutput : public PdfFile {
   // Reading mode: unchanged; closed: tagged; writing: the translation of the
   // number map (0, tagged numbers and numbers without a map pass unchanged).
   int RefNum(int number, int row) override;
-  int NewObjectNumber() override;
+  // A fresh output number, tagged.
+  int NewObjectNumber();
   void ReleaseObjectNumber(int taggedNumber);
   int NewRow();
   void FreeRow(int row);
@@ -69,12 +73,17 @@ class PdfOutput : public PdfFile {
   int ObjectCount() const override;
 
   // --- writing ---
+  // Raw output; null data or a negative length, or no file, sets lastError
+  // 1009.
   bool WriteBytes(const char* data, int length) override;
   bool WriteSeparated(bool blank, std::string_view text) override;
   // Writes "N 0 obj" (and the file header before the first object) and
   // records the offset. 1007 when the number was written before; 1009 for a
   // number that translates to 0.
-  bool BeginObject(int number, int row) override;
+  bool BeginObject(int number, int row);
+  // Header, value, stream data and endobj of holder, references translated
+  // through row; a holder without a number gets a new one.
+  bool WriteObject(PdfObject& holder, int row);
   // Bytes written to the output so far.
   int64_t Position() const { return m_position; }
   // Offset at which output number n was begun, 0 when not written.
@@ -134,9 +143,12 @@ class PdfOutput : public PdfFile {
   virtual void WriteFormResources() {}
   // Frees the translation row kept for input (row 0 is never freed).
   virtual void ReleaseOutputMap(PdfFile* input);
-  // Called by Close in writing mode: page tree, cross-reference table and
-  // trailer, then the writing tables are freed.
-  void FinishOutput() override;
+  // Closing in writing mode finishes the output (FinishOutput); an output
+  // that writes more at close does so before it calls this one.
+  void BeforeClose() override;
+  // Page tree, cross-reference table and trailer, then the writing tables
+  // are freed.
+  void FinishOutput();
 
   // Output numbers (tagged or plain) for the trailer; 0 = none.
   int infoNumber = 0;

@@ -475,7 +475,7 @@ TEST_F(PdfOutputTest, StreamObjectLineEndBeforeEndstream) {
     value->ZRStreamValueAllocate("abc\r\n", 5, nullptr);
     value->SetEntry(kLength, PdfValue::MakeInteger(length));
     PdfObject holder(kKindOther, std::move(value), &out);
-    ASSERT_TRUE(holder.Write(&out, 0));
+    ASSERT_TRUE(out.WriteObject(holder, 0));
   }
   out.Close();
   ParsedOutput parsed(ReadAll(PathOf("a.pdf")));

@@ -1,0 +1,7 @@
+#include "pdf/syntax/error_slot.h"
+
+#include <cerrno>
+
+void ErrorSlot::StoreErrno() {
+  if (errno != 0) lastError = errno;
+}
