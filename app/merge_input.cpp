@@ -19,6 +19,7 @@ MergeInput::MergeInput(const RunSettings& settings, PdfOutput* output, OutlineRo
                        std::string fileName)
     : m_settings(settings), m_output(output), m_root(outlineRoot), m_name(std::move(fileName)) {
   subtreeMode = true;
+  AddCopyHook(this);
 }
 
 void MergeInput::OnPageLeaf(PdfObject& page) {
@@ -89,7 +90,7 @@ void MergeInput::PlanTwoUp(PdfObject& first) {
   m_plan.ForEachPair([&](int left, int right) { m_output->ShareNumber(right, row, left); });
 }
 
-void MergeInput::PrepareCopy(PdfObject& holder) {
+void MergeInput::BeforeWrite(PdfObject& holder, PDFInput& /*source*/) {
   if (m_plan.empty() || holder.typeCode == kKindPage || !holder.value) return;
   auto move = [&](PdfValue* destination) {
     PdfValue* page = destination && destination->IsArray() ? destination->FirstElement() : nullptr;

@@ -11,6 +11,7 @@
 #include "app/two_up.h"
 #include "pdf/document/input_page_labels.h"
 #include "pdf/outlines/outline_node.h"
+#include "pdf/write/copy_hook.h"
 #include "pdf/write/pdf_input.h"
 
 struct RunSettings;
@@ -18,15 +19,12 @@ struct DocumentInfo;
 class PdfOutput;
 class PageLabelRanges;
 
-class MergeInput : public PDFInput {
+class MergeInput : public PDFInput, private CopyHook {
  public:
   MergeInput(const RunSettings& settings, PdfOutput* output, OutlineRoot* outlineRoot,
              std::string fileName);
 
   void OnPageLeaf(PdfObject& page) override;
-  // Moves the destinations that lead to a page of a two-up pair to where
-  // that page now lies.
-  void PrepareCopy(PdfObject& holder) override;
   // Two-up partners and pages copied alone count too.
   bool PageCopied(int number) const override { return m_outputIndex.count(number) > 0; }
   const std::string& name() const { return m_name; }
@@ -53,6 +51,9 @@ class MergeInput : public PDFInput {
   const std::vector<int>& PageMap() const { return m_pageMap; }
 
  private:
+  // Moves the destinations that lead to a page of a two-up pair to where
+  // that page now lies (the first hook on the copy of the input).
+  void BeforeWrite(PdfObject& holder, PDFInput& source) override;
   void ImportInput(PdfObject& first);
   void ImportOutline(PdfObject& firstPage);
   DynString OutlineTitle();

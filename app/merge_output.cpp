@@ -72,7 +72,7 @@ MergeOutput::MergeOutput(const RunSettings& settings)
 
 MergeOutput::~MergeOutput() = default;
 
-std::unique_ptr<FormDiverter> MergeOutput::NewInputDiverter() {
+std::unique_ptr<CopyHook> MergeOutput::NewInputDiverter() {
   return std::make_unique<FieldDiverter>(m_forms);
 }
 
@@ -80,7 +80,7 @@ std::unique_ptr<PdfValue> MergeOutput::CopyFromInput(PDFInput& input, const PdfV
   return CopyValueInto(input, *this, value);
 }
 
-CopyObserver* MergeOutput::BeginInputStructure(PDFInput& input) {
+CopyHook* MergeOutput::BeginInputStructure(PDFInput& input) {
   // Two-up pages combine two pages' marked content, whose ids collide.
   return m_structure.BeginInput(input, !m_settings.TwoUp);
 }

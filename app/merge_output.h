@@ -18,7 +18,7 @@
 #include "pdf/write/pdf_output.h"
 
 struct RunSettings;
-class FormDiverter;
+class CopyHook;
 class PDFInput;
 
 class MergeOutput : public PdfOutput, public NamedDestRegister {
@@ -30,15 +30,15 @@ class MergeOutput : public PdfOutput, public NamedDestRegister {
 
   // Fonts are copied as they are instead of being pooled.
   void SetKeepFormFonts(bool keep) { m_forms.SetKeepFonts(keep); }
-  // The diverter to install on the next input while its pages are copied.
-  std::unique_ptr<FormDiverter> NewInputDiverter();
+  // The form hook to install on the next input while its pages are copied.
+  std::unique_ptr<CopyHook> NewInputDiverter();
 
   // Takes over what of an input's catalog reaches the output; run after the
   // input's pages were copied, while it is still open.
   void MergeCatalog(PDFInput& input, PdfValue* catalog);
-  // The observer to install on the next input while its pages are copied:
+  // The structure hook to install on the next input while its pages are copied:
   // it keeps the input's structure keys apart from the other inputs'.
-  CopyObserver* BeginInputStructure(PDFInput& input);
+  CopyHook* BeginInputStructure(PDFInput& input);
 
   void BeforeClose() override;
   void WriteCatalogEntries() override;

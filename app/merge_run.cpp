@@ -18,7 +18,7 @@
 #include "app/page_range.h"
 #include "app/signal_cleanup.h"
 #include "pdf/outlines/outline_node.h"
-#include "pdf/write/form_diverter.h"
+#include "pdf/write/copy_hook.h"
 #include "pdf/write/named_dest_register.h"
 #include "pdf/write/pdf_output.h"
 
@@ -161,10 +161,10 @@ int32_t MergeApp::Run() {
     if (at == kNoMoreInputs) break;
     const std::string name = m_arguments[static_cast<size_t>(at)];
     // Declared first so that it outlives the input it is installed on.
-    std::unique_ptr<FormDiverter> diverter = m_output->NewInputDiverter();
+    std::unique_ptr<CopyHook> diverter = m_output->NewInputDiverter();
     auto input =
         std::make_unique<MergeInput>(m_settings, m_output.get(), m_outlineRoot.get(), name);
-    input->formDiverter = diverter.get();
+    input->AddCopyHook(diverter.get());
     input->documentInfo = &m_documentInfo;
     input->pageLabels = &m_output->PageLabels();
     if (!input->Open(name.c_str())) {
@@ -204,7 +204,7 @@ int32_t MergeApp::Run() {
     }
 
     input->SetErrorStream(m_err);
-    input->copyObserver = m_output->BeginInputStructure(*input);
+    input->AddCopyHook(m_output->BeginInputStructure(*input));
     const PdfOutput::PageMark pagesBefore = m_output->MarkPages();
     const size_t itemsBefore = m_outlineRoot ? m_outlineRoot->ChildCount() : 0;
     // Set by the copy only if the system failed it.

@@ -71,7 +71,7 @@ bool FieldDiverter::Divert(PdfObject& holder, PDFInput& source, int row) {
   return false;
 }
 
-bool FieldDiverter::Inspect(PdfObject& holder, PDFInput& /*source*/, int /*row*/) {
+bool FieldDiverter::AfterHeldWrite(PdfObject& holder, PDFInput& /*source*/, int /*row*/) {
   bool taken = m_lastField == &holder;
   m_lastField = nullptr;
   return taken;

@@ -4,18 +4,18 @@
 // while its pages are copied.
 #pragma once
 
-#include "pdf/write/form_diverter.h"
+#include "pdf/write/copy_hook.h"
 
 class FormMerge;
 class PdfValue;
 
-class FieldDiverter : public FormDiverter {
+class FieldDiverter : public CopyHook {
  public:
   // Starts a new source in the merge.
   explicit FieldDiverter(FormMerge& merge);
 
   bool Divert(PdfObject& holder, PDFInput& source, int row) override;
-  bool Inspect(PdfObject& holder, PDFInput& source, int row) override;
+  bool AfterHeldWrite(PdfObject& holder, PDFInput& source, int row) override;
 
  private:
   void RegisterAppearanceFonts(PdfValue& dict, PDFInput& source, int row);

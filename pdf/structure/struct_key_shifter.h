@@ -10,11 +10,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "pdf/write/copy_observer.h"
+#include "pdf/write/copy_hook.h"
 
 class PdfValue;
 
-class StructKeyShifter : public CopyObserver {
+class StructKeyShifter : public CopyHook {
  public:
   // guardTree: keep the copy walk out of structure elements and record
   // where the pages went (for inputs that have a structure tree).

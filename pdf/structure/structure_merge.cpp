@@ -50,7 +50,7 @@ bool StructureMerge::TakesCatalogKey(const char* key) {
   return key && std::strcmp(key, "/StructTreeRoot") == 0;
 }
 
-CopyObserver* StructureMerge::BeginInput(PDFInput& input, bool withStructure) {
+CopyHook* StructureMerge::BeginInput(PDFInput& input, bool withStructure) {
   if (m_keys) m_keyEnd = std::max(m_keyEnd, m_keys->keyEnd());
   // Only told from the catalog: the root, read later, may hold a long /K.
   const PdfValue* catalog = input.catalog.get();

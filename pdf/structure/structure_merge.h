@@ -25,11 +25,11 @@ class StructureMerge {
   // The catalog entry that this merge takes over from the inputs.
   static bool TakesCatalogKey(const char* key);
 
-  // Before the input's pages are copied: the observer to install on it for
+  // Before the input's pages are copied: the copy hook to install on it for
   // the copy. withStructure false (two-up pages, whose marked content ids
-  // collide) writes a tagged input without its structure. The observer
+  // collide) writes a tagged input without its structure. The hook
   // lives until the next call.
-  CopyObserver* BeginInput(PDFInput& input, bool withStructure);
+  CopyHook* BeginInput(PDFInput& input, bool withStructure);
   // After its pages were copied, while it is open: writes the input's
   // elements and takes its parent-tree entries, role map and class map.
   // documentLang is the output's /Lang; top-level elements of an input in

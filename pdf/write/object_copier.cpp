@@ -5,7 +5,6 @@
 #include "pdf/read/pdf_file.h"
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/syntax/pdf_value.h"
-#include "pdf/write/copy_observer.h"
 #include "pdf/write/pdf_input.h"
 #include "pdf/write/pdf_output.h"
 
@@ -90,7 +89,7 @@ bool ObjectCopier::Follow(int key, int n, bool chainStep) {
   }
   if (holder->typeCode == kKindPages || holder->typeCode == kKindPage || m_source->TakenForPage(n))
     return true;
-  if (m_source->copyObserver && !m_source->copyObserver->MayEnter(*holder)) return true;
+  if (!m_source->MayEnter(*holder)) return true;
   if (!AcceptObject(*holder)) return false;
   m_source->MarkCopied(n, 1);
   if (key != kAnnots && !m_source->WriteCopied(*holder)) return true;

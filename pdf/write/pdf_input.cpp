@@ -8,8 +8,7 @@
 #include "pdf/read/destination_bytes.h"
 #include "pdf/syntax/pdf_codec.h"
 #include "pdf/syntax/pdf_dict.h"
-#include "pdf/write/copy_observer.h"
-#include "pdf/write/form_diverter.h"
+#include "pdf/write/copy_hook.h"
 #include "pdf/write/named_dest_register.h"
 #include "pdf/write/object_copier.h"
 #include "pdf/write/page_boxes.h"
@@ -164,13 +163,25 @@ PdfObject* PDFInput::NewProgramObject(std::unique_ptr<PdfValue> value) {
   return m_programObjects.back().get();
 }
 
+void PDFInput::AddCopyHook(CopyHook* hook) {
+  if (hook) m_hooks.push_back(hook);
+}
+
+bool PDFInput::MayEnter(const PdfObject& holder) const {
+  for (const CopyHook* hook : m_hooks)
+    if (!hook->MayEnter(holder)) return false;
+  return true;
+}
+
 bool PDFInput::WriteCopied(PdfObject& holder) {
   if (!output) return false;
-  PrepareCopy(holder);
-  if (copyObserver) copyObserver->BeforeWrite(holder, *this);
-  bool written = (formDiverter && formDiverter->Divert(holder, *this, row)) ||
-                 output->WriteObject(holder, row);
-  if (copyObserver) copyObserver->AfterWrite(holder, *this);
+  for (CopyHook* hook : m_hooks) hook->BeforeWrite(holder, *this);
+  bool written = false;
+  for (CopyHook* hook : m_hooks)
+    if ((written = hook->Divert(holder, *this, row))) break;
+  if (!written) written = output->WriteObject(holder, row);
+  for (auto hook = m_hooks.rbegin(); hook != m_hooks.rend(); ++hook)
+    (*hook)->AfterWrite(holder, *this);
   return written;
 }
 
@@ -206,9 +217,9 @@ void PDFInput::CopyHeldObjects() {
       DiagPrintf("should not have copied obj on hold\n");
     } else if (WriteCopied(*holder)) {
       ListCopied(i);
-      if (formDiverter && formDiverter->Inspect(*holder, *this, row) && holder->value &&
-          holder->value->dict)
-        holder->value->dict->RemoveEntry(kKids);
+      bool taken = false;
+      for (CopyHook* hook : m_hooks) taken = hook->AfterHeldWrite(*holder, *this, row) || taken;
+      if (taken && holder->value && holder->value->dict) holder->value->dict->RemoveEntry(kKids);
       // Marked while its own graph is walked, so that references back to it
       // do not write it a second time.
       MarkCopied(i, 1);

@@ -12,8 +12,7 @@
 #include "pdf/read/pdf_file.h"
 
 class PdfOutput;
-class CopyObserver;
-class FormDiverter;
+class CopyHook;
 class NamedDestRegister;
 
 class PDFInput : public PdfFile, public ObjectCache {
@@ -65,12 +64,14 @@ class PDFInput : public PdfFile, public ObjectCache {
   bool TakenForPage(int number) const { return m_takenForPages.count(number) != 0; }
   // Whether the page `number` reached the output.
   virtual bool PageCopied(int number) const { return IsCopied(number); }
-  // Writes one copied object through this input's row, or hands it to the
-  // form merge.
+  // Writes one copied object through this input's row, unless a copy hook
+  // takes it; the hooks see it before and after.
   bool WriteCopied(PdfObject& holder);
-  // Called with every copied object just before it is written or handed
-  // over; a page import may change it there.
-  virtual void PrepareCopy(PdfObject& /*holder*/) {}
+  // Installs a hook on the copy of this input's objects; hooks run in the
+  // order they were added and must outlive the copy. Null is ignored.
+  void AddCopyHook(CopyHook* hook);
+  // False when a copy hook keeps the copy walk out of holder.
+  bool MayEnter(const PdfObject& holder) const;
   // Adds a reference to `number` to the array under `key` of the page.
   void AddRef(PdfObject& page, int key, int number, int mode);
   int AddContentRef(PdfObject& page, int mode, int number);
@@ -88,11 +89,8 @@ class PDFInput : public PdfFile, public ObjectCache {
   PdfObject* resourcesOwner = nullptr;
   bool subtreeMode = false;
   bool forgetPages = false;
-  FormDiverter* formDiverter = nullptr;
   // The page a failed copy did not find (see NoteTreeFailure).
   int missingPage = 0;
-  // Sees every object this input writes to the output; none when null.
-  CopyObserver* copyObserver = nullptr;
   ZRArray<int> outputPageIndices{100};
   // Numbers written by the page walk of this input; append through
   // ListCopied so that ForgetIfCopied can test membership by flag.
@@ -120,6 +118,7 @@ class PDFInput : public PdfFile, public ObjectCache {
   void ListCopied(int number);
   bool Listed(int number) const;
 
+  std::vector<CopyHook*> m_hooks;
   std::vector<uint8_t> m_copied;
   // Flags of the numbers in copiedList.
   std::vector<uint8_t> m_listed;

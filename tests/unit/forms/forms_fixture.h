@@ -21,7 +21,7 @@
 #include "pdf/syntax/pdf_codec.h"
 #include "pdf/syntax/pdf_parser.h"
 #include "pdf/syntax/pdf_value.h"
-#include "pdf/write/form_diverter.h"
+#include "pdf/write/copy_hook.h"
 #include "pdf/write/pdf_input.h"
 #include "support/test_support.h"
 
@@ -95,10 +95,10 @@ class FormsTest : public ::testing::Test {
   // with a diverter installed, then the catalog merge.
   void Merge(const std::string& bytes) {
     std::string path = Write(bytes);
-    std::unique_ptr<FormDiverter> diverter = output->NewInputDiverter();
+    std::unique_ptr<CopyHook> diverter = output->NewInputDiverter();
     PDFInput input;
     input.subtreeMode = true;
-    input.formDiverter = diverter.get();
+    input.AddCopyHook(diverter.get());
     ASSERT_TRUE(input.Open(path.c_str()));
     ASSERT_TRUE(input.BeginCopy(output.get(), 1, -1));
     output->MergeCatalog(input, input.catalog.get());
