@@ -94,7 +94,7 @@ void CopyEntry(const PdfValue& from, PdfValue& to, const char* key) {
 }  // namespace
 
 FieldHolder::FieldHolder(std::unique_ptr<PdfValue> value_, int number, int source_)
-    : PdfObject(kKindFormField, std::move(value_), nullptr), source(source_) {
+    : PdfObject(kKindOther, std::move(value_), nullptr), source(source_) {
   objNum = number;
 }
 

@@ -64,7 +64,11 @@ bool LinksDirectItems(const PdfValue& value) {
 }  // namespace
 
 OutlineCopier::OutlineCopier(PDFInput* source, PdfOutput* output)
-    : ObjectCopier(source, output, false) {}
+    : ObjectCopier(source, output, false) {
+  // The items name their parents: the walk never climbs back out of the
+  // tree through them.
+  m_followParents = false;
+}
 
 bool OutlineCopier::AcceptObject(PdfObject& holder) {
   PdfValue* value = holder.value.get();

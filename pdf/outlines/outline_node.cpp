@@ -148,10 +148,8 @@ OutlineItem OutlineRoot::AddInputOutlines(PDFInput& input, const DynString& titl
   bool hasCount = countValue && countValue->kind == ValueKind::Integer;
   int rootCount = hasCount ? countValue->number : 0;
 
-  // Kind 2 keeps the walk from following /Parent back out of the tree;
-  // marking the root first keeps any other path from writing it itself,
+  // Marking the root first keeps any other path from writing it itself,
   // since the container takes its number.
-  outlineRoot->typeCode = kKindOutlineRoot;
   input.MarkCopied(rootNumber, 1);
   OutlineCopier copier(&input, output);
   copier.CopyFrom(outlineRoot.get());

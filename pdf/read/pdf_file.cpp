@@ -38,7 +38,6 @@ std::unique_ptr<ByteStream> PdfFile::CreateStream() {
 void PdfFile::ResetForOpen() {
   objectCount = rootNum = infoNum = encryptNum = outlinesNum = threadsNum = 0;
   pagesRootNum = namesDestsNum = destsNum = 0;
-  acroForm = nullptr;
   xref.Reset();
   pages.Release();
   pageCursor = 0;
@@ -131,7 +130,6 @@ void PdfFile::ClearIndex() {
   fileId[0].Clear();
   fileId[1].Clear();
   catalog.reset();
-  acroForm = nullptr;
   pagesRootNum = outlinesNum = threadsNum = destsNum = namesDestsNum = 0;
   lastError = 0;
 }
@@ -221,7 +219,6 @@ void PdfFile::AdoptCatalog(std::unique_ptr<PdfValue> clone) {
   }
   if (PdfValue* v = catalog->Get(kOutlines); v && v->kind == ValueKind::Reference)
     outlinesNum = v->number;
-  acroForm = catalog->Get("/AcroForm");
   if (PdfValue* v = catalog->Get("/Threads"); v && v->kind == ValueKind::Reference)
     threadsNum = v->number;
   if (PdfValue* v = catalog->Get("/Dests"); v && v->kind == ValueKind::Reference)
@@ -252,7 +249,6 @@ bool PdfFile::Close() {
   if (stream) {
     if (mode != 0) BeforeClose();
     catalog.reset();
-    acroForm = nullptr;
     std::vector<int64_t>().swap(xref.classic);
     pages.Release();
     int error = stream->Close();

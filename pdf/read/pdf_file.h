@@ -106,7 +106,6 @@ class PdfFile : public RawInput, public ObjectResolver, public virtual ErrorSlot
   int threadsNum = 0;
   int namesDestsNum = 0;
   int destsNum = 0;
-  PdfValue* acroForm = nullptr;  // inside catalog, not owned
   int serial = 0;
 
   static int NextSerial();

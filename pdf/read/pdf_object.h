@@ -9,11 +9,10 @@
 
 class PdfFile;
 
+// What the page tree makes of an object, from its /Type.
 enum ObjectKind : uint8_t {
   kKindPages = 0,
   kKindPage = 1,
-  kKindOutlineRoot = 2,
-  kKindFormField = 3,
   kKindOther = 4,
 };
 

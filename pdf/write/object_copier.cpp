@@ -63,9 +63,7 @@ bool ObjectCopier::Follow(int key, int n, bool chainStep) {
     if (m_source->CanCopy(n)) m_deferredNext = n;
     return true;
   }
-  if (key == kParent &&
-      (!m_current || m_currentKind == kKindPage || m_currentKind == kKindOutlineRoot))
-    return true;
+  if (key == kParent && (!m_followParents || !m_current || m_currentKind == kKindPage)) return true;
   if (m_depth > kMaxDepth || !m_source->CanCopy(n)) return true;
   if (n < m_source->ObjectCount() && m_source->OnHold(n)) return true;
 
@@ -98,10 +96,7 @@ bool ObjectCopier::Follow(int key, int n, bool chainStep) {
   int previousKind = m_currentKind;
   m_current = holder;
   int own = holder->typeCode;
-  m_currentKind =
-      (previousKind == kKindOutlineRoot || (own == kKindOther && previousKind != kKindPage))
-          ? previousKind
-          : own;
+  m_currentKind = own == kKindOther && previousKind != kKindPage ? previousKind : own;
   int remembered = m_deferredNext;
   m_deferredNext = 0;
   ++m_depth;

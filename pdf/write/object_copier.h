@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "pdf/read/pdf_object.h"
 #include "pdf/write/value_visitor.h"
 
 class PDFInput;
@@ -31,8 +32,11 @@ class ObjectCopier : public ValueVisitor {
   PDFInput* m_source;
   PdfOutput* m_output;
   bool m_fetchMode;
+  // False for a walk that never climbs back up through /Parent (an
+  // outline's items name theirs).
+  bool m_followParents = true;
   PdfObject* m_current = nullptr;
-  int m_currentKind = 4;
+  int m_currentKind = kKindOther;
   int m_depth = 0;
   int m_deferredNext = 0;
 
