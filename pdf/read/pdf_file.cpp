@@ -36,8 +36,9 @@ std::unique_ptr<ByteStream> PdfFile::CreateStream() {
 }
 
 void PdfFile::ResetForOpen() {
-  objectCount = rootNum = infoNum = encryptNum = outlinesNum = threadsNum = 0;
-  pagesRootNum = namesDestsNum = destsNum = 0;
+  objectCount = rootNum = infoNum = encryptNum = 0;
+  pagesRootNum = 0;
+  OnCatalog(nullptr);
   xref.Reset();
   pages.Release();
   pageCursor = 0;
@@ -130,7 +131,8 @@ void PdfFile::ClearIndex() {
   fileId[0].Clear();
   fileId[1].Clear();
   catalog.reset();
-  pagesRootNum = outlinesNum = threadsNum = destsNum = namesDestsNum = 0;
+  pagesRootNum = 0;
+  OnCatalog(nullptr);
   lastError = 0;
 }
 
@@ -211,30 +213,13 @@ bool PdfFile::TakeTrailer(std::unique_ptr<PdfValue> trailer) {
 
 void PdfFile::AdoptCatalog(std::unique_ptr<PdfValue> clone) {
   catalog = std::move(clone);
-  pagesRootNum = outlinesNum = threadsNum = destsNum = namesDestsNum = 0;
+  pagesRootNum = 0;
   if (PdfValue* v = catalog->Get(kPages); v && v->kind == ValueKind::Reference) {
     pagesRootNum = v->number;
   } else {
     DiagPrintf("pages root not found\n");
   }
-  if (PdfValue* v = catalog->Get(kOutlines); v && v->kind == ValueKind::Reference)
-    outlinesNum = v->number;
-  if (PdfValue* v = catalog->Get("/Threads"); v && v->kind == ValueKind::Reference)
-    threadsNum = v->number;
-  if (PdfValue* v = catalog->Get("/Dests"); v && v->kind == ValueKind::Reference)
-    destsNum = v->number;
-  if (PdfValue* names = catalog->Get("/Names")) {
-    std::unique_ptr<PdfObject> held;
-    PdfValue* dict = names;
-    if (names->kind == ValueKind::Reference) {
-      held = std::make_unique<PdfObject>(this);
-      dict = held->Read(this, names->number) ? held->value.get() : nullptr;
-    }
-    if (dict && dict->IsDictionary()) {
-      PdfValue* dests = dict->Get("/Dests");
-      namesDestsNum = dests && dests->kind == ValueKind::Reference ? dests->number : -1;
-    }
-  }
+  OnCatalog(catalog.get());
 }
 
 bool PdfFile::ReloadCatalog() {

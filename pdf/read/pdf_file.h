@@ -102,10 +102,6 @@ class PdfFile : public RawInput, public ObjectResolver, public virtual ErrorSlot
   int pageCursor = 0;
   std::unique_ptr<PdfValue> catalog;
   int pagesRootNum = 0;
-  int outlinesNum = 0;
-  int threadsNum = 0;
-  int namesDestsNum = 0;
-  int destsNum = 0;
   int serial = 0;
 
   static int NextSerial();
@@ -124,5 +120,9 @@ class PdfFile : public RawInput, public ObjectResolver, public virtual ErrorSlot
 
   void ResetForOpen();
   void AdoptCatalog(std::unique_ptr<PdfValue> clone);
+  // Told whenever a catalog is taken over, and with null whenever the
+  // document is left without one: the layers above take the numbers they
+  // need from it.
+  virtual void OnCatalog(PdfValue* /*catalog*/) {}
   bool FailOpen(int code);
 };

@@ -45,6 +45,28 @@ PDFInput::PDFInput() = default;
 
 PDFInput::~PDFInput() = default;
 
+void PDFInput::OnCatalog(PdfValue* root) {
+  outlinesNum = threadsNum = destsNum = namesDestsNum = 0;
+  if (!root) return;
+  if (PdfValue* v = root->Get(kOutlines); v && v->kind == ValueKind::Reference)
+    outlinesNum = v->number;
+  if (PdfValue* v = root->Get("/Threads"); v && v->kind == ValueKind::Reference)
+    threadsNum = v->number;
+  if (PdfValue* v = root->Get("/Dests"); v && v->kind == ValueKind::Reference) destsNum = v->number;
+  if (PdfValue* names = root->Get("/Names")) {
+    std::unique_ptr<PdfObject> held;
+    PdfValue* dict = names;
+    if (names->kind == ValueKind::Reference) {
+      held = std::make_unique<PdfObject>(this);
+      dict = held->Read(this, names->number) ? held->value.get() : nullptr;
+    }
+    if (dict && dict->IsDictionary()) {
+      PdfValue* dests = dict->Get("/Dests");
+      namesDestsNum = dests && dests->kind == ValueKind::Reference ? dests->number : -1;
+    }
+  }
+}
+
 void PDFInput::BeforeClose() {
   DetachOutput();
   ResetCopyState();

@@ -81,6 +81,13 @@ class PDFInput : public PdfFile, public ObjectCache {
   void CopyNamedDests(NamedDestRegister* target, int node);
   int DestTreeRoot();
 
+  // Numbers of the catalog's /Outlines, /Threads and /Dests; of the /Dests
+  // name tree, -1 when /Names has none by reference. 0 when none.
+  int outlinesNum = 0;
+  int threadsNum = 0;
+  int namesDestsNum = 0;
+  int destsNum = 0;
+
   PdfOutput* output = nullptr;
   int row = 0;
   int firstPage = 1;
@@ -97,6 +104,7 @@ class PDFInput : public PdfFile, public ObjectCache {
   ZRArray<int> copiedList{100};
 
  protected:
+  void OnCatalog(PdfValue* catalog) override;
   void Attach(PdfOutput* target);
   void ResetCopyState();
 

@@ -150,6 +150,9 @@ class PdfOutput : public PdfFile, public TokenWriter {
   // are freed.
   void FinishOutput();
 
+  // Output numbers of the outline root and of /Threads; 0 until made.
+  int outlinesNum = 0;
+  int threadsNum = 0;
   // Output numbers (tagged or plain) for the trailer; 0 = none.
   int infoNumber = 0;
   int rootNumber = 0;
