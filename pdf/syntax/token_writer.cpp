@@ -18,12 +18,9 @@ bool TokenWriter::Failed() {
   return false;
 }
 
-bool TokenWriter::WriteToken(const char* text) {
-  if (!text) {
-    lastError = kNullArgument;
-    return false;
-  }
-  return WriteToken(std::string_view(text));
+bool TokenWriter::NullToken() {
+  lastError = kNullArgument;
+  return false;
 }
 
 bool TokenWriter::WriteToken(std::string_view text) {

@@ -28,7 +28,11 @@ class TokenWriter : public ReferenceTranslator, public ByteSink, public virtual 
   bool WriteBytes(const char* data, int length) override = 0;
   virtual bool WriteValue(const PdfValue* value, int mapIndex);
 
-  bool WriteToken(const char* text);
+  // Inline, so that the length of a literal token is known where it is
+  // written.
+  bool WriteToken(const char* text) {
+    return text ? WriteToken(std::string_view(text)) : NullToken();
+  }
   bool WriteToken(std::string_view text);
   bool WriteText(const DynString& text);
   bool NewLine();
@@ -53,6 +57,8 @@ class TokenWriter : public ReferenceTranslator, public ByteSink, public virtual 
  private:
   // StoreErrno, then false: the ending of every failed write.
   bool Failed();
+  // Sets lastError 1009 for a null token; false.
+  bool NullToken();
   // Writes element and the integers that follow it in its array, laid out
   // as one WriteInt after another would lay them out, with few writes (the
   // widths of a font are hundreds of numbers); returns the first element

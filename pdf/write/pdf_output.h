@@ -22,7 +22,7 @@
 
 class FileStream;
 
-class PdfOutput : public PdfFile, public TokenWriter {
+class PdfOutput : public TokenWriter, public PdfFile {
  public:
   using TokenWriter::kTagged;
   // One kid of the lowest level of the new page tree: a page (count 1) or a
