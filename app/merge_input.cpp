@@ -183,7 +183,8 @@ void MergeInput::RegisterNamedDests(NamedDestRegister* target) {
 
 void MergeInput::ImportInput(PdfObject& first) {
   if (m_settings.TwoUp || DestTreeRoot() > 0) {
-    int count = PageCount();
+    // The pairs are planned on the pages the tree really has.
+    int count = m_settings.TwoUp ? Tree().count() : PageCount();
     if (lastPage == -1 || lastPage > count) lastPage = count;
   }
   if (lastPage > 0 && lastPage >= firstPage)

@@ -16,27 +16,16 @@
 
 namespace {
 
-// Page trees nest a few levels in practice; this bound keeps a hostile
-// tree from recursing without end.
-constexpr int kMaxTreeDepth = 256;
-
 std::unique_ptr<PdfValue> TaggedReference(int tagged) {
   return PdfValue::MakeReference(tagged);
 }
 
-// A node that lists kids, or may (an indirect /Kids).
 bool HasKids(const PdfValue& dict) {
-  const PdfValue* kids = dict.Get(kKids);
-  return kids && (kids->kind == ValueKind::Reference || (kids->IsArray() && kids->FirstElement()));
+  return PageTree::HasKids(dict);
 }
 
-// A leaf of the tree: a page, or a node that is neither typed as one nor
-// has kids (written as a page then).
-// A kid without /Type is taken for a page, as viewers take it; a stream never
-// is one (it would be written as a page with its data).
 bool IsLeaf(const PdfObject& node) {
-  return node.typeCode == kKindPage || (node.typeCode != kKindPages && !node.value->Get(kKids) &&
-                                        !node.value->Get(kType) && !node.value->HasStream());
+  return PageTree::IsLeaf(node);
 }
 
 }  // namespace
@@ -321,7 +310,7 @@ void PDFInput::NoteTreeFailure(int page) {
 }
 
 bool PDFInput::ReadPageNode(int number) {
-  if (m_walkNesting >= kMaxTreeDepth) {
+  if (m_walkNesting >= PageTree::kMaxDepth) {
     DiagPrintf("page or pages expected\n");
     return false;
   }
@@ -370,7 +359,9 @@ bool PDFInput::ReadPageNodeAt(int number, int /*nesting*/) {
     if (!count || count->kind != ValueKind::Integer) {
       DiagPrintf("number expected for page count\n");
       if (!HasKids(*dict)) return false;
-    } else if (count->number < firstPage && (count->number > 0 || !HasKids(*dict))) {
+    } else if (count->number < firstPage && !HasKids(*dict)) {
+      // A root that claims fewer pages than the range asks for is walked
+      // all the same when it has kids: the claim may be wrong.
       return false;
     }
   } else if (isRoot) {
@@ -489,27 +480,23 @@ bool PDFInput::ReadPagesKids(PdfObject& node) {
   // The kids this node keeps in the output: distinct references to other
   // nodes, in an array whatever the input had.
   if (!kids->IsArray()) DiagPrintf("/Kids entry: array of references expected\n");
-  std::vector<int> kidNumbers;
+  const std::vector<int> kidNumbers =
+      PageTree::KidNumbers(node, [this](int number, std::unique_ptr<PdfObject>& temporary) {
+        return TreeNode(number, temporary);
+      });
   {
-    std::unordered_set<int> seen;
     std::unique_ptr<PdfValue> kept = PdfValue::MakeArray();
     ElementAppender append(*kept);
-    auto keep = [&](const PdfValue* kid) {
-      if (kid->kind != ValueKind::Reference || kid->number == n || !seen.insert(kid->number).second)
-        return;
-      kidNumbers.push_back(kid->number);
-      append.Append(PdfValue::MakeReference(kid->number));
-    };
-    if (kids->IsArray()) {
-      for (PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling()) keep(kid);
-    } else {
-      keep(kids);
-    }
+    for (int kid : kidNumbers) append.Append(PdfValue::MakeReference(kid));
     dict->SetEntry(kKids, std::move(kept));
     kids = dict->Get(kKids);
   }
   MarkCopied(n, 1);
-  if (lastPage != -1 && static_cast<int64_t>(pageCursor) + d < firstPage) {
+  // A subtree wholly before the range is passed by its count, unread, so
+  // that a range of a big document reads only what it copies. A count
+  // smaller than the kids it lists is wrong, and such a subtree is walked.
+  if (lastPage != -1 && static_cast<int64_t>(pageCursor) + d < firstPage &&
+      d >= static_cast<int>(kidNumbers.size())) {
     RemoveFromCount(head, n, d);
     pageCursor += d;
     return true;
@@ -620,7 +607,7 @@ bool PDFInput::CopyPages(PdfOutput* target, int from, int to) {
     ForgetIfCopied(page->objNum);
     // Inherited attributes become the page's own.
     PdfObject* ancestor = ParentOf(*this, *page);
-    for (int depth = 0; ancestor && depth < kMaxTreeDepth; ++depth) {
+    for (int depth = 0; ancestor && depth < PageTree::kMaxDepth; ++depth) {
       PdfValue* a = ancestor->value.get();
       if (a && a->IsDictionary()) {
         for (int i = 0; i < a->dict->entryCount(); ++i) {
@@ -683,49 +670,40 @@ PdfObject* PDFInput::PageByIndex(int index) {
     return nullptr;
   }
   if (m_lookupPage && m_lookupIndex == index) return m_lookupPage;
-  PdfObject* node = Fetch(pagesRootNum);
-  if (!node || !node->value) {
+  PdfObject* root = Fetch(pagesRootNum);
+  if (!root || !root->value) {
     lastError = kErrCatalog;
     return nullptr;
   }
-  if (node->value->IsDictionary() && IsLeaf(*node)) return index == 0 ? node : nullptr;
-  PdfValue* count = Resolve(node->value->Get(kCount));
-  if (!count || count->kind != ValueKind::Integer) {
-    lastError = kErrNoPageCount;
-    return nullptr;
+  const PageTree& tree = Tree();
+  const int number = tree.NumberAt(index);
+  PdfObject* page = number > 0 ? Fetch(number) : nullptr;
+  if (!page || !page->value) return nullptr;
+  // The nodes that led to it, so that what the page inherits is found
+  // along the tree as it was walked, whatever the /Parent entries say.
+  PdfObject* child = page;
+  for (int depth = 0; depth < PageTree::kMaxDepth; ++depth) {
+    const int parent = tree.ParentOf(child->objNum);
+    PdfObject* node = parent > 0 ? Fetch(parent) : nullptr;
+    if (!node) break;
+    child->parent = node;
+    child = node;
   }
-  if (index < 0 || index >= count->number) return nullptr;
-  int remaining = index;
-  for (int depth = 0; depth < kMaxTreeDepth; ++depth) {
-    if (node->typeCode == kKindPage) {
-      if (remaining != 0) return nullptr;
-      m_lookupPage = node;
-      m_lookupIndex = index;
-      return node;
-    }
-    PdfValue* kids = Resolve(node->value->Get(kKids));
-    if (!kids || !kids->IsArray()) return nullptr;
-    PdfObject* next = nullptr;
-    for (PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling()) {
-      if (kid->kind != ValueKind::Reference) continue;
-      PdfObject* child = Fetch(kid->number);
-      if (!child || !child->value || child == node) continue;
-      int span = 1;
-      if (child->typeCode != kKindPage) {
-        PdfValue* c = Resolve(child->value->Get(kCount));
-        span = c ? c->AsInt() : 1;
-      }
-      if (remaining < span) {
-        child->parent = node;
-        next = child;
-        break;
-      }
-      remaining -= span;
-    }
-    if (!next) return nullptr;
-    node = next;
-  }
-  return nullptr;
+  m_lookupPage = page;
+  m_lookupIndex = index;
+  return page;
+}
+
+int PDFInput::TreeRoot() {
+  AdoptDirectPagesRoot();
+  return pagesRootNum;
+}
+
+PdfObject* PDFInput::TreeNode(int number, std::unique_ptr<PdfObject>& temporary) {
+  if (PdfObject* held = Cached(number)) return held;
+  if (number <= 0 || number >= ObjectCount()) return nullptr;
+  temporary = ReadObject(number);
+  return temporary.get();
 }
 
 // --- named destinations -----------------------------------------------------

@@ -36,7 +36,11 @@ class PDFInput : public PdfFile, public ObjectCache {
   virtual bool ReadPagesKids(PdfObject& node);
   virtual void OnPageLeaf(PdfObject& page);
   virtual bool AcceptPage(PdfObject& /*page*/) { return true; }
+  // The page at `index` (from 0) in the page tree's list, kept in the
+  // cache, with the nodes above it linked as its parents.
   PdfObject* PageByIndex(int index);
+  PdfObject* TreeNode(int number, std::unique_ptr<PdfObject>& temporary) override;
+  int TreeRoot() override;
   // /Count of the page-tree root, read through a reference; 0 when none.
   int PageCount();
   // Moves the page being handed to OnPageLeaf into the holder cache so that
