@@ -58,7 +58,6 @@ void PDFInput::ResetCopyState() {
   std::unordered_map<int, int>().swap(m_walkedNodes);
   std::unordered_set<int>().swap(m_takenForPages);
   head = nullptr;
-  resourcesOwner = nullptr;
   copiedList.Release();
   std::vector<uint8_t>().swap(m_listed);
   outputPageIndices.Release();
@@ -431,9 +430,8 @@ bool PDFInput::ReadPageNodeAt(int number, int /*nesting*/) {
     // own /Parent says, so that the written tree is consistent.
     if (head) dict->SetEntry(kParent, PdfValue::MakeReference(head->objNum));
     ForgetIfCopied(number);
-    m_currentLeaf = temporary ? &temporary : nullptr;
-    OnPageLeaf(*node);
-    m_currentLeaf = nullptr;
+    PageLeaf leaf{*node, std::move(temporary)};
+    OnPageLeaf(leaf);
     // The parent's holder lives only while its own walk step does, and a
     // page kept beyond this step (two-up keeps one for its partner) must
     // not point at it: without the link it finds its parent by /Parent.
@@ -445,18 +443,18 @@ bool PDFInput::ReadPageNodeAt(int number, int /*nesting*/) {
   return true;
 }
 
-PdfObject* PDFInput::KeepCurrentLeaf() {
-  if (!m_currentLeaf || !*m_currentLeaf) return nullptr;
-  PdfObject* page = m_currentLeaf->get();
+PdfObject* PDFInput::Keep(PageLeaf& leaf) {
+  if (!leaf.owned) return &leaf.page;
+  PdfObject* page = leaf.owned.get();
   int number = page->objNum;
   if (number <= 0 || number >= ObjectCount()) {
-    // The caller holds on to the page after the walk step that read it.
-    m_keptBeyondIndex.push_back(std::move(*m_currentLeaf));
+    // The cache has no place for numbers beyond the index.
+    m_keptBeyondIndex.push_back(std::move(leaf.owned));
     return page;
   }
   size_t n = static_cast<size_t>(number);
   if (n >= m_cache.size()) m_cache.resize(std::max(n + 1, m_cache.size() * 2));
-  m_cache[n] = std::move(*m_currentLeaf);
+  m_cache[n] = std::move(leaf.owned);
   m_highestFetched = std::max(m_highestFetched, number);
   return page;
 }
@@ -507,16 +505,13 @@ bool PDFInput::ReadPagesKids(PdfObject& node) {
   if (previousHead) dict->SetEntry(kParent, PdfValue::MakeReference(previousHead->objNum));
   bool partial = subtreeMode || pageCursor <= lastPage || copiedList.count() > 0;
   head = &node;
-  PdfObject* previousResources = resourcesOwner;
   if (PdfValue* resources = dict->Get(kResources)) {
+    // Resources a node passes down are written once the tree is, held
+    // until then.
     if (resources->kind == ValueKind::Reference) {
-      if (PdfObject* held = Fetch(resources->number)) {
-        resourcesOwner = held;
-        SetOnHold(resources->number, true);
-      }
+      if (Fetch(resources->number)) SetOnHold(resources->number, true);
     } else if (resources->IsDictionary()) {
       partial = true;
-      resourcesOwner = &node;
     }
   }
   if (!partial) {
@@ -524,7 +519,6 @@ bool PDFInput::ReadPagesKids(PdfObject& node) {
       dict->SetEntry(kParent, TaggedReference(output->AddPageLeaf(output->RefNum(n, row), d)));
     if (!WriteCopied(node)) {
       head = previousHead;
-      resourcesOwner = previousResources;
       return false;
     }
     ListCopied(n);
@@ -557,13 +551,11 @@ bool PDFInput::ReadPagesKids(PdfObject& node) {
   if (partial && (below != 0 || top)) {
     if (!WriteCopied(node)) {
       head = previousHead;
-      resourcesOwner = previousResources;
       return false;
     }
     ListCopied(n);
     written = true;
   }
-  resourcesOwner = previousResources;
   if (top) CopyHeldObjects();
   ObjectCopier copier(this, output, false);
   copier.CopyFrom(&node);
@@ -571,7 +563,8 @@ bool PDFInput::ReadPagesKids(PdfObject& node) {
   return written;
 }
 
-void PDFInput::OnPageLeaf(PdfObject& page) {
+void PDFInput::OnPageLeaf(PageLeaf& leaf) {
+  PdfObject& page = leaf.page;
   if (pageCursor >= firstPage && (lastPage == -1 || pageCursor <= lastPage)) {
     if (!head && output && page.value)
       page.value->SetEntry(
@@ -627,7 +620,6 @@ bool PDFInput::CopyPages(PdfOutput* target, int from, int to) {
     WriteCopied(*page);
     ObjectCopier copier(this, output, true);
     copier.CopyFrom(page);
-    if (forgetPages) output->ForgetNumber(page->objNum, row);
     outputPageIndices.Append(output->pages.count());
     ++copied;
   }
