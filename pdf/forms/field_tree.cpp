@@ -164,24 +164,11 @@ void FieldTree::Read(PDFInput& source) {
 
 std::unordered_set<int> FieldTree::AnnotsOfPagesNotCopied(PDFInput& source) {
   std::unordered_set<int> annots;
-  std::unordered_set<int> seen;
-  std::vector<int> stack;
-  if (source.pagesRootNum > 0) stack.push_back(source.pagesRootNum);
-  while (!stack.empty()) {
-    int number = stack.back();
-    stack.pop_back();
-    if (!seen.insert(number).second) continue;
-    ValueHandle node = source.Get(number, Hold::Transient);
-    if (!node.IsDictionary()) continue;
-    PdfValue* type = node->Get(kType);
-    ValueHandle kids = source.Get(node->Get(kKids), Hold::Transient);
-    if (!(type && type->IsName("/Page")) && kids.IsArray()) {
-      for (const PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling())
-        if (kid->kind == ValueKind::Reference) stack.push_back(kid->number);
-      continue;
-    }
-    if (source.PageCopied(number)) continue;
-    ValueHandle list = source.Get(node->Get(kAnnots), Hold::Transient);
+  for (const PageTree::Leaf& leaf : source.Tree().leaves()) {
+    if (source.PageCopied(leaf.number)) continue;
+    ValueHandle page = source.Get(leaf.number, Hold::Transient);
+    if (!page.IsDictionary()) continue;
+    ValueHandle list = source.Get(page->Get(kAnnots), Hold::Transient);
     if (!list.IsArray()) continue;
     for (const PdfValue* a = list->FirstElement(); a; a = a->NextSibling())
       if (a->kind == ValueKind::Reference) annots.insert(a->number);
