@@ -103,14 +103,6 @@ void PushKids(const PdfValue* kids, int parent, std::vector<std::pair<int, int>>
 
 }  // namespace
 
-PdfValue* FieldTree::Resolve(PDFInput& source, PdfValue* value,
-                             std::unique_ptr<PdfObject>& temporary) {
-  ValueHandle held = source.Get(value, Hold::Transient);
-  PdfValue* resolved = held.get();
-  temporary = held.Take();
-  return resolved;
-}
-
 void FieldTree::Clear() {
   std::vector<Node>().swap(m_nodes);
   m_index.clear();

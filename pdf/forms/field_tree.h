@@ -37,10 +37,6 @@ class FieldTree {
   const PdfValue* defaultAppearance() const { return m_da.get(); }
   const PdfValue* defaultQuadding() const { return m_q.get(); }
 
-  // source.Get(value, Hold::Transient) for the form merge, whose callers
-  // keep what was read in `temporary`.
-  static PdfValue* Resolve(PDFInput& source, PdfValue* value,
-                           std::unique_ptr<PdfObject>& temporary);
   // The annotations that the /Annots of the pages not copied list.
   static std::unordered_set<int> AnnotsOfPagesNotCopied(PDFInput& source);
 
