@@ -22,7 +22,8 @@ MergeInput::MergeInput(const RunSettings& settings, PdfOutput* output, OutlineRo
   AddCopyHook(this);
 }
 
-void MergeInput::OnPageLeaf(PdfObject& page) {
+void MergeInput::OnPageLeaf(PageLeaf& leaf) {
+  PdfObject& page = leaf.page;
   const int n = pageCursor;
   if (m_settings.ExcludeAnnotations) RemoveTextAnnotations(page);
   if (n == firstPage) ImportInput(page);
@@ -55,8 +56,7 @@ void MergeInput::OnPageLeaf(PdfObject& page) {
     m_outputIndex[page.objNum] = m_output->pageCount();
     WritePage(left, m_pendingNumber);
   } else if (paired && n != lastPage) {
-    PdfObject* kept = KeepCurrentLeaf();
-    m_pending = kept ? kept : &page;
+    m_pending = Keep(leaf);
     m_pendingHead = head;
     m_pendingNumber = n;
   } else {
@@ -184,7 +184,8 @@ void MergeInput::RegisterNamedDests(NamedDestRegister* target) {
 
 void MergeInput::ImportInput(PdfObject& first) {
   if (m_settings.TwoUp || DestTreeRoot() > 0) {
-    int count = PageCount();
+    // The pairs are planned on the pages the tree really has.
+    int count = m_settings.TwoUp ? Tree().count() : PageCount();
     if (lastPage == -1 || lastPage > count) lastPage = count;
   }
   if (lastPage > 0 && lastPage >= firstPage)
@@ -198,11 +199,11 @@ void MergeInput::ImportInput(PdfObject& first) {
 }
 
 void MergeInput::CopyThreads() {
-  std::unique_ptr<PdfObject> threads = ReadObject(threadsNum);
-  if (!threads || !threads->value || !threads->value->IsArray()) return;
+  ValueHandle threads = Get(threadsNum, Hold::Fresh);
+  if (!threads.IsArray()) return;
   ObjectCopier copier(this, m_output, false);
-  copier.CopyFrom(threads.get());
-  for (PdfValue* e = threads->value->FirstElement(); e; e = e->NextSibling())
+  copier.CopyFrom(threads.object());
+  for (PdfValue* e = threads->FirstElement(); e; e = e->NextSibling())
     if (e->kind == ValueKind::Reference) m_output->AddThread(m_output->RefNum(e->number, 0));
 }
 
@@ -232,9 +233,8 @@ DynString MergeInput::OutlineTitle() {
                  text, 0);
   }
   if (infoNum > 0 && (!documentInfo || documentInfo->InfoObjectNumber == 0)) {
-    std::unique_ptr<PdfObject> info = ReadObject(infoNum);
-    PdfValue* dict =
-        info && info->value && info->value->IsDictionary() ? info->value.get() : nullptr;
+    ValueHandle info = Get(infoNum, Hold::Fresh);
+    PdfValue* dict = info.IsDictionary() ? info.get() : nullptr;
     PdfValue* t = dict ? Resolve(dict->Get("/Title")) : nullptr;
     PdfValue* s = dict ? Resolve(dict->Get("/Subject")) : nullptr;
     if (t && t->kind != ValueKind::String) t = nullptr;

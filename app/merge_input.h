@@ -24,7 +24,7 @@ class MergeInput : public PDFInput, private CopyHook {
   MergeInput(const RunSettings& settings, PdfOutput* output, OutlineRoot* outlineRoot,
              std::string fileName);
 
-  void OnPageLeaf(PdfObject& page) override;
+  void OnPageLeaf(PageLeaf& leaf) override;
   // Two-up partners and pages copied alone count too.
   bool PageCopied(int number) const override { return m_outputIndex.count(number) > 0; }
   const std::string& name() const { return m_name; }

@@ -17,9 +17,6 @@ class PdfValue;
 
 class EmbeddedFileNames {
  public:
-  // Deeper trees are not followed.
-  static constexpr int kMaxNesting = 32;
-
   // Copies what the input's /EmbeddedFiles tree (the name dictionary's
   // value) names and records it.
   void TakeFrom(PDFInput& input, PdfOutput& output, const PdfValue& tree);
@@ -41,8 +38,6 @@ class EmbeddedFileNames {
     int number;        // tagged output number of the file specification
   };
 
-  void TakeNode(PDFInput& input, PdfOutput& output, const PdfValue& node, int nesting,
-                std::unordered_set<int>& seen);
   void TakeFile(PDFInput& input, PdfOutput& output, const PdfValue& key, const PdfValue& value);
 
   std::vector<Entry> m_entries;

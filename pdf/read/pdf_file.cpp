@@ -39,6 +39,7 @@ void PdfFile::ResetForOpen() {
   objectCount = rootNum = infoNum = encryptNum = 0;
   pagesRootNum = 0;
   OnCatalog(nullptr);
+  m_pageTree.Clear();
   xref.Reset();
   pages.Release();
   pageCursor = 0;
@@ -236,6 +237,7 @@ bool PdfFile::Close() {
     catalog.reset();
     std::vector<int64_t>().swap(xref.classic);
     pages.Release();
+    m_pageTree.Clear();
     int error = stream->Close();
     stream.reset();
     if (error != 0) {
@@ -277,44 +279,24 @@ const unsigned char* PdfFile::InputView(int64_t* available) {
   return stream->View(available);
 }
 
+const PageTree& PdfFile::Tree() {
+  if (!m_pageTree.read() && mode == 1)
+    m_pageTree.Read(TreeRoot(), [this](int number, std::unique_ptr<PdfObject>& temporary) {
+      return TreeNode(number, temporary);
+    });
+  return m_pageTree;
+}
+
+PdfObject* PdfFile::TreeNode(int number, std::unique_ptr<PdfObject>& temporary) {
+  temporary = ReadObject(number);
+  return temporary.get();
+}
+
 int PdfFile::PageIndexOf(int objNum) {
   for (int i = 0; i < pages.count(); ++i)
     if (pages[i] == objNum) return i;
   if (mode == 2) return -1;
-  int sum = 0;
-  int node = objNum;
-  int child = 0;
-  std::unordered_set<int> seen;
-  while (true) {
-    if (!seen.insert(node).second) return -1;  // a /Parent chain that loops
-    PdfObject holder(this);
-    if (!holder.Read(this, node) || !holder.value) {
-      DiagPrintf("cannot read obj %ld\n", static_cast<long>(node));
-      return -1;
-    }
-    if (child == 0 && holder.typeCode != kKindPage) return -1;
-    if (child != 0) {
-      PdfValue* kids = holder.value->Get(kKids);
-      std::unique_ptr<PdfObject> kidsHolder;
-      if (kids && kids->kind == ValueKind::Reference) {
-        kidsHolder = std::make_unique<PdfObject>(this);
-        kids = kidsHolder->Read(this, kids->number) ? kidsHolder->value.get() : nullptr;
-      }
-      if (kids && kids->IsArray()) {
-        for (PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling()) {
-          if (kid->number == child) break;
-          PdfObject sibling(this);
-          PdfValue* count = nullptr;
-          if (sibling.Read(this, kid->number) && sibling.value) count = sibling.value->Get(kCount);
-          sum += count ? count->number : 1;
-        }
-      }
-    }
-    PdfValue* parent = holder.value->Get(kParent);
-    if (!parent || parent->kind != ValueKind::Reference) return sum;
-    child = node;
-    node = parent->number;
-  }
+  return Tree().IndexOf(objNum);
 }
 
 void PdfFile::AddPageNumber(int number, int row) {

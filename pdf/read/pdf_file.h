@@ -14,6 +14,7 @@
 #include "base/dyn_string.h"
 #include "base/zr_array.h"
 #include "pdf/read/object_reader.h"
+#include "pdf/read/page_tree.h"
 #include "pdf/read/pdf_object.h"
 #include "pdf/read/xref_table.h"
 #include "pdf/syntax/error_slot.h"
@@ -79,6 +80,13 @@ class PdfFile : public RawInput, public ObjectResolver, public virtual ErrorSlot
   bool ReloadCatalog();
 
   // --- page list ---
+  // The pages of the page tree, listed on first use.
+  const PageTree& Tree();
+  // The holder of a page-tree node or page for the tree's reading: one this
+  // document keeps, or one read into temporary.
+  virtual PdfObject* TreeNode(int number, std::unique_ptr<PdfObject>& temporary);
+  // The object number of the page tree's root; 0 when there is none.
+  virtual int TreeRoot() { return pagesRootNum; }
   int PageIndexOf(int objNum);
   // Registers the page `number` at the page cursor (appends, or checks the
   // entry when the list was filled before) and advances the cursor.
@@ -119,6 +127,7 @@ class PdfFile : public RawInput, public ObjectResolver, public virtual ErrorSlot
   void ClearIndex();
 
   void ResetForOpen();
+  PageTree m_pageTree;
   void AdoptCatalog(std::unique_ptr<PdfValue> clone);
   // Told whenever a catalog is taken over, and with null whenever the
   // document is left without one: the layers above take the numbers they

@@ -13,30 +13,20 @@
 #include "pdf/write/object_copier.h"
 #include "pdf/write/page_boxes.h"
 #include "pdf/write/pdf_output.h"
+#include "pdf/write/sorted_tree_reader.h"
 
 namespace {
-
-// Page trees nest a few levels in practice; this bound keeps a hostile
-// tree from recursing without end.
-constexpr int kMaxTreeDepth = 256;
 
 std::unique_ptr<PdfValue> TaggedReference(int tagged) {
   return PdfValue::MakeReference(tagged);
 }
 
-// A node that lists kids, or may (an indirect /Kids).
 bool HasKids(const PdfValue& dict) {
-  const PdfValue* kids = dict.Get(kKids);
-  return kids && (kids->kind == ValueKind::Reference || (kids->IsArray() && kids->FirstElement()));
+  return PageTree::HasKids(dict);
 }
 
-// A leaf of the tree: a page, or a node that is neither typed as one nor
-// has kids (written as a page then).
-// A kid without /Type is taken for a page, as viewers take it; a stream never
-// is one (it would be written as a page with its data).
 bool IsLeaf(const PdfObject& node) {
-  return node.typeCode == kKindPage || (node.typeCode != kKindPages && !node.value->Get(kKids) &&
-                                        !node.value->Get(kType) && !node.value->HasStream());
+  return PageTree::IsLeaf(node);
 }
 
 }  // namespace
@@ -86,7 +76,6 @@ void PDFInput::ResetCopyState() {
   std::unordered_map<int, int>().swap(m_walkedNodes);
   std::unordered_set<int>().swap(m_takenForPages);
   head = nullptr;
-  resourcesOwner = nullptr;
   copiedList.Release();
   std::vector<uint8_t>().swap(m_listed);
   outputPageIndices.Release();
@@ -159,11 +148,9 @@ PdfObject* PDFInput::Cached(int number) const {
   return n < m_cache.size() ? m_cache[n].get() : nullptr;
 }
 
-PdfValue* PDFInput::CachedOrRead(int number, std::unique_ptr<PdfObject>& temporary) {
-  if (PdfObject* held = Cached(number)) return held->value.get();
-  if (number <= 0 || number >= ObjectCount()) return nullptr;
-  temporary = ReadObject(number);
-  return temporary ? temporary->value.get() : nullptr;
+std::unique_ptr<PdfObject> PDFInput::ReadAfresh(int number, bool checked) {
+  if (checked && (number <= 0 || number >= ObjectCount())) return nullptr;
+  return ReadObject(number);
 }
 
 PdfObject* PDFInput::Fetch(int number) {
@@ -350,7 +337,7 @@ void PDFInput::NoteTreeFailure(int page) {
 }
 
 bool PDFInput::ReadPageNode(int number) {
-  if (m_walkNesting >= kMaxTreeDepth) {
+  if (m_walkNesting >= PageTree::kMaxDepth) {
     DiagPrintf("page or pages expected\n");
     return false;
   }
@@ -399,7 +386,9 @@ bool PDFInput::ReadPageNodeAt(int number, int /*nesting*/) {
     if (!count || count->kind != ValueKind::Integer) {
       DiagPrintf("number expected for page count\n");
       if (!HasKids(*dict)) return false;
-    } else if (count->number < firstPage && (count->number > 0 || !HasKids(*dict))) {
+    } else if (count->number < firstPage && !HasKids(*dict)) {
+      // A root that claims fewer pages than the range asks for is walked
+      // all the same when it has kids: the claim may be wrong.
       return false;
     }
   } else if (isRoot) {
@@ -469,9 +458,8 @@ bool PDFInput::ReadPageNodeAt(int number, int /*nesting*/) {
     // own /Parent says, so that the written tree is consistent.
     if (head) dict->SetEntry(kParent, PdfValue::MakeReference(head->objNum));
     ForgetIfCopied(number);
-    m_currentLeaf = temporary ? &temporary : nullptr;
-    OnPageLeaf(*node);
-    m_currentLeaf = nullptr;
+    PageLeaf leaf{*node, std::move(temporary)};
+    OnPageLeaf(leaf);
     // The parent's holder lives only while its own walk step does, and a
     // page kept beyond this step (two-up keeps one for its partner) must
     // not point at it: without the link it finds its parent by /Parent.
@@ -483,18 +471,18 @@ bool PDFInput::ReadPageNodeAt(int number, int /*nesting*/) {
   return true;
 }
 
-PdfObject* PDFInput::KeepCurrentLeaf() {
-  if (!m_currentLeaf || !*m_currentLeaf) return nullptr;
-  PdfObject* page = m_currentLeaf->get();
+PdfObject* PDFInput::Keep(PageLeaf& leaf) {
+  if (!leaf.owned) return &leaf.page;
+  PdfObject* page = leaf.owned.get();
   int number = page->objNum;
   if (number <= 0 || number >= ObjectCount()) {
-    // The caller holds on to the page after the walk step that read it.
-    m_keptBeyondIndex.push_back(std::move(*m_currentLeaf));
+    // The cache has no place for numbers beyond the index.
+    m_keptBeyondIndex.push_back(std::move(leaf.owned));
     return page;
   }
   size_t n = static_cast<size_t>(number);
   if (n >= m_cache.size()) m_cache.resize(std::max(n + 1, m_cache.size() * 2));
-  m_cache[n] = std::move(*m_currentLeaf);
+  m_cache[n] = std::move(leaf.owned);
   m_highestFetched = std::max(m_highestFetched, number);
   return page;
 }
@@ -518,27 +506,23 @@ bool PDFInput::ReadPagesKids(PdfObject& node) {
   // The kids this node keeps in the output: distinct references to other
   // nodes, in an array whatever the input had.
   if (!kids->IsArray()) DiagPrintf("/Kids entry: array of references expected\n");
-  std::vector<int> kidNumbers;
+  const std::vector<int> kidNumbers =
+      PageTree::KidNumbers(node, [this](int number, std::unique_ptr<PdfObject>& temporary) {
+        return TreeNode(number, temporary);
+      });
   {
-    std::unordered_set<int> seen;
     std::unique_ptr<PdfValue> kept = PdfValue::MakeArray();
     ElementAppender append(*kept);
-    auto keep = [&](const PdfValue* kid) {
-      if (kid->kind != ValueKind::Reference || kid->number == n || !seen.insert(kid->number).second)
-        return;
-      kidNumbers.push_back(kid->number);
-      append.Append(PdfValue::MakeReference(kid->number));
-    };
-    if (kids->IsArray()) {
-      for (PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling()) keep(kid);
-    } else {
-      keep(kids);
-    }
+    for (int kid : kidNumbers) append.Append(PdfValue::MakeReference(kid));
     dict->SetEntry(kKids, std::move(kept));
     kids = dict->Get(kKids);
   }
   MarkCopied(n, 1);
-  if (lastPage != -1 && static_cast<int64_t>(pageCursor) + d < firstPage) {
+  // A subtree wholly before the range is passed by its count, unread, so
+  // that a range of a big document reads only what it copies. A count
+  // smaller than the kids it lists is wrong, and such a subtree is walked.
+  if (lastPage != -1 && static_cast<int64_t>(pageCursor) + d < firstPage &&
+      d >= static_cast<int>(kidNumbers.size())) {
     RemoveFromCount(head, n, d);
     pageCursor += d;
     return true;
@@ -549,16 +533,13 @@ bool PDFInput::ReadPagesKids(PdfObject& node) {
   if (previousHead) dict->SetEntry(kParent, PdfValue::MakeReference(previousHead->objNum));
   bool partial = subtreeMode || pageCursor <= lastPage || copiedList.count() > 0;
   head = &node;
-  PdfObject* previousResources = resourcesOwner;
   if (PdfValue* resources = dict->Get(kResources)) {
+    // Resources a node passes down are written once the tree is, held
+    // until then.
     if (resources->kind == ValueKind::Reference) {
-      if (PdfObject* held = Fetch(resources->number)) {
-        resourcesOwner = held;
-        SetOnHold(resources->number, true);
-      }
+      if (Fetch(resources->number)) SetOnHold(resources->number, true);
     } else if (resources->IsDictionary()) {
       partial = true;
-      resourcesOwner = &node;
     }
   }
   if (!partial) {
@@ -566,7 +547,6 @@ bool PDFInput::ReadPagesKids(PdfObject& node) {
       dict->SetEntry(kParent, TaggedReference(output->AddPageLeaf(output->RefNum(n, row), d)));
     if (!WriteCopied(node)) {
       head = previousHead;
-      resourcesOwner = previousResources;
       return false;
     }
     ListCopied(n);
@@ -599,13 +579,11 @@ bool PDFInput::ReadPagesKids(PdfObject& node) {
   if (partial && (below != 0 || top)) {
     if (!WriteCopied(node)) {
       head = previousHead;
-      resourcesOwner = previousResources;
       return false;
     }
     ListCopied(n);
     written = true;
   }
-  resourcesOwner = previousResources;
   if (top) CopyHeldObjects();
   ObjectCopier copier(this, output, false);
   copier.CopyFrom(&node);
@@ -613,7 +591,8 @@ bool PDFInput::ReadPagesKids(PdfObject& node) {
   return written;
 }
 
-void PDFInput::OnPageLeaf(PdfObject& page) {
+void PDFInput::OnPageLeaf(PageLeaf& leaf) {
+  PdfObject& page = leaf.page;
   if (pageCursor >= firstPage && (lastPage == -1 || pageCursor <= lastPage)) {
     if (!head && output && page.value)
       page.value->SetEntry(
@@ -649,7 +628,7 @@ bool PDFInput::CopyPages(PdfOutput* target, int from, int to) {
     ForgetIfCopied(page->objNum);
     // Inherited attributes become the page's own.
     PdfObject* ancestor = ParentOf(*this, *page);
-    for (int depth = 0; ancestor && depth < kMaxTreeDepth; ++depth) {
+    for (int depth = 0; ancestor && depth < PageTree::kMaxDepth; ++depth) {
       PdfValue* a = ancestor->value.get();
       if (a && a->IsDictionary()) {
         for (int i = 0; i < a->dict->entryCount(); ++i) {
@@ -669,7 +648,6 @@ bool PDFInput::CopyPages(PdfOutput* target, int from, int to) {
     WriteCopied(*page);
     ObjectCopier copier(this, output, true);
     copier.CopyFrom(page);
-    if (forgetPages) output->ForgetNumber(page->objNum, row);
     outputPageIndices.Append(output->pages.count());
     ++copied;
   }
@@ -712,49 +690,40 @@ PdfObject* PDFInput::PageByIndex(int index) {
     return nullptr;
   }
   if (m_lookupPage && m_lookupIndex == index) return m_lookupPage;
-  PdfObject* node = Fetch(pagesRootNum);
-  if (!node || !node->value) {
+  PdfObject* root = Fetch(pagesRootNum);
+  if (!root || !root->value) {
     lastError = kErrCatalog;
     return nullptr;
   }
-  if (node->value->IsDictionary() && IsLeaf(*node)) return index == 0 ? node : nullptr;
-  PdfValue* count = Resolve(node->value->Get(kCount));
-  if (!count || count->kind != ValueKind::Integer) {
-    lastError = kErrNoPageCount;
-    return nullptr;
+  const PageTree& tree = Tree();
+  const int number = tree.NumberAt(index);
+  PdfObject* page = number > 0 ? Fetch(number) : nullptr;
+  if (!page || !page->value) return nullptr;
+  // The nodes that led to it, so that what the page inherits is found
+  // along the tree as it was walked, whatever the /Parent entries say.
+  PdfObject* child = page;
+  for (int depth = 0; depth < PageTree::kMaxDepth; ++depth) {
+    const int parent = tree.ParentOf(child->objNum);
+    PdfObject* node = parent > 0 ? Fetch(parent) : nullptr;
+    if (!node) break;
+    child->parent = node;
+    child = node;
   }
-  if (index < 0 || index >= count->number) return nullptr;
-  int remaining = index;
-  for (int depth = 0; depth < kMaxTreeDepth; ++depth) {
-    if (node->typeCode == kKindPage) {
-      if (remaining != 0) return nullptr;
-      m_lookupPage = node;
-      m_lookupIndex = index;
-      return node;
-    }
-    PdfValue* kids = Resolve(node->value->Get(kKids));
-    if (!kids || !kids->IsArray()) return nullptr;
-    PdfObject* next = nullptr;
-    for (PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling()) {
-      if (kid->kind != ValueKind::Reference) continue;
-      PdfObject* child = Fetch(kid->number);
-      if (!child || !child->value || child == node) continue;
-      int span = 1;
-      if (child->typeCode != kKindPage) {
-        PdfValue* c = Resolve(child->value->Get(kCount));
-        span = c ? c->AsInt() : 1;
-      }
-      if (remaining < span) {
-        child->parent = node;
-        next = child;
-        break;
-      }
-      remaining -= span;
-    }
-    if (!next) return nullptr;
-    node = next;
-  }
-  return nullptr;
+  m_lookupPage = page;
+  m_lookupIndex = index;
+  return page;
+}
+
+int PDFInput::TreeRoot() {
+  AdoptDirectPagesRoot();
+  return pagesRootNum;
+}
+
+PdfObject* PDFInput::TreeNode(int number, std::unique_ptr<PdfObject>& temporary) {
+  if (PdfObject* held = Cached(number)) return held;
+  if (number <= 0 || number >= ObjectCount()) return nullptr;
+  temporary = ReadObject(number);
+  return temporary.get();
 }
 
 // --- named destinations -----------------------------------------------------
@@ -785,9 +754,12 @@ std::unique_ptr<PdfValue> PDFInput::LookupNamedDest(const char* name) {
   }
   int root = DestTreeRoot();
   if (root <= 0) return nullptr;
-  DynString wanted(name);
-  std::unordered_set<int> seen;
-  std::unique_ptr<PdfValue> found = SearchTree(root, wanted, 0, seen);
+  SortedTreeReader tree(*this, SortedTreeReader::Kind::Names, Hold::Keep);
+  std::unique_ptr<PdfValue> found;
+  tree.Find(root, name, [&](PdfValue&, PdfValue& value) {
+    found = value.Clone();
+    return false;
+  });
   if (found && found->kind == ValueKind::Reference) {
     PdfObject* held = Fetch(found->number);
     return held && held->value ? held->value->Clone() : nullptr;
@@ -795,77 +767,19 @@ std::unique_ptr<PdfValue> PDFInput::LookupNamedDest(const char* name) {
   return found;
 }
 
-std::unique_ptr<PdfValue> PDFInput::SearchTree(int node, const DynString& name, int nesting,
-                                               std::unordered_set<int>& seen) {
-  // A tree that lists a node twice, or loops, is searched once per node.
-  if (nesting > 64 || !seen.insert(node).second) return nullptr;
-  PdfObject* held = Fetch(node);
-  if (!held || !held->value || !held->value->IsDictionary()) return nullptr;
-  PdfValue* dict = held->value.get();
-  if (PdfValue* limits = Resolve(dict->Get("/Limits"));
-      limits && limits->IsArray() && limits->ElementCount() >= 2) {
-    // Keys and limits may be string objects of their own.
-    PdfValue* high = Resolve(limits->ElementAt(1));
-    if (high && high->kind == ValueKind::String) {
-      DynString low, top;
-      if (PdfValue* l = Resolve(limits->ElementAt(0)))
-        DecodeString(l->text.data(), l->text.length(), low);
-      DecodeString(high->text.data(), high->text.length(), top);
-      auto less = [](std::string_view a, std::string_view b) {
-        return std::lexicographical_compare(
-            a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-              return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-            });
-      };
-      if (less(name.view(), low.view()) || less(top.view(), name.view())) return nullptr;
-    }
-  }
-  if (PdfValue* names = Resolve(dict->Get("/Names")); names && names->IsArray()) {
-    DynString key;
-    for (PdfValue* k = names->FirstElement(); k;
-         k = k->NextSibling() ? k->NextSibling()->NextSibling() : nullptr) {
-      PdfValue* v = k->NextSibling();
-      if (!v) break;
-      const PdfValue* text = Resolve(k);
-      if (!text || text->kind != ValueKind::String) continue;
-      DecodeString(text->text.data(), text->text.length(), key);
-      if (key.view() == name.view()) return v->Clone();
-    }
-  }
-  if (PdfValue* kids = Resolve(dict->Get(kKids)); kids && kids->IsArray()) {
-    for (PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling()) {
-      if (kid->kind != ValueKind::Reference || kid->number == node) continue;
-      if (std::unique_ptr<PdfValue> hit = SearchTree(kid->number, name, nesting + 1, seen))
-        return hit;
-    }
-  }
-  return nullptr;
-}
-
 void PDFInput::CopyNamedDests(NamedDestRegister* target, int node) {
   if (!target) return;
   if (node <= 0) node = DestTreeRoot();
-  std::unordered_set<int> seen;
   // Page numbers to their first place in the page list, looked up once per
   // name instead of searching the list.
   m_pageIndex.clear();
   for (int i = pages.count() - 1; i >= 0; --i) m_pageIndex[pages[i]] = i;
-  if (node > 0) CopyDestsFrom(target, node, 0, seen);
-  std::unordered_map<int, int>().swap(m_pageIndex);
-}
-
-void PDFInput::CopyDestsFrom(NamedDestRegister* target, int node, int nesting,
-                             std::unordered_set<int>& seen) {
-  if (nesting > 64 || !seen.insert(node).second) return;
-  PdfObject* held = Fetch(node);
-  if (!held || !held->value || !held->value->IsDictionary()) return;
-  PdfValue* dict = held->value.get();
-  if (PdfValue* names = Resolve(dict->Get("/Names")); names && names->IsArray()) {
+  if (node > 0) {
+    SortedTreeReader tree(*this, SortedTreeReader::Kind::Names, Hold::Keep);
     DynString key;
-    for (PdfValue* k = names->FirstElement(); k && k->NextSibling();
-         k = k->NextSibling()->NextSibling()) {
-      PdfValue* v = k->NextSibling();
-      if (v->kind == ValueKind::String) continue;
+    tree.ForEach(node, [&](PdfValue& k, PdfValue& given) {
+      PdfValue* v = &given;
+      if (v->kind == ValueKind::String) return true;
       // Most destinations are objects of their own that only this walk
       // reads: their page is taken from the tokens, without building and
       // keeping the object.
@@ -873,30 +787,24 @@ void PDFInput::CopyDestsFrom(NamedDestRegister* target, int node, int nesting,
                            ? DestinationPageOf(*this, v->number)
                            : 0;
       if (pageNumber == 0) {
-        if (v->kind == ValueKind::Reference) {
-          PdfObject* target_obj = Fetch(v->number);
-          if (!target_obj || !target_obj->value) return;
-          v = target_obj->value.get();
-        }
+        v = Resolve(v);
+        if (!v) return true;
         if (v->IsDictionary()) v = Resolve(v->Get("/D"));
-        if (!v || !v->IsArray() || !v->FirstElement()) continue;
+        if (!v || !v->IsArray() || !v->FirstElement()) return true;
         PdfValue* page = v->FirstElement();
-        if (page->kind != ValueKind::Reference) continue;
+        if (page->kind != ValueKind::Reference) return true;
         pageNumber = page->number;
       }
       auto found = m_pageIndex.find(pageNumber);
       int index = found == m_pageIndex.end() ? -1 : found->second;
-      if (index < 0 || index >= outputPageIndices.count()) continue;
+      if (index < 0 || index >= outputPageIndices.count()) return true;
       // The key may be a string object of its own.
-      const PdfValue* text = Resolve(k);
-      if (!text) continue;
+      const PdfValue* text = Resolve(&k);
+      if (!text) return true;
       DecodeString(text->text.data(), text->text.length(), key);
       target->AddNamedDest(key, outputPageIndices[index], 0, 0, 0);
-    }
+      return true;
+    });
   }
-  if (PdfValue* kids = Resolve(dict->Get(kKids)); kids && kids->IsArray()) {
-    for (PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling())
-      if (kid->kind == ValueKind::Reference && kid->number != node)
-        CopyDestsFrom(target, kid->number, nesting + 1, seen);
-  }
+  std::unordered_map<int, int>().swap(m_pageIndex);
 }
