@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "xref_fixtures.h"
+#include "support/alloc_probe.h"
 
 namespace {
 

@@ -1,75 +1,134 @@
-// Builds small PDF files as text with correct cross-reference offsets, so
-// that tests can state exactly the structure they need and then damage it.
+// The one builder of the tests' PDF files: objects written as text in the
+// order the test gives them, with their offsets remembered, so that a test
+// states exactly the structure it needs (classic table, cross-reference
+// stream, several updates) and can then damage any byte of it.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
+
+namespace test_support {
+
+// "%PDF-<version>" and the comment of four bytes above 127 that marks a
+// file as binary.
+inline std::string BinaryHeader(const std::string& version = "1.4") {
+  return "%PDF-" + version + "\n%\xE2\xE3\xCF\xD3\n";
+}
+
+// "%PDF-<version>" alone.
+inline std::string PlainHeader(const std::string& version = "1.4") {
+  return "%PDF-" + version + "\n";
+}
 
 class PdfBuilder {
  public:
-  explicit PdfBuilder(std::string header = "%PDF-1.4\n") : m_text(std::move(header)) {}
+  // How the rows of a classic table end: both are the two bytes the format
+  // allows, so offsets do not depend on the choice.
+  enum class RowEnd { SpaceLf, CrLf };
+
+  explicit PdfBuilder(std::string header = BinaryHeader()) : m_text(std::move(header)) {}
+  // A file as many writers make it: the header line alone (junk may
+  // precede it), rows ending in CR LF.
+  static PdfBuilder Plain(std::string header = PlainHeader()) {
+    PdfBuilder b(std::move(header));
+    b.RowsEndIn(RowEnd::CrLf);
+    return b;
+  }
 
   // Appends "n 0 obj <body> endobj" and records its offset.
   PdfBuilder& Object(int number, const std::string& body) {
-    m_offsets[number] = static_cast<long>(m_text.size()) - m_base;
+    m_offsets[number] = End();
     m_text += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
     return *this;
+  }
+  // A stream object: dictEntries go inside << >>, the true /Length is added.
+  PdfBuilder& Stream(int number, const std::string& dictEntries, const std::string& data) {
+    return Object(number, "<< " + dictEntries + " /Length " + std::to_string(data.size()) +
+                              " >>\nstream\n" + data + "\nendstream");
   }
   PdfBuilder& Raw(const std::string& bytes) {
     m_text += bytes;
     return *this;
   }
   // Offsets are counted from the header, which junk may precede.
-  PdfBuilder& HeaderAt(long base) {
+  PdfBuilder& HeaderAt(int64_t base) {
     m_base = base;
     return *this;
   }
-  long Offset(int number) const { return m_offsets.at(number); }
+  PdfBuilder& RowsEndIn(RowEnd end) {
+    m_rowEnd = end;
+    return *this;
+  }
 
-  // A classic table over objects 0..size-1 and its trailer; returns the
-  // offset of "xref".
-  long Xref(const std::string& trailerExtra, int size = -1) {
-    long at = static_cast<long>(m_text.size()) - m_base;
+  int64_t Offset(int number) const { return m_offsets.at(number); }
+  const std::map<int, int64_t>& offsets() const { return m_offsets; }
+  // Where the next byte goes, counted as offsets are.
+  int64_t End() const { return static_cast<int64_t>(m_text.size()) - m_base; }
+
+  // A classic table over objects 0..size-1 (by default up to the highest
+  // object written) and its trailer, which holds /Size and trailerEntries;
+  // returns the offset of "xref". Objects not written are free.
+  int64_t Xref(const std::string& trailerEntries, int size = -1) {
+    int64_t at = End();
     if (size < 0) size = m_offsets.empty() ? 1 : m_offsets.rbegin()->first + 1;
+    const char* end = m_rowEnd == RowEnd::CrLf ? "\r\n" : " \n";
     m_text += "xref\n0 " + std::to_string(size) + "\n";
     for (int i = 0; i < size; ++i) {
-      char line[32];
+      char row[32];
       auto it = m_offsets.find(i);
-      if (it == m_offsets.end()) {
-        std::snprintf(line, sizeof line, "%010d %05d f\r\n", 0, i == 0 ? 65535 : 0);
-      } else {
-        std::snprintf(line, sizeof line, "%010ld 00000 n\r\n", it->second);
-      }
-      m_text += line;
+      if (it == m_offsets.end())
+        std::snprintf(row, sizeof row, "0000000000 65535 f%s", end);
+      else
+        std::snprintf(row, sizeof row, "%010lld 00000 n%s", static_cast<long long>(it->second),
+                      end);
+      m_text += row;
     }
-    m_text += "trailer\n<< /Size " + std::to_string(size) + " " + trailerExtra + " >>\n";
+    m_text += "trailer\n<< /Size " + std::to_string(size) + " " + trailerEntries + " >>\n";
     return at;
   }
-  PdfBuilder& StartXref(long at) {
+  PdfBuilder& StartXref(int64_t at) {
     m_text += "startxref\n" + std::to_string(at) + "\n%%EOF\n";
     return *this;
   }
-  // A complete one-table file with the usual catalog and page tree.
-  static std::string Simple(int pages);
+  // The table, its trailer and startxref: the file is complete.
+  std::string Finish(const std::string& trailerEntries = "/Root 1 0 R") {
+    StartXref(Xref(trailerEntries));
+    return m_text;
+  }
 
   std::string& text() { return m_text; }
+  const std::string& text() const { return m_text; }
 
  private:
   std::string m_text;
-  std::map<int, long> m_offsets;
-  long m_base = 0;
+  std::map<int, int64_t> m_offsets;
+  int64_t m_base = 0;
+  RowEnd m_rowEnd = RowEnd::SpaceLf;
 };
 
-inline std::string PdfBuilder::Simple(int pages) {
-  PdfBuilder b;
+// A file of one table: object i + 1 has the body objects[i]. The catalog is
+// object 1 unless the trailer entries say otherwise.
+inline std::string BuildPdf(const std::vector<std::string>& objects,
+                            const std::string& trailerEntries = "/Root 1 0 R") {
+  PdfBuilder pdf;
+  for (size_t i = 0; i < objects.size(); ++i) pdf.Object(static_cast<int>(i) + 1, objects[i]);
+  return pdf.Finish(trailerEntries);
+}
+
+// A one-table file with the usual catalog (1), page tree (2) and `pages`
+// pages (3 onward), in the plain layout.
+inline std::string SimplePdf(int pages) {
+  PdfBuilder b = PdfBuilder::Plain();
   b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   std::string kids;
   for (int i = 0; i < pages; ++i) kids += std::to_string(3 + i) + " 0 R ";
   b.Object(2, "<< /Type /Pages /Kids [ " + kids + "] /Count " + std::to_string(pages) +
                   " /MediaBox [0 0 200 200] >>");
   for (int i = 0; i < pages; ++i) b.Object(3 + i, "<< /Type /Page /Parent 2 0 R >>");
-  long at = b.Xref("/Root 1 0 R");
-  b.StartXref(at);
-  return b.text();
+  return b.Finish();
 }
+
+}  // namespace test_support

@@ -17,54 +17,16 @@
 #include "fuzz/output_check.h"
 #include "pdf/read/pdf_object.h"
 #include "pdf/write/pdf_input.h"
+#include "support/pdf_builder.h"
 #include "support/test_support.h"
 
 namespace robust {
 
-// The text of a PDF file with a classic cross-reference table over the
-// objects given so far. Objects are numbered by the caller.
-class PdfText {
- public:
-  explicit PdfText(const char* version = "1.4") {
-    text = std::string("%PDF-") + version + "\n%\xE2\xE3\xCF\xD3\n";
-  }
-
-  void Object(int number, const std::string& body) {
-    offsets[number] = static_cast<int64_t>(text.size());
-    text += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
-  }
-  // dictEntries go inside << >>; the true /Length is added.
-  void Stream(int number, const std::string& dictEntries, const std::string& data) {
-    Object(number, "<< " + dictEntries + " /Length " + std::to_string(data.size()) +
-                       " >>\nstream\n" + data + "\nendstream");
-  }
-  // The table, trailer (with /Size and the given entries) and startxref.
-  std::string Finish(const std::string& trailerEntries = "/Root 1 0 R") {
-    int size = offsets.empty() ? 1 : offsets.rbegin()->first + 1;
-    int64_t xref = static_cast<int64_t>(text.size());
-    std::string out = text + "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n";
-    for (int n = 1; n < size; ++n) {
-      char row[32];
-      auto it = offsets.find(n);
-      if (it == offsets.end())
-        std::snprintf(row, sizeof row, "0000000000 65535 f \n");
-      else
-        std::snprintf(row, sizeof row, "%010lld 00000 n \n", static_cast<long long>(it->second));
-      out += row;
-    }
-    out += "trailer\n<< /Size " + std::to_string(size) + " " + trailerEntries + " >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
-  }
-
-  std::string text;
-  std::map<int, int64_t> offsets;
-};
-
 // Catalog 1, pages root 2 and one page 3 with content 4: the frame most
 // tests damage one part of.
-inline PdfText OnePage(const std::string& content = "BT /F1 12 Tf 72 720 Td (Hi) Tj ET") {
-  PdfText pdf;
+inline test_support::PdfBuilder OnePage(
+    const std::string& content = "BT /F1 12 Tf 72 720 Td (Hi) Tj ET") {
+  test_support::PdfBuilder pdf;
   pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");

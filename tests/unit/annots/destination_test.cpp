@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "base/diag.h"
-#include "outline_fixture.h"
 #include "pdf/annots/destination.h"
+#include "unit/outlines/outline_fixture.h"
 
 namespace {
 

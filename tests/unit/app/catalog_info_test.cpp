@@ -5,7 +5,7 @@
 #include <regex>
 
 #include "app/catalog_info.h"
-#include "tests/unit/forms/forms_fixture.h"
+#include "unit/forms/forms_fixture.h"
 
 namespace forms_test {
 namespace {

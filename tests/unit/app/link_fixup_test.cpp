@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "annots_fixture.h"
 #include "app/page_copier.h"
 #include "app/switches.h"
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/syntax/pdf_value.h"
 #include "pdf/write/pdf_input.h"
+#include "unit/annots/annots_fixture.h"
 
 namespace {
 

@@ -5,18 +5,18 @@
 
 #include <string>
 
-#include "tests/unit/robustness/robust_fixture.h"
+#include "support/robust_fixture.h"
 
 namespace {
 
 using robust::Merge;
-using robust::PdfText;
 using robust::TempDir;
+using test_support::PdfBuilder;
 
 TEST(TwoUp, PairAcrossSubtreesFindsTheInheritedResources) {
   // Pages 3 5 7 under node 10, page 9 under node 11: the pair (7, 9) spans
   // both, and page 7 inherits its resources and box from node 10.
-  PdfText pdf;
+  PdfBuilder pdf;
   pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   pdf.Object(2, "<< /Type /Pages /Kids [10 0 R 11 0 R] /Count 4 >>");
   pdf.Object(10,
@@ -47,7 +47,7 @@ TEST(TwoUp, PairAcrossSubtreesFindsTheInheritedResources) {
 TEST(TwoUp, AppearanceStatesThatListThemselvesEndTheTurn) {
   // The right page is turned, so its note's appearances are turned with it;
   // the /N of the note is a dictionary of states that names itself.
-  PdfText pdf;
+  PdfBuilder pdf;
   pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   pdf.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 300 400] >>");
   pdf.Object(3, "<< /Type /Page /Parent 2 0 R >>");
@@ -71,7 +71,7 @@ TEST(TwoUp, BoxesBeyondAnyIntegerGiveASoundPage) {
         "[-300000000000000000000000000000000000000 0 300000000000000000000000000000000000000 "
         "400]"}) {
     SCOPED_TRACE(box);
-    PdfText pdf;
+    PdfBuilder pdf;
     pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     pdf.Object(
         2, std::string("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox ") + box + " >>");

@@ -7,7 +7,7 @@
 
 #include "base/diag.h"
 #include "pdf/forms/form_merge.h"
-#include "tests/unit/forms/forms_fixture.h"
+#include "unit/forms/forms_fixture.h"
 
 namespace forms_test {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "outline_fixture.h"
 #include "pdf/outlines/outline_node.h"
+#include "unit/outlines/outline_fixture.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "base/diag.h"
-#include "outline_fixture.h"
 #include "pdf/outlines/outline_node.h"
+#include "unit/outlines/outline_fixture.h"
 
 namespace {
 
@@ -207,14 +207,14 @@ TEST_F(OutlineTreeTest, ManyBookmarksKeepTheirTitles) {
   auto root = std::make_unique<OutlineRoot>(&out);
   std::vector<int> numbers;
   for (int i = 0; i < 20000; ++i) {
-    OutlineItem item = root->AddItem(DynString(("input number " + std::to_string(i)).c_str()),
-                                     pages[0]);
+    OutlineItem item =
+        root->AddItem(DynString(("input number " + std::to_string(i)).c_str()), pages[0]);
     numbers.push_back(Plain(item.number()));
   }
   std::map<int, std::string> bodies = ObjectBodies(Finish(std::move(root)));
   for (int i : {0, 1, 4999, 12345, 19999})
-    EXPECT_NE(bodies[numbers[static_cast<size_t>(i)]].find(
-                  "/Title (input number " + std::to_string(i) + ")"),
+    EXPECT_NE(bodies[numbers[static_cast<size_t>(i)]].find("/Title (input number " +
+                                                           std::to_string(i) + ")"),
               std::string::npos)
         << i;
 }

@@ -9,12 +9,12 @@
 #include "pdf/read/object_stream.h"
 #include "pdf/read/pdf_file.h"
 #include "pdf/read/xref_stream.h"
-#include "xref_fixtures.h"
+#include "unit/read/xref_fixtures.h"
 
 namespace {
 
 // Objects 1 (catalog), 2 (pages) and 3 (page) in the file.
-void AddPageTree(PdfText& pdf) {
+void AddPageTree(PdfBuilder& pdf) {
   pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
@@ -22,13 +22,13 @@ void AddPageTree(PdfText& pdf) {
 
 // Rows for objects 0 to last: in the file when the text has the object,
 // else free unless inStream lists it as {stream, index}.
-std::string RowsFor(const PdfText& pdf, int last,
+std::string RowsFor(const PdfBuilder& pdf, int last,
                     const std::map<int, std::pair<int, int>>& inStream, int firstNumber = 0) {
   XrefRows rows;
   for (int n = firstNumber; n <= last; ++n) {
     if (auto s = inStream.find(n); s != inStream.end())
       rows.InStream(s->second.first, s->second.second);
-    else if (auto f = pdf.offsets.find(n); f != pdf.offsets.end())
+    else if (auto f = pdf.offsets().find(n); f != pdf.offsets().end())
       rows.InFile(f->second);
     else
       rows.Free();
@@ -37,20 +37,21 @@ std::string RowsFor(const PdfText& pdf, int last,
 }
 
 // A cross-reference stream object; its own row is left free.
-int64_t AddXref(PdfText& pdf, int number, int size, const std::string& rows,
+int64_t AddXref(PdfBuilder& pdf, int number, int size, const std::string& rows,
                 const std::string& extra = "") {
-  return pdf.Stream(number,
-                    "/Type /XRef /Size " + std::to_string(size) +
-                        " /W [1 4 2] /Root 1 0 R /Filter /FlateDecode " + extra,
-                    Deflate(rows));
+  pdf.Stream(number,
+             "/Type /XRef /Size " + std::to_string(size) +
+                 " /W [1 4 2] /Root 1 0 R /Filter /FlateDecode " + extra,
+             Deflate(rows));
+  return pdf.Offset(number);
 }
 
 class XrefFile : public ::testing::Test {
  protected:
   // Writes the text and opens it; the test fails when it does not open.
-  void Open(PdfText& pdf, int64_t startxref) {
-    pdf.Finish(startxref);
-    std::string path = m_dir.Write("doc.pdf", pdf.text);
+  void Open(PdfBuilder& pdf, int64_t startxref) {
+    pdf.StartXref(startxref);
+    std::string path = m_dir.Write("doc.pdf", pdf.text());
     ASSERT_TRUE(doc.Open(path.c_str())) << "lastError " << doc.lastError;
     ASSERT_NE(doc.xrefStream, nullptr);
   }
@@ -61,7 +62,7 @@ class XrefFile : public ::testing::Test {
 };
 
 TEST_F(XrefFile, MembersOfAnObjectStreamRead) {
-  PdfText pdf;
+  PdfBuilder pdf(BinaryHeader("1.5"));
   AddPageTree(pdf);
   pdf.Stream(5, "/Type /ObjStm /N 2 /First 11 /Filter /FlateDecode",
              Deflate("12 0 13 11 << /A 1 >> [1 2]"));
@@ -97,7 +98,7 @@ TEST_F(XrefFile, MembersOfAnObjectStreamRead) {
 }
 
 TEST_F(XrefFile, CatalogAndPageInsideAnObjectStream) {
-  PdfText pdf;
+  PdfBuilder pdf(BinaryHeader("1.5"));
   std::string members = "<< /Type /Catalog /Pages 2 0 R >> << /Type /Page /Parent 2 0 R >>";
   std::string header = "1 0 3 34 ";
   pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
@@ -114,7 +115,7 @@ TEST_F(XrefFile, CatalogAndPageInsideAnObjectStream) {
 }
 
 TEST_F(XrefFile, OlderStreamIsMergedOnFirstMissOnly) {
-  PdfText pdf;
+  PdfBuilder pdf(BinaryHeader("1.5"));
   AddPageTree(pdf);
   pdf.Object(4, "<< /Old 4 >>");
   int64_t older = AddXref(pdf, 7, 8, RowsFor(pdf, 7, {}));
@@ -148,21 +149,21 @@ TEST_F(XrefFile, OlderStreamIsMergedOnFirstMissOnly) {
 }
 
 TEST_F(XrefFile, PrevChainThatLoopsEnds) {
-  PdfText pdf;
+  PdfBuilder pdf(BinaryHeader("1.5"));
   AddPageTree(pdf);
   pdf.Object(4, "<< /InA true >>");
   pdf.Object(5, "<< /InB true >>");
   // A (object 7) lists 1 to 4 and names B as older; B (object 8) lists 5
   // and names A again. B's offset is fixed by padding A's /Prev.
-  int64_t aAt = static_cast<int64_t>(pdf.text.size());
+  int64_t aAt = pdf.End();
   std::string aRows = RowsFor(pdf, 4, {});
   std::string placeholder = "/Prev 0000000000";
   AddXref(pdf, 7, 9, aRows, placeholder);
   int64_t bAt =
       AddXref(pdf, 8, 9, RowsFor(pdf, 5, {}, 5), "/Index [5 1] /Prev " + std::to_string(aAt));
   std::string bText = std::to_string(bAt);
-  size_t slot = pdf.text.find(placeholder);
-  pdf.text.replace(slot + 6, 10, std::string(10 - bText.size(), '0') + bText);
+  size_t slot = pdf.text().find(placeholder);
+  pdf.text().replace(slot + 6, 10, std::string(10 - bText.size(), '0') + bText);
   Open(pdf, aAt);
 
   PdfObject holder(&doc);
@@ -173,9 +174,9 @@ TEST_F(XrefFile, PrevChainThatLoopsEnds) {
 }
 
 TEST_F(XrefFile, PrevPointingAtItselfEnds) {
-  PdfText pdf;
+  PdfBuilder pdf(BinaryHeader("1.5"));
   AddPageTree(pdf);
-  int64_t at = static_cast<int64_t>(pdf.text.size());
+  int64_t at = pdf.End();
   std::string prev = "/Prev " + std::to_string(at + 0);
   // The offset text has the same length whatever its value, so the object
   // still starts at `at`.
@@ -187,25 +188,25 @@ TEST_F(XrefFile, PrevPointingAtItselfEnds) {
 }
 
 TEST_F(XrefFile, ClassicTableWithXRefStmReachesObjectStreams) {
-  PdfText pdf("1.5");
+  PdfBuilder pdf(BinaryHeader("1.5"));
   AddPageTree(pdf);
   pdf.Stream(5, "/Type /ObjStm /N 2 /First 11 /Filter /FlateDecode",
              Deflate("12 0 13 11 << /A 1 >> [1 2]"));
   int64_t stm = AddXref(pdf, 6, 14, RowsFor(pdf, 13, {{12, {5, 0}}, {13, {5, 1}}}));
-  int64_t table = static_cast<int64_t>(pdf.text.size());
-  pdf.text += "xref\n0 7\n0000000000 65535 f\r\n";
+  int64_t table = pdf.End();
+  pdf.text() += "xref\n0 7\n0000000000 65535 f\r\n";
   for (int n = 1; n <= 6; ++n) {
     if (n == 4) {
-      pdf.text += "0000000000 00000 f\r\n";
+      pdf.text() += "0000000000 00000 f\r\n";
       continue;
     }
     char line[32];
-    std::snprintf(line, sizeof line, "%010lld 00000 n\r\n", static_cast<long long>(pdf.offsets[n]));
-    pdf.text += line;
+    std::snprintf(line, sizeof line, "%010lld 00000 n\r\n", static_cast<long long>(pdf.Offset(n)));
+    pdf.text() += line;
   }
-  pdf.text += "trailer\n<< /Size 14 /Root 1 0 R /XRefStm " + std::to_string(stm) + " >>\n";
-  pdf.Finish(table);
-  std::string path = m_dir.Write("hybrid.pdf", pdf.text);
+  pdf.text() += "trailer\n<< /Size 14 /Root 1 0 R /XRefStm " + std::to_string(stm) + " >>\n";
+  pdf.StartXref(table);
+  std::string path = m_dir.Write("hybrid.pdf", pdf.text());
   ASSERT_TRUE(doc.Open(path.c_str())) << doc.lastError;
   ASSERT_NE(doc.xrefStream, nullptr);
   PdfObject holder(&doc);
@@ -225,7 +226,7 @@ class XrefBadObjectStream : public XrefFile,
 
 TEST_P(XrefBadObjectStream, MemberReadFailsCleanly) {
   const BadObjectStream& c = GetParam();
-  PdfText pdf;
+  PdfBuilder pdf(BinaryHeader("1.5"));
   AddPageTree(pdf);
   pdf.Stream(5, "/Type /ObjStm " + c.dict, c.data);
   Open(pdf, AddXref(pdf, 6, 14, RowsFor(pdf, 13, {{12, {5, 0}}, {13, {5, 1}}})));
@@ -254,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(XrefFile, HugeCountOnlyKeepsMembersTheDataHolds) {
-  PdfText pdf;
+  PdfBuilder pdf(BinaryHeader("1.5"));
   AddPageTree(pdf);
   pdf.Stream(5, "/Type /ObjStm /N 100000000 /First 5", "12 0 << /A 1 >>");
   Open(pdf, AddXref(pdf, 6, 14, RowsFor(pdf, 13, {{12, {5, 0}}, {13, {5, 1}}})));
@@ -268,7 +269,7 @@ TEST_F(XrefFile, HugeCountOnlyKeepsMembersTheDataHolds) {
 }
 
 TEST_F(XrefFile, ObjectStreamsNeverNest) {
-  PdfText pdf;
+  PdfBuilder pdf(BinaryHeader("1.5"));
   AddPageTree(pdf);
   // Stream 5 claims to lie in stream 6 and stream 6 in stream 5.
   Open(pdf, AddXref(pdf, 7, 14, RowsFor(pdf, 13, {{5, {6, 0}}, {6, {5, 0}}, {12, {5, 1}}})));
@@ -303,7 +304,7 @@ class XrefStreamCache : public XrefFile {
  protected:
   // Streams 20 to 29 each hold one member 30 + i, encrypted.
   void SetUp() override {
-    PdfText pdf;
+    PdfBuilder pdf(BinaryHeader("1.5"));
     AddPageTree(pdf);
     std::map<int, std::pair<int, int>> inStream;
     for (int i = 0; i < 10; ++i) {
@@ -359,7 +360,7 @@ TEST_F(XrefStreamCache, LeastRecentlyUsedStreamIsDropped) {
 // other object streams; the stream being parsed must survive the cache
 // turning over underneath it.
 TEST_F(XrefFile, StreamBeingParsedSurvivesNestedLoads) {
-  PdfText pdf;
+  PdfBuilder pdf(BinaryHeader("1.5"));
   AddPageTree(pdf);
   std::map<int, std::pair<int, int>> inStream;
   std::string dict = "<<";

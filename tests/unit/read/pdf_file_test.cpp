@@ -15,7 +15,7 @@
 #include "pdf/read/object_stream.h"
 #include "pdf/read/pdf_file.h"
 #include "pdf/read/xref_stream.h"
-#include "xref_fixtures.h"
+#include "unit/read/xref_fixtures.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ void ExpectEveryObjectReads(const std::string& path) {
 
 // A classic file of `pages` pages, each with its own content stream.
 std::string ClassicDocument(int pages) {
-  PdfText pdf("1.4");
+  PdfBuilder pdf;
   std::string kids;
   for (int i = 0; i < pages; ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
   pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -121,17 +121,8 @@ std::string ClassicDocument(int pages) {
                    std::to_string(page + 1) + " 0 R >>");
     pdf.Stream(page + 1, "", "BT /F1 24 Tf 72 700 Td (Page " + std::to_string(i + 1) + ") Tj ET");
   }
-  int size = 4 + 2 * pages;
-  int64_t xref = static_cast<int64_t>(pdf.text.size());
-  pdf.text += "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f\r\n";
-  for (int n = 1; n < size; ++n) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010lld 00000 n\r\n", static_cast<long long>(pdf.offsets[n]));
-    pdf.text += line;
-  }
-  pdf.text += "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R >>\n";
-  pdf.Finish(xref);
-  return pdf.text;
+  pdf.RowsEndIn(PdfBuilder::RowEnd::CrLf);
+  return pdf.Finish();
 }
 
 std::string ReadFile(const std::string& path) {
@@ -196,20 +187,18 @@ TEST_F(RealFiles, IncrementalUpdateOverGeneratedFile) {
   ASSERT_NE(at, std::string::npos);
   previous = std::atoll(text.c_str() + at + 10);
 
-  PdfText update;
-  update.text = text;
+  PdfBuilder update(text);
   int added = size;
   update.Object(added, "<< /Added true >>");
   XrefRows rows;
-  rows.InFile(update.offsets[added]);
-  int64_t xref =
-      update.Stream(added + 1,
-                    "/Type /XRef /Size " + std::to_string(added + 2) + " /W [1 4 2] /Index [" +
-                        std::to_string(added) + " 1] /Root " + std::to_string(root) +
-                        " 0 R /Prev " + std::to_string(previous) + " /Filter /FlateDecode",
-                    Deflate(rows.data));
-  update.Finish(xref);
-  std::string path = m_dir.Write("updated.pdf", update.text);
+  rows.InFile(update.Offset(added));
+  update.Stream(added + 1,
+                "/Type /XRef /Size " + std::to_string(added + 2) + " /W [1 4 2] /Index [" +
+                    std::to_string(added) + " 1] /Root " + std::to_string(root) + " 0 R /Prev " +
+                    std::to_string(previous) + " /Filter /FlateDecode",
+                Deflate(rows.data));
+  update.StartXref(update.Offset(added + 1));
+  std::string path = m_dir.Write("updated.pdf", update.text());
 
   PdfFile doc;
   ASSERT_TRUE(doc.Open(path.c_str())) << doc.lastError;

@@ -1,5 +1,5 @@
-// Helpers that build small PDF files with cross-reference streams and object
-// streams byte by byte, and a tracker of the largest single allocation.
+// Helpers of the tests of cross-reference streams and object streams: rows
+// and stream values made byte by byte, for files the PDF builder writes.
 #pragma once
 
 #include <zlib.h>
@@ -18,18 +18,9 @@
 #include "pdf/syntax/char_source.h"
 #include "pdf/syntax/pdf_parser.h"
 #include "pdf/syntax/pdf_value.h"
+#include "support/alloc_probe.h"
+#include "support/pdf_builder.h"
 #include "support/test_support.h"
-
-// Largest block requested from operator new while a probe is active
-// (alloc_probe.cpp replaces the global operators).
-class AllocationProbe {
- public:
-  AllocationProbe();
-  ~AllocationProbe();
-  AllocationProbe(const AllocationProbe&) = delete;
-  AllocationProbe& operator=(const AllocationProbe&) = delete;
-  size_t largest() const;
-};
 
 inline std::string Deflate(const std::string& data) {
   uLongf size = compressBound(static_cast<uLong>(data.size()));
@@ -73,32 +64,6 @@ inline std::unique_ptr<XrefStream> Table(const std::string& dictText, const std:
   return std::make_unique<XrefStream>(StreamValue(dictText, data, filter), nullptr);
 }
 
-// The text of a PDF file, object by object, remembering where each starts.
-class PdfText {
- public:
-  explicit PdfText(const char* version = "1.5") {
-    text = std::string("%PDF-") + version + "\n%\xE2\xE3\xCF\xD3\n";
-  }
-
-  int64_t Object(int number, const std::string& body) {
-    int64_t at = static_cast<int64_t>(text.size());
-    offsets[number] = at;
-    text += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
-    return at;
-  }
-  // dictEntries go inside << >>; /Length is added.
-  int64_t Stream(int number, const std::string& dictEntries, const std::string& data) {
-    return Object(number, "<< " + dictEntries + " /Length " + std::to_string(data.size()) +
-                              " >>\nstream\n" + data + "\nendstream");
-  }
-  void Finish(int64_t startxref) {
-    text += "startxref\n" + std::to_string(startxref) + "\n%%EOF\n";
-  }
-
-  std::string text;
-  std::map<int, int64_t> offsets;
-};
-
 // Rows of a cross-reference stream with widths [1 4 2].
 class XrefRows {
  public:
@@ -110,6 +75,9 @@ class XrefRows {
   }
   std::string data;
 };
+
+using test_support::BinaryHeader;
+using test_support::PdfBuilder;
 
 class TempDir : public test_support::ScratchDir {
  public:

@@ -8,17 +8,17 @@
 
 #include "base/diag.h"
 #include "pdf/read/pdf_file.h"
-#include "xref_fixtures.h"
+#include "unit/read/xref_fixtures.h"
 
 namespace {
 
 // A classic table over the objects of the text, numbers first to last.
-std::string Table(const PdfText& pdf, int first, int last) {
+std::string Table(const PdfBuilder& pdf, int first, int last) {
   std::string t = "xref\n" + std::to_string(first) + " " + std::to_string(last - first + 1) + "\n";
   for (int n = first; n <= last; ++n) {
     char line[32];
-    auto it = pdf.offsets.find(n);
-    if (it == pdf.offsets.end())
+    auto it = pdf.offsets().find(n);
+    if (it == pdf.offsets().end())
       std::snprintf(line, sizeof line, "%010d %05d f\r\n", 0, n == 0 ? 65535 : 0);
     else
       std::snprintf(line, sizeof line, "%010lld 00000 n\r\n", static_cast<long long>(it->second));
@@ -27,7 +27,7 @@ std::string Table(const PdfText& pdf, int first, int last) {
   return t;
 }
 
-void AddTree(PdfText& pdf) {
+void AddTree(PdfBuilder& pdf) {
   pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   pdf.Object(3, "<< /Type /Page /Parent 2 0 R /Marker 1 >>");
@@ -37,16 +37,16 @@ void AddTree(PdfText& pdf) {
 // passed through encode; dictEntries follow /Root.
 std::string TreeWithXrefStream(const std::string& dictEntries,
                                std::string (*encode)(const std::string&)) {
-  PdfText pdf;
+  PdfBuilder pdf(BinaryHeader("1.5"));
   AddTree(pdf);
   XrefRows rows;
   rows.Free();
-  for (int n = 1; n <= 3; ++n) rows.InFile(pdf.offsets[n]);
-  int64_t at = static_cast<int64_t>(pdf.text.size());
+  for (int n = 1; n <= 3; ++n) rows.InFile(pdf.Offset(n));
+  int64_t at = pdf.End();
   rows.InFile(at);
   pdf.Stream(4, "/Type /XRef /Size 5 /W [1 4 2] /Root 1 0 R " + dictEntries, encode(rows.data));
-  pdf.Finish(at);
-  return pdf.text;
+  pdf.StartXref(at);
+  return pdf.text();
 }
 
 class SoundLayout : public ::testing::Test {
@@ -69,12 +69,12 @@ class SoundLayout : public ::testing::Test {
 };
 
 TEST_F(SoundLayout, TrailerKeywordRightBeforeItsDictionary) {
-  PdfText pdf("1.4");
+  PdfBuilder pdf;
   AddTree(pdf);
-  int64_t at = static_cast<int64_t>(pdf.text.size());
-  pdf.text += Table(pdf, 0, 3) + "trailer<< /Size 4 /Root 1 0 R >>\n";
-  pdf.Finish(at);
-  Open(pdf.text);
+  int64_t at = pdf.End();
+  pdf.text() += Table(pdf, 0, 3) + "trailer<< /Size 4 /Root 1 0 R >>\n";
+  pdf.StartXref(at);
+  Open(pdf.text());
   EXPECT_EQ(doc.rootNum, 1);
   EXPECT_EQ(Marker(3), 1);
 }
@@ -82,54 +82,55 @@ TEST_F(SoundLayout, TrailerKeywordRightBeforeItsDictionary) {
 TEST_F(SoundLayout, EmptySubsectionsBeforeTheTrailerOrTheNextSubsection) {
   for (const char* shape : {"trailer<<", "trailer\n<<"}) {
     SCOPED_TRACE(shape);
-    PdfText pdf("1.4");
+    PdfBuilder pdf;
     AddTree(pdf);
-    int64_t at = static_cast<int64_t>(pdf.text.size());
+    int64_t at = pdf.End();
     // "0 0" in front of the real subsection, then one before the trailer.
     std::string table = Table(pdf, 0, 3);
     table.insert(5, "0 0\n");
-    pdf.text += table + "4 0\n" + std::string(shape) + " /Size 4 /Root 1 0 R >>\n";
-    pdf.Finish(at);
-    Open(pdf.text);
+    pdf.text() += table + "4 0\n" + std::string(shape) + " /Size 4 /Root 1 0 R >>\n";
+    pdf.StartXref(at);
+    Open(pdf.text());
     EXPECT_EQ(Marker(3), 1);
   }
 }
 
 TEST_F(SoundLayout, EmptyTableWhoseTrailerNamesAStream) {
-  PdfText pdf;
+  PdfBuilder pdf(BinaryHeader("1.5"));
   AddTree(pdf);
   XrefRows rows;
   rows.Free();
-  for (int n = 1; n <= 3; ++n) rows.InFile(pdf.offsets[n]);
-  int64_t stm = pdf.Stream(4, "/Type /XRef /Size 4 /W [1 4 2]", rows.data);
-  int64_t at = static_cast<int64_t>(pdf.text.size());
-  pdf.text +=
+  for (int n = 1; n <= 3; ++n) rows.InFile(pdf.Offset(n));
+  pdf.Stream(4, "/Type /XRef /Size 4 /W [1 4 2]", rows.data);
+  int64_t stm = pdf.Offset(4);
+  int64_t at = pdf.End();
+  pdf.text() +=
       "xref\n0 0\ntrailer\n<< /Size 5 /Root 1 0 R /XRefStm " + std::to_string(stm) + " >>\n";
-  pdf.Finish(at);
-  Open(pdf.text);
+  pdf.StartXref(at);
+  Open(pdf.text());
   EXPECT_EQ(Marker(3), 1);
 }
 
 TEST_F(SoundLayout, StreamUpdateOverAClassicFile) {
   // The original file has a table; an editor appended a cross-reference
   // stream whose /Prev leads to it. The update replaces page 3 only.
-  PdfText pdf("1.4");
+  PdfBuilder pdf;
   AddTree(pdf);
   pdf.Object(4, "<< /Marker 4 >>");
-  int64_t table = static_cast<int64_t>(pdf.text.size());
-  pdf.text += Table(pdf, 0, 4) + "trailer\n<< /Size 5 /Root 1 0 R >>\n";
-  pdf.Finish(table);
+  int64_t table = pdf.End();
+  pdf.text() += Table(pdf, 0, 4) + "trailer\n<< /Size 5 /Root 1 0 R >>\n";
+  pdf.StartXref(table);
   pdf.Object(3, "<< /Type /Page /Parent 2 0 R /Marker 33 >>");
   XrefRows rows;
-  rows.InFile(pdf.offsets[3]);
-  int64_t stm = static_cast<int64_t>(pdf.text.size());
+  rows.InFile(pdf.Offset(3));
+  int64_t stm = pdf.End();
   rows.InFile(stm);
   pdf.Stream(
       5,
       "/Type /XRef /Size 6 /W [1 4 2] /Index [3 1 5 1] /Root 1 0 R /Prev " + std::to_string(table),
       rows.data);
-  pdf.Finish(stm);
-  Open(pdf.text);
+  pdf.StartXref(stm);
+  Open(pdf.text());
   EXPECT_EQ(doc.rootNum, 1);
   EXPECT_EQ(Marker(3), 33);  // the update wins
   EXPECT_EQ(Marker(4), 4);   // only the classic table lists it
@@ -138,7 +139,7 @@ TEST_F(SoundLayout, StreamUpdateOverAClassicFile) {
 TEST_F(SoundLayout, StreamUpdateOverAHybridFile) {
   // Below the update: a table whose trailer names a stream with the
   // members of an object stream.
-  PdfText pdf("1.5");
+  PdfBuilder pdf(BinaryHeader("1.5"));
   pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   std::string header = "3 0 ";
@@ -146,20 +147,21 @@ TEST_F(SoundLayout, StreamUpdateOverAHybridFile) {
              header + "<< /Type /Page /Parent 2 0 R /Marker 7 >>");
   XrefRows hidden;
   hidden.InStream(5, 0);
-  int64_t hiddenAt = pdf.Stream(6, "/Type /XRef /Size 7 /W [1 4 2] /Index [3 1]", hidden.data);
-  int64_t table = static_cast<int64_t>(pdf.text.size());
-  pdf.text += Table(pdf, 0, 2) + "5 1\n" + Table(pdf, 5, 5).substr(9) +
-              "trailer\n<< /Size 7 /Root 1 0 R /XRefStm " + std::to_string(hiddenAt) + " >>\n";
-  pdf.Finish(table);
+  pdf.Stream(6, "/Type /XRef /Size 7 /W [1 4 2] /Index [3 1]", hidden.data);
+  int64_t hiddenAt = pdf.Offset(6);
+  int64_t table = pdf.End();
+  pdf.text() += Table(pdf, 0, 2) + "5 1\n" + Table(pdf, 5, 5).substr(9) +
+                "trailer\n<< /Size 7 /Root 1 0 R /XRefStm " + std::to_string(hiddenAt) + " >>\n";
+  pdf.StartXref(table);
   pdf.Object(8, "<< /Marker 8 >>");
   XrefRows rows;
-  rows.InFile(pdf.offsets[8]);
-  int64_t stm = static_cast<int64_t>(pdf.text.size());
+  rows.InFile(pdf.Offset(8));
+  int64_t stm = pdf.End();
   pdf.Stream(
       9, "/Type /XRef /Size 10 /W [1 4 2] /Index [8 1] /Root 1 0 R /Prev " + std::to_string(table),
       rows.data);
-  pdf.Finish(stm);
-  Open(pdf.text);
+  pdf.StartXref(stm);
+  Open(pdf.text());
   EXPECT_EQ(Marker(8), 8);
   EXPECT_EQ(Marker(3), 7);
 }
@@ -239,7 +241,7 @@ TEST_F(SoundLayout, FilterNullMeansNoFilter) {
 }
 
 TEST_F(SoundLayout, ObjectStreamWithAPredictor) {
-  PdfText pdf;
+  PdfBuilder pdf(BinaryHeader("1.5"));
   pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   std::string data = "3 0 << /Type /Page /Parent 2 0 R /Marker 5 >>";
@@ -250,14 +252,15 @@ TEST_F(SoundLayout, ObjectStreamWithAPredictor) {
              Deflate(Png(data, 2)));
   XrefRows rows;
   rows.Free();
-  rows.InFile(pdf.offsets[1]);
-  rows.InFile(pdf.offsets[2]);
+  rows.InFile(pdf.Offset(1));
+  rows.InFile(pdf.Offset(2));
   rows.InStream(5, 0);
   rows.Free();
-  rows.InFile(pdf.offsets[5]);
-  int64_t at = pdf.Stream(6, "/Type /XRef /Size 7 /W [1 4 2] /Root 1 0 R", rows.data);
-  pdf.Finish(at);
-  Open(pdf.text);
+  rows.InFile(pdf.Offset(5));
+  pdf.Stream(6, "/Type /XRef /Size 7 /W [1 4 2] /Root 1 0 R", rows.data);
+  int64_t at = pdf.Offset(6);
+  pdf.StartXref(at);
+  Open(pdf.text());
   EXPECT_EQ(Marker(3), 5);
 }
 

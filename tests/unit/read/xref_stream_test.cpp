@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "pdf/read/xref_stream.h"
-#include "xref_fixtures.h"
+#include "unit/read/xref_fixtures.h"
 
 namespace {
 

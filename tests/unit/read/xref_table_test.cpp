@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tests/unit/robustness/robust_fixture.h"
+#include "support/robust_fixture.h"
 
 namespace {
 

@@ -5,19 +5,19 @@
 
 #include <string>
 
-#include "tests/unit/robustness/robust_fixture.h"
+#include "support/robust_fixture.h"
 
 namespace {
 
 using robust::Merge;
-using robust::PdfText;
 using robust::TempDir;
+using test_support::PdfBuilder;
 
 const char kContent[] = "0 0 1 rg 10 10 50 50 re f 0 1 0 rg 70 70 50 50 re f";
 
 // The one-page frame whose content stream 4 declares `length` (its text).
 std::string WithLength(const std::string& length, const std::string& more = "") {
-  PdfText pdf;
+  PdfBuilder pdf;
   pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>");

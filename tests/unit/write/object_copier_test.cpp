@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/robustness/robust_fixture.h"
+#include "support/robust_fixture.h"
 
 namespace {
 
 using robust::Merge;
 using robust::OnePage;
-using robust::PdfText;
 using robust::ReadEverything;
 using robust::TempDir;
+using test_support::PdfBuilder;
 
 std::string Repeat(const std::string& text, int times) {
   std::string out;
@@ -27,8 +27,8 @@ std::string Repeat(const std::string& text, int times) {
 
 // The one-page frame with extra page entries and catalog entries.
 std::string Frame(const std::string& pageEntries, const std::string& catalogEntries,
-                  const std::function<void(PdfText&)>& more = nullptr) {
-  PdfText pdf;
+                  const std::function<void(PdfBuilder&)>& more = nullptr) {
+  PdfBuilder pdf;
   pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R " + catalogEntries + " >>");
   pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R " +
@@ -57,7 +57,7 @@ const std::vector<HostileCase>& Cases() {
       {"array of 150000 elements", [] { return Frame("/X [" + Repeat("1 ", 150000) + "]", ""); }},
       {"chain of 5000 objects through one key",
        [] {
-         return Frame("/Resources 10 0 R", "", [](PdfText& pdf) {
+         return Frame("/Resources 10 0 R", "", [](PdfBuilder& pdf) {
            for (int i = 0; i < 5000; ++i)
              pdf.Object(10 + i, i < 4999 ? "<< /X " + std::to_string(11 + i) + " 0 R >>" : "<< >>");
          });
@@ -65,7 +65,7 @@ const std::vector<HostileCase>& Cases() {
        false},
       {"outline of 5000 items in one /Next chain",
        [] {
-         return Frame("", "/Outlines 10 0 R", [](PdfText& pdf) {
+         return Frame("", "/Outlines 10 0 R", [](PdfBuilder& pdf) {
            const int n = 5000;
            pdf.Object(10, "<< /Type /Outlines /First 11 0 R /Last " + std::to_string(10 + n) +
                               " 0 R /Count " + std::to_string(n) + " >>");
@@ -79,7 +79,7 @@ const std::vector<HostileCase>& Cases() {
        }},
       {"outline items that loop through /Next and /First",
        [] {
-         return Frame("", "/Outlines 10 0 R", [](PdfText& pdf) {
+         return Frame("", "/Outlines 10 0 R", [](PdfBuilder& pdf) {
            pdf.Object(10, "<< /Type /Outlines /First 11 0 R /Last 12 0 R /Count 2 >>");
            pdf.Object(11, "<< /Title (a) /Parent 10 0 R /Next 12 0 R /First 12 0 R >>");
            pdf.Object(12, "<< /Title (b) /Parent 11 0 R /Next 11 0 R /First 11 0 R >>");
@@ -87,7 +87,7 @@ const std::vector<HostileCase>& Cases() {
        }},
       {"name tree whose kids loop",
        [] {
-         return Frame("/Annots [12 0 R]", "/Names << /Dests 10 0 R >>", [](PdfText& pdf) {
+         return Frame("/Annots [12 0 R]", "/Names << /Dests 10 0 R >>", [](PdfBuilder& pdf) {
            pdf.Object(10, "<< /Kids [11 0 R 10 0 R] >>");
            pdf.Object(11, "<< /Kids [10 0 R 11 0 R] /Limits [(a) (z)] >>");
            pdf.Object(12, "<< /Type /Annot /Subtype /Link /Rect [0 0 9 9] /Dest (m) >>");
@@ -95,7 +95,7 @@ const std::vector<HostileCase>& Cases() {
        }},
       {"form fields whose kids loop",
        [] {
-         return Frame("/Annots [11 0 R]", "/AcroForm << /Fields [10 0 R] >>", [](PdfText& pdf) {
+         return Frame("/Annots [11 0 R]", "/AcroForm << /Fields [10 0 R] >>", [](PdfBuilder& pdf) {
            pdf.Object(10, "<< /T (a) /Kids [11 0 R 10 0 R] >>");
            pdf.Object(11,
                       "<< /Type /Annot /Subtype /Widget /Parent 10 0 R /T (b) /Kids [10 0 R]"
@@ -104,7 +104,7 @@ const std::vector<HostileCase>& Cases() {
        }},
       {"stream lengths that refer to each other",
        [] {
-         return Frame("/X [10 0 R 11 0 R 12 0 R]", "", [](PdfText& pdf) {
+         return Frame("/X [10 0 R 11 0 R 12 0 R]", "", [](PdfBuilder& pdf) {
            pdf.Object(10, "<< /Length 11 0 R >>\nstream\nabc\nendstream");
            pdf.Object(11, "<< /Length 10 0 R >>\nstream\nabc\nendstream");
            pdf.Object(12, "12 0 R 0 R");

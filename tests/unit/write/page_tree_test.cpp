@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/robustness/robust_fixture.h"
+#include "support/robust_fixture.h"
 
 namespace {
 
 using robust::Merge;
-using robust::PdfText;
 using robust::TempDir;
+using test_support::PdfBuilder;
 
 struct TreeCase {
   const char* name;
@@ -23,7 +23,7 @@ struct TreeCase {
 };
 
 std::string Build(const TreeCase& c) {
-  PdfText pdf;
+  PdfBuilder pdf;
   pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   for (const auto& [number, body] : c.nodes) pdf.Object(number, body);
   pdf.Stream(9, "", "0 0 10 10 re f");
@@ -140,7 +140,7 @@ TEST(PageTree, AKidWithoutTypeIsNotCopiedAsAnotherObjectByItsOwnImport) {
   // The input's outline, copied when its first page is met, leads back to
   // that page, which has no /Type: the copy of the outline must not write
   // it as an ordinary object before the page is written.
-  PdfText pdf;
+  PdfBuilder pdf;
   pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>");
   pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   pdf.Object(3, "<< /MediaBox [0 0 200 200] /Contents 9 0 R >>");

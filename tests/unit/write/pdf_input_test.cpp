@@ -12,14 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "../read/pdf_builder.h"
 #include "fuzz/output_check.h"
 #include "pdf/write/pdf_input.h"
 #include "pdf/write/pdf_output.h"
+#include "support/pdf_builder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using test_support::PdfBuilder;
 
 std::string Shell(const std::string& command, int* status = nullptr) {
   std::string output;
@@ -133,7 +135,7 @@ TEST_F(CopyTest, EveryReadableCorpusFileCopiesWhole) {
 // A tree with nested /Pages nodes: 2 pages, a node of 3, a node holding a
 // node of 2 and a page.
 std::string NestedTree() {
-  PdfBuilder b;
+  PdfBuilder b = PdfBuilder::Plain();
   b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   b.Object(2,
            "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 9 0 R] /Count 8 /MediaBox [0 0 100 100] >>");
@@ -202,7 +204,7 @@ TEST_F(CopyTest, DescendingPagesCopiedOneByOne) {
 TEST_F(CopyTest, SeveralInputsShareNothingButTheOutput) {
   if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
   std::string a = Write(NestedTree());
-  std::string b = Write(PdfBuilder::Simple(3));
+  std::string b = Write(test_support::SimplePdf(3));
   std::string out = m_dir + "/two.pdf";
   ASSERT_TRUE(Copy({a, b, a}, out));
   std::string report;
@@ -216,7 +218,7 @@ TEST_F(CopyTest, AStreamAmongThePageKidsIsNoPage) {
   if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
   // Kids without /Type are taken for pages; a stream there (found by a
   // damaged file's tree) must not be written as one.
-  PdfBuilder b;
+  PdfBuilder b = PdfBuilder::Plain();
   b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
       .Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>")
       .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>")
@@ -234,8 +236,9 @@ TEST_F(CopyTest, AnUntypedLeafIsWrittenAsAPageByEitherWalk) {
   // The pages root of a damaged file is a dictionary with neither /Type nor
   // /Kids: it is taken for the one page, and whichever walk copies it (the
   // tree walk of a forward range, the lookup of one page) writes a page.
-  PdfBuilder b;
-  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>").Object(2, "<< /MediaBox [0 0 200 200] >>");
+  PdfBuilder b = PdfBuilder::Plain();
+  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.Object(2, "<< /MediaBox [0 0 200 200] >>");
   std::string source = WriteWithTable(b);
   for (bool alone : {false, true}) {
     std::string out = m_dir + (alone ? "/alone.pdf" : "/walk.pdf");
@@ -258,7 +261,7 @@ TEST_F(CopyTest, ANodeWithoutPagesIsNotListed) {
   if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
   // Kids that lead to no page (an empty node, here one that is really a form
   // field) are left out of the written tree in a whole copy as in a range.
-  PdfBuilder b;
+  PdfBuilder b = PdfBuilder::Plain();
   b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
       .Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>")
       .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>")
@@ -277,7 +280,7 @@ TEST_F(CopyTest, AnUntypedKidWrittenBeforeTheWalkReachedItIsNotListed) {
   // Page 3's link takes object 4 along, as an ordinary object, before the
   // walk comes to it as a kid without /Type: the tree must not list an
   // object that was not written as a page.
-  PdfBuilder b;
+  PdfBuilder b = PdfBuilder::Plain();
   b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
       .Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 6 0 R] /Count 3 >>")
       .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [5 0 R] >>")

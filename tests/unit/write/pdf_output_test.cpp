@@ -11,7 +11,7 @@
 #include "base/diag.h"
 #include "pdf/read/pdf_object.h"
 #include "pdf/syntax/pdf_value.h"
-#include "writer_fixture.h"
+#include "unit/write/writer_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "pdf/syntax/pdf_value.h"
 #include "pdf/write/pdf_output.h"
-#include "writer_fixture.h"
+#include "unit/write/writer_fixture.h"
 
 namespace {
 
