@@ -17,6 +17,7 @@
 #include "pdf/security/md5.h"
 #include "pdf/security/rc4.h"
 #include "pdf/syntax/pdf_value.h"
+#include "support/pdf_builder.h"
 #include "support/test_support.h"
 #include "unit/security/hex_bytes.h"
 
@@ -398,22 +399,9 @@ std::string PlainPdf(const std::string& title) {
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
       "<< /Title (" + title + ") >>",
   };
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  size_t xref = pdf.size();
-  pdf += "xref\n0 5\n0000000000 65535 f \n";
-  for (size_t offset : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    pdf += line;
-  }
-  pdf += "trailer\n<< /Size 5 /Root 1 0 R /Info 4 0 R >>\nstartxref\n" + std::to_string(xref) +
-         "\n%%EOF\n";
-  return pdf;
+  test_support::PdfBuilder pdf(test_support::PlainHeader());
+  for (size_t i = 0; i < objects.size(); ++i) pdf.Object(static_cast<int>(i) + 1, objects[i]);
+  return pdf.Finish("/Root 1 0 R /Info 4 0 R");
 }
 
 // The token after key in text (a <hex> string without its brackets), empty
