@@ -1,12 +1,16 @@
 // Small damaged and hostile documents, built byte by byte, and the ways the
 // tests feed them to the program: reading every object from memory, or the
-// whole merge run through files in a temporary directory.
+// whole merge run through files in a temporary directory. Hostile inputs,
+// made to make the reader or the copy recurse, loop or grow without end,
+// are tested beside the code they attack, each through ExpectSoundMerges.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -83,6 +87,53 @@ inline int Merge(const TempDir& dir, const std::string& bytes,
   }
   if (sink) std::fclose(sink);
   return code;
+}
+
+// A one-page document: catalog 1 with catalogEntries, pages 2, page 3 with
+// pageEntries and content 4; `more` adds objects from 10 on.
+inline std::string Frame(const std::string& pageEntries, const std::string& catalogEntries,
+                         const std::function<void(test_support::PdfBuilder&)>& more = nullptr) {
+  test_support::PdfBuilder pdf;
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R " + catalogEntries + " >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R " +
+                    pageEntries + " >>");
+  pdf.Stream(4, "", "0 0 1 rg 10 10 50 50 re f");
+  if (more) more(pdf);
+  return pdf.Finish();
+}
+
+inline std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  out.reserve(text.size() * static_cast<size_t>(times));
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+struct HostileCase {
+  const char* name;
+  std::function<std::string()> build;
+  // Everything reachable is carried over; false where the copy stops at
+  // its nesting bound and leaves references to objects it did not write.
+  bool complete = true;
+};
+
+// Each document of a one-page frame reads object by object and merges to a
+// sound one-page output without overflowing the stack.
+inline void ExpectSoundMerges(const std::vector<HostileCase>& cases) {
+  for (const HostileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string pdf = c.build();
+    EXPECT_TRUE(ReadEverything(pdf));
+    TempDir dir;
+    ASSERT_EQ(Merge(dir, pdf, {"-xann"}), 0);
+    output_check::Report report = output_check::Check(dir.Read("out.pdf"));
+    EXPECT_EQ(report.error, "");
+    EXPECT_EQ(report.pages, 1);
+    if (c.complete) {
+      EXPECT_EQ(report.dangling, "");
+    }
+  }
 }
 
 }  // namespace robust

@@ -5,6 +5,7 @@
 
 #include "base/diag.h"
 #include "pdf/annots/destination.h"
+#include "support/robust_fixture.h"
 #include "unit/outlines/outline_fixture.h"
 
 namespace {
@@ -232,3 +233,20 @@ TEST(ViewBoxTest, ReadsTheViewsALinkKeeps) {
 }
 
 }  // namespace
+
+// A name tree of destinations whose kids loop ends the lookup of a link's
+// destination.
+TEST(HostileInput, NameTreesEndWithASoundOutput) {
+  using robust::Frame;
+  using test_support::PdfBuilder;
+  robust::ExpectSoundMerges({
+      {"name tree whose kids loop",
+       [] {
+         return Frame("/Annots [12 0 R]", "/Names << /Dests 10 0 R >>", [](PdfBuilder& pdf) {
+           pdf.Object(10, "<< /Kids [11 0 R 10 0 R] >>");
+           pdf.Object(11, "<< /Kids [10 0 R 11 0 R] /Limits [(a) (z)] >>");
+           pdf.Object(12, "<< /Type /Annot /Subtype /Link /Rect [0 0 9 9] /Dest (m) >>");
+         });
+       }},
+  });
+}

@@ -8,6 +8,7 @@
 
 #include "base/diag.h"
 #include "pdf/read/pdf_file.h"
+#include "support/robust_fixture.h"
 #include "unit/read/xref_fixtures.h"
 
 namespace {
@@ -265,3 +266,19 @@ TEST_F(SoundLayout, ObjectStreamWithAPredictor) {
 }
 
 }  // namespace
+
+TEST(HostileInput, LongPrevChainOpens) {
+  // 3000 updates, each a table with only the free entry.
+  std::string pdf = robust::OnePage().Finish();
+  size_t prev = pdf.rfind("\nxref") + 1;
+  for (int i = 0; i < 3000; ++i) {
+    size_t at = pdf.size();
+    pdf += "xref\n0 1\n0000000000 65535 f \ntrailer\n<< /Size 5 /Root 1 0 R /Prev " +
+           std::to_string(prev) + " >>\n";
+    prev = at;
+  }
+  pdf += "startxref\n" + std::to_string(prev) + "\n%%EOF\n";
+  int read = 0;
+  ASSERT_TRUE(robust::ReadEverything(pdf, &read));
+  EXPECT_EQ(read, 4);
+}

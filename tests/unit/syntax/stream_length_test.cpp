@@ -48,3 +48,20 @@ TEST(StreamLength, WrittenLengthIsTheLengthOfTheDataCarried) {
 }
 
 }  // namespace
+
+// Stream lengths given by reference that lead to each other, or to a
+// reference that collapses into itself, end the read.
+TEST(HostileInput, StreamLengthsEndWithASoundOutput) {
+  using robust::Frame;
+  using test_support::PdfBuilder;
+  robust::ExpectSoundMerges({
+      {"stream lengths that refer to each other",
+       [] {
+         return Frame("/X [10 0 R 11 0 R 12 0 R]", "", [](PdfBuilder& pdf) {
+           pdf.Object(10, "<< /Length 11 0 R >>\nstream\nabc\nendstream");
+           pdf.Object(11, "<< /Length 10 0 R >>\nstream\nabc\nendstream");
+           pdf.Object(12, "12 0 R 0 R");
+         });
+       }},
+  });
+}
