@@ -1,6 +1,6 @@
-// The output's structure tree: what counts as a structure object, the keys
-// moved while pages are copied, the parent tree and the ID tree as they are
-// written, and whole merges of small tagged documents.
+// Whole merges of small tagged documents: the output's one structure tree,
+// with the keys of each input apart, and what ranges, two-up and untagged
+// inputs leave of it.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -11,187 +11,18 @@
 
 #include "app/merge_app.h"
 #include "pdf/read/pdf_object.h"
-#include "pdf/structure/id_tree.h"
-#include "pdf/structure/parent_tree.h"
-#include "pdf/structure/struct_element.h"
-#include "pdf/structure/struct_key_shifter.h"
 #include "pdf/syntax/pdf_value.h"
 #include "pdf/write/pdf_input.h"
 #include "pdf/write/pdf_output.h"
 #include "support/test_support.h"
 #include "unit/app/console_capture.h"
+#include "unit/structure/structure_fixture.h"
 
 namespace {
 
+using structure_test::Flat;
+using structure_test::StructureTest;
 using test_support::ParseValue;
-
-constexpr int T = TokenWriter::kTagged;
-
-// A body with its line breaks made blanks, for matching across them.
-std::string Flat(std::string body) {
-  std::string flat;
-  for (char c : body) {
-    if (c == '\n') continue;
-    flat += c == '\r' ? ' ' : c;
-  }
-  return flat;
-}
-
-class StructureTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(m_scratch.ok()); }
-  std::string PathOf(const std::string& name) const { return m_scratch.Path(name); }
-
-  // Writes a tree into a fresh output; returns the objects written.
-  template <typename Tree>
-  std::map<int, std::string> WriteTree(Tree& tree, int* root) {
-    PdfOutput out;
-    EXPECT_TRUE(out.Create(PathOf("tree.pdf").c_str()));
-    *root = tree.Write(out);
-    out.Close();
-    return test_support::ObjectBodies(test_support::ReadFile(PathOf("tree.pdf")));
-  }
-
-  test_support::ScratchDir m_scratch{"structure"};
-};
-
-TEST(StructKindTest, ElementsRootsAndContentItemsAreToldApart) {
-  struct Case {
-    const char* text;
-    StructKind kind;
-  } cases[] = {
-      {"<< /Type /StructElem /S /P /P 3 0 R >>", StructKind::Element},
-      {"<< /S /P /P 3 0 R /K 0 >>", StructKind::Element},  // /Type is optional
-      {"<< /Type /StructTreeRoot /K 4 0 R >>", StructKind::Root},
-      {"<< /Type /MCR /MCID 2 /Pg 5 0 R >>", StructKind::MarkedContent},
-      {"<< /MCID 2 >>", StructKind::MarkedContent},
-      {"<< /Type /OBJR /Obj 9 0 R >>", StructKind::ObjectRef},
-      {"<< /Obj 9 0 R >>", StructKind::ObjectRef},
-      {"<< /S /URI /URI (http://example.org) >>", StructKind::None},  // an action
-      {"<< /Type /Annot /Subtype /Link /P 3 0 R >>", StructKind::None},
-      {"<< /S /D /P 3 0 R /Subtype /X >>", StructKind::None},
-      {"<< /Type /Page >>", StructKind::None},
-      {"[ 1 2 ]", StructKind::None},
-  };
-  for (const Case& c : cases) {
-    std::unique_ptr<PdfValue> value = ParseValue(c.text);
-    EXPECT_EQ(StructKindOf(value.get()), c.kind) << c.text;
-  }
-  EXPECT_TRUE(IsStructureNode(ParseValue("<< /Type /StructTreeRoot >>").get()));
-  EXPECT_FALSE(IsStructureNode(ParseValue("<< /Type /MCR /MCID 0 >>").get()));
-  EXPECT_EQ(StructKindOf(nullptr), StructKind::None);
-}
-
-TEST(StructKeyShifterTest, KeysAreMovedForTheWriteOnlyAndRecorded) {
-  PdfObject page(kKindOther, ParseValue("<< /StructParents 3 /Type /X >>"), nullptr);
-  PdfObject annot(kKindOther, ParseValue("<< /Subtype /Link /StructParent 0 >>"), nullptr);
-  PDFInput input;
-  StructKeyShifter keys(10, true);
-  keys.BeforeWrite(page, input);
-  EXPECT_EQ(page.value->Get("/StructParents")->number, 13);
-  keys.AfterWrite(page, input);
-  // The holder stays as it was read, so that a second write cannot move it
-  // twice.
-  EXPECT_EQ(page.value->Get("/StructParents")->number, 3);
-  keys.BeforeWrite(annot, input);
-  EXPECT_EQ(annot.value->Get("/StructParent")->number, 10);
-  keys.AfterWrite(annot, input);
-  EXPECT_TRUE(keys.Written(13));
-  EXPECT_TRUE(keys.Written(10));
-  EXPECT_FALSE(keys.Written(3));
-  EXPECT_EQ(keys.keyEnd(), 14);
-}
-
-TEST(StructKeyShifterTest, KeysThatNameNothingStayAsTheyAre) {
-  PDFInput input;
-  StructKeyShifter keys(5, false);
-  for (const char* text :
-       {"<< /StructParents -1 >>", "<< /StructParents 2147483646 >>", "<< /StructParents (3) >>"}) {
-    PdfObject holder(kKindOther, ParseValue(text), nullptr);
-    std::unique_ptr<PdfValue> before = holder.value->Get("/StructParents")->Clone();
-    keys.BeforeWrite(holder, input);
-    PdfValue* after = holder.value->Get("/StructParents");
-    EXPECT_EQ(after->number, before->number) << text;
-    EXPECT_EQ(after->text.view(), before->text.view()) << text;
-    keys.AfterWrite(holder, input);
-  }
-  EXPECT_EQ(keys.keyEnd(), 0);
-}
-
-TEST(StructKeyShifterTest, OffsetZeroRecordsWithoutChangingAndTheGuardKeepsOutElements) {
-  PDFInput input;
-  PdfObject page(kKindOther, ParseValue("<< /StructParents 7 >>"), nullptr);
-  StructKeyShifter plain(0, false);
-  plain.BeforeWrite(page, input);
-  EXPECT_EQ(page.value->Get("/StructParents")->number, 7);
-  plain.AfterWrite(page, input);
-  EXPECT_EQ(plain.keyEnd(), 8);
-
-  PdfObject element(kKindOther, ParseValue("<< /Type /StructElem /S /P /P 2 0 R >>"), nullptr);
-  PdfObject attributes(kKindOther, ParseValue("<< /O /Layout >>"), nullptr);
-  StructKeyShifter guarded(0, true);
-  EXPECT_FALSE(guarded.MayEnter(element));
-  EXPECT_TRUE(guarded.MayEnter(attributes));
-  EXPECT_TRUE(plain.MayEnter(element));
-  EXPECT_EQ(guarded.OutputPage(4), 0);
-}
-
-TEST_F(StructureTest, AParentTreeOfAFewKeysIsOneNodeInKeyOrder) {
-  ParentTree tree;
-  tree.AddArray(4, {T + 20, 0, T + 21});
-  tree.AddSingle(2, T + 30);
-  tree.AddArray(4, {T + 99});  // a key given twice keeps its first entry
-  tree.AddArray(3, {});
-  int root = 0;
-  std::map<int, std::string> objects = WriteTree(tree, &root);
-  ASSERT_GT(root, T);
-  EXPECT_EQ(Flat(objects[root - T]), "<< /Nums [ 2 30 0 R 3 [ ] 4 [ 20 0 R null 21 0 R ] ] >> ");
-  EXPECT_TRUE(tree.empty());
-}
-
-TEST_F(StructureTest, ALargerParentTreeHasLeavesWithTheirLimits) {
-  ParentTree tree;
-  for (int key = 0; key < 41; ++key) tree.AddSingle(key * 2, T + 100 + key);
-  int root = 0;
-  std::map<int, std::string> objects = WriteTree(tree, &root);
-  std::smatch kids;
-  std::string body = Flat(objects[root - T]);
-  ASSERT_TRUE(
-      std::regex_match(body, kids, std::regex("<< /Kids \\[ (\\d+) 0 R (\\d+) 0 R \\] >> ")))
-      << body;
-  std::string first = Flat(objects[std::stoi(kids[1])]);
-  std::string second = Flat(objects[std::stoi(kids[2])]);
-  EXPECT_EQ(first.rfind("<< /Limits [ 0 38 ] /Nums [ 0 100 0 R 2 101 0 R ", 0), 0u) << first;
-  EXPECT_EQ(second.rfind("<< /Limits [ 40 80 ] /Nums [ 40 120 0 R ", 0), 0u) << second;
-  EXPECT_NE(second.find("80 140 0 R ] >>"), std::string::npos) << second;
-}
-
-TEST_F(StructureTest, TheIdTreeKeepsTheFirstElementOfAnIdentifier) {
-  IdTree ids;
-  ids.Add("b", T + 5);
-  ids.Add("a", T + 6);
-  ids.Add("b", T + 7);
-  ids.Add(std::string("\xff", 1), T + 8);  // bytes order unsigned
-  ids.Add("B", T + 9);
-  int root = 0;
-  std::map<int, std::string> objects = WriteTree(ids, &root);
-  EXPECT_EQ(Flat(objects[root - T]),
-            "<< /Names [ (B) 9 0 R (a) 6 0 R (b) 5 0 R (\xff) 8 0 R ] >> ");
-}
-
-TEST_F(StructureTest, EmptyTreesWriteNothing) {
-  ParentTree tree;
-  IdTree ids;
-  int root = -1;
-  for (const auto& [number, body] : WriteTree(tree, &root))
-    EXPECT_EQ(body.find("/Nums"), std::string::npos) << body;
-  EXPECT_EQ(root, 0);
-  for (const auto& [number, body] : WriteTree(ids, &root))
-    EXPECT_EQ(body.find("/Names"), std::string::npos) << body;
-  EXPECT_EQ(root, 0);
-}
-
-// --- whole merges ---------------------------------------------------------------
 
 // A tagged document of two pages: a heading and a paragraph on page 1, a
 // paragraph with a link on page 2 and an element spread over both pages
