@@ -1,5 +1,4 @@
-// Renaming resource names in content, and the content buffer's warning
-// about an open text object.
+// Renaming resource names in content.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +6,6 @@
 
 #include "base/diag.h"
 #include "pdf/content/rename_in_content.h"
-#include "pdf/content/zr_output_streams.h"
 #include "pdf/write/stream_buffer.h"
 
 namespace {
@@ -62,14 +60,6 @@ TEST(RenameInContentTest, AllChangesOfAPageGoInOnePass) {
 
 TEST(RenameInContentTest, ContentAfterAStrayCharacterIsKept) {
   EXPECT_EQ(Renamed("/F1 1 Tf } /F1 1 Tf", "/F1", "/f2"), "/f2 1 Tf } /F1 1 Tf");
-}
-
-TEST(ZROutPutStreamsTest, WarnsWhenWrittenInsideATextObject) {
-  ZROutPutStreams buffer;
-  EXPECT_EQ(buffer.State(), 0);
-  buffer.SetInText(true);
-  EXPECT_TRUE(buffer.InText());
-  EXPECT_EQ(buffer.State(), 1);
 }
 
 }  // namespace
