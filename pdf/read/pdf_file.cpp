@@ -116,6 +116,7 @@ void PdfFile::ResetForOpen() {
   objectCount = rootNum = infoNum = encryptNum = outlinesNum = threadsNum = 0;
   pagesRootNum = namesDestsNum = destsNum = 0;
   acroForm = nullptr;
+  m_pageTree.Clear();
   std::vector<int64_t>().swap(m_index);
   xrefStream.reset();
   m_rebuilt.reset();
@@ -667,6 +668,7 @@ bool PdfFile::Close() {
     acroForm = nullptr;
     std::vector<int64_t>().swap(m_index);
     pages.Release();
+    m_pageTree.Clear();
     int error = stream->Close();
     stream.reset();
     if (error != 0) {
@@ -954,44 +956,24 @@ std::unique_ptr<PdfValue> PdfFile::ResolveObject(int objNum, int* foundNum) {
   return result;
 }
 
+const PageTree& PdfFile::Tree() {
+  if (!m_pageTree.read() && mode == 1)
+    m_pageTree.Read(TreeRoot(), [this](int number, std::unique_ptr<PdfObject>& temporary) {
+      return TreeNode(number, temporary);
+    });
+  return m_pageTree;
+}
+
+PdfObject* PdfFile::TreeNode(int number, std::unique_ptr<PdfObject>& temporary) {
+  temporary = ReadObject(number);
+  return temporary.get();
+}
+
 int PdfFile::PageIndexOf(int objNum) {
   for (int i = 0; i < pages.count(); ++i)
     if (pages[i] == objNum) return i;
   if (mode == 2) return -1;
-  int sum = 0;
-  int node = objNum;
-  int child = 0;
-  std::unordered_set<int> seen;
-  while (true) {
-    if (!seen.insert(node).second) return -1;  // a /Parent chain that loops
-    PdfObject holder(this);
-    if (!holder.Read(this, node) || !holder.value) {
-      DiagPrintf("cannot read obj %ld\n", static_cast<long>(node));
-      return -1;
-    }
-    if (child == 0 && holder.typeCode != kKindPage) return -1;
-    if (child != 0) {
-      PdfValue* kids = holder.value->Get(kKids);
-      std::unique_ptr<PdfObject> kidsHolder;
-      if (kids && kids->kind == ValueKind::Reference) {
-        kidsHolder = std::make_unique<PdfObject>(this);
-        kids = kidsHolder->Read(this, kids->number) ? kidsHolder->value.get() : nullptr;
-      }
-      if (kids && kids->IsArray()) {
-        for (PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling()) {
-          if (kid->number == child) break;
-          PdfObject sibling(this);
-          PdfValue* count = nullptr;
-          if (sibling.Read(this, kid->number) && sibling.value) count = sibling.value->Get(kCount);
-          sum += count ? count->number : 1;
-        }
-      }
-    }
-    PdfValue* parent = holder.value->Get(kParent);
-    if (!parent || parent->kind != ValueKind::Reference) return sum;
-    child = node;
-    node = parent->number;
-  }
+  return Tree().IndexOf(objNum);
 }
 
 void PdfFile::AddPageNumber(int number, int row) {
