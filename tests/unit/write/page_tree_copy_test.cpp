@@ -1,7 +1,7 @@
-// Input page trees that loop, share nodes or miscount their pages. The merge
-// must end, and the tree it writes must be a proper tree whatever the input
-// claimed: each node once, /Parent links back to the lister, and every
-// /Count the number of pages below.
+// The copy of input page trees that loop, share nodes or miscount their
+// pages. The merge must end, and the tree it writes must be a proper tree
+// whatever the input claimed: each node once, /Parent links back to the
+// lister, and every /Count the number of pages below.
 #include <gtest/gtest.h>
 
 #include <string>
