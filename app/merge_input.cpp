@@ -15,9 +15,9 @@
 #include "pdf/write/page_boxes.h"
 #include "pdf/write/pdf_output.h"
 
-MergeInput::MergeInput(const RunSettings& settings, PdfOutput* output, OutlineRoot* outlineRoot,
-                       std::string fileName)
-    : m_settings(settings), m_output(output), m_root(outlineRoot), m_name(std::move(fileName)) {
+MergeInput::MergeInput(const RunSettings& settings, PdfOutput* target, OutlineRoot* outlineRoot,
+                       std::string name)
+    : m_settings(settings), m_output(target), m_root(outlineRoot), m_name(std::move(name)) {
   subtreeMode = true;
 }
 
@@ -205,12 +205,12 @@ void MergeInput::CopyThreads() {
     if (e->kind == ValueKind::Reference) m_output->AddThread(m_output->RefNum(e->number, 0));
 }
 
-void MergeInput::ImportOutline(PdfObject& firstPage) {
+void MergeInput::ImportOutline(PdfObject& first) {
   // Computed without an outline too: it records the first input's
   // information dictionary.
   DynString title = OutlineTitle();
   if (!m_root) return;
-  int page = m_output->RefNum(firstPage.objNum, 0);
+  int page = m_output->RefNum(first.objNum, 0);
   if (outlinesNum != 0 && !m_settings.SkipInputOutlines) {
     if (m_root->AddInputOutlines(*this, title, page)) {
       m_ownOutline = true;

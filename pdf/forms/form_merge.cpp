@@ -107,18 +107,18 @@ PdfValue* FieldHolder::Dict() const {
   return value.get();
 }
 
-bool FieldHolder::Write(PdfFile* file, int mapIndex) {
-  if (m_setAside && m_store && file && mapIndex == 0 && m_store->CanWrite(*this)) {
-    if (!file->BeginObject(objNum, mapIndex)) return false;
-    if (m_store->WriteText(*this, *file)) return file->EndObj();
+bool FieldHolder::Write(PdfFile* target, int mapIndex) {
+  if (m_setAside && m_store && target && mapIndex == 0 && m_store->CanWrite(*this)) {
+    if (!target->BeginObject(objNum, mapIndex)) return false;
+    if (m_store->WriteText(*this, *target)) return target->EndObj();
     // Unreadable: the object is ended, empty, so no reference dangles.
-    file->WriteToken("<<");
-    file->WriteToken(">>");
-    file->EndObj();
+    target->WriteToken("<<");
+    target->WriteToken(">>");
+    target->EndObj();
     return false;
   }
   if (!Dict()) return false;
-  return PdfObject::Write(file, mapIndex);
+  return PdfObject::Write(target, mapIndex);
 }
 
 FormMerge::FormMerge(PdfOutput& output)

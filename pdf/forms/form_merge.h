@@ -37,7 +37,7 @@ class FieldHolder : public PdfObject {
   // The dictionary, read back from the store when it was set aside; null
   // only when it cannot be had.
   PdfValue* Dict() const;
-  bool Write(PdfFile* file, int mapIndex) override;
+  bool Write(PdfFile* target, int mapIndex) override;
   bool setAside() const { return m_setAside; }
 
   // Which input the field came from (see FormMerge::BeginSource).

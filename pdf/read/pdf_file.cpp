@@ -220,11 +220,11 @@ void PdfFile::ClearIndex() {
 }
 
 bool PdfFile::PagesRootReadable() {
-  PdfValue* pages = catalog ? catalog->Get(kPages) : nullptr;
-  if (!pages) return false;
-  if (pages->kind != ValueKind::Reference) return pages->IsDictionary();
+  PdfValue* pagesEntry = catalog ? catalog->Get(kPages) : nullptr;
+  if (!pagesEntry) return false;
+  if (pagesEntry->kind != ValueKind::Reference) return pagesEntry->IsDictionary();
   PdfObject root(this);
-  return root.Read(this, pages->number) != 0 && root.value && root.value->IsDictionary();
+  return root.Read(this, pagesEntry->number) != 0 && root.value && root.value->IsDictionary();
 }
 
 bool PdfFile::OpenRebuilt() {

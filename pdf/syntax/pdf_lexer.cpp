@@ -67,8 +67,8 @@ int KeywordIndex(const char* text) {
   return 4;
 }
 
-PdfLexer::PdfLexer(CharSource* source, bool resolveRefs, char firstChar)
-    : source(source), ch(static_cast<unsigned char>(firstChar)), resolveRefs(resolveRefs) {
+PdfLexer::PdfLexer(CharSource* input, bool resolveReferences, char firstChar)
+    : source(input), ch(static_cast<unsigned char>(firstChar)), resolveRefs(resolveReferences) {
   trace = TraceSetting() != 0;
   // Room for the usual token; its bytes are written before they are read.
   text.ResizeForOverwrite(kReservedText);

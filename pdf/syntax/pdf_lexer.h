@@ -32,7 +32,7 @@ class PdfLexer {
   static constexpr int kGenerationOffset = 20;
   static constexpr int kReservedText = 1000;
 
-  PdfLexer(CharSource* source, bool resolveRefs, char firstChar);
+  PdfLexer(CharSource* input, bool resolveReferences, char firstChar);
   PdfLexer(const PdfLexer&) = delete;
   PdfLexer& operator=(const PdfLexer&) = delete;
 

@@ -229,7 +229,7 @@ void PDFInput::CopyHeldObjects() {
   }
 }
 
-void PDFInput::AddRef(PdfObject& page, int key, int number, int mode) {
+void PDFInput::AddRef(PdfObject& page, int key, int number, RefPlacement placement) {
   PdfValue* dict = page.value.get();
   if (!dict || !dict->IsDictionary()) return;
   PdfValue* entry = dict->Get(key);
@@ -246,7 +246,7 @@ void PDFInput::AddRef(PdfObject& page, int key, int number, int mode) {
     } else {
       int old = entry->number;
       std::unique_ptr<PdfValue> array = PdfValue::MakeArray();
-      if (mode == 1) {
+      if (placement == RefPlacement::Append) {
         array->AppendElement(PdfValue::MakeReference(old));
         array->AppendElement(PdfValue::MakeReference(number));
       } else {
@@ -258,7 +258,7 @@ void PDFInput::AddRef(PdfObject& page, int key, int number, int mode) {
     }
   }
   if (entry->IsArray()) {
-    if (mode == 1) {
+    if (placement == RefPlacement::Append) {
       entry->AppendElement(PdfValue::MakeReference(number));
     } else {
       std::unique_ptr<PdfValue> added = PdfValue::MakeReference(number);
@@ -271,9 +271,9 @@ void PDFInput::AddRef(PdfObject& page, int key, int number, int mode) {
   DiagPrintf("Unexpected type encountered during AddEntry\n");
 }
 
-int PDFInput::AddContentRef(PdfObject& page, int mode, int number) {
+int PDFInput::AddContentRef(PdfObject& page, RefPlacement placement, int number) {
   if (number == 0 && output) number = output->NewObjectNumber();
-  AddRef(page, kContents, number, mode);
+  AddRef(page, kContents, number, placement);
   return number;
 }
 
@@ -660,9 +660,9 @@ int PDFInput::PageObjectNumber(int index) {
 
 void PDFInput::AdoptDirectPagesRoot() {
   if (pagesRootNum > 0 || !catalog || mode != 1) return;
-  PdfValue* pages = catalog->Get(kPages);
-  if (!pages || !pages->IsDictionary()) return;
-  PdfObject* root = NewProgramObject(pages->Clone());
+  PdfValue* pagesEntry = catalog->Get(kPages);
+  if (!pagesEntry || !pagesEntry->IsDictionary()) return;
+  PdfObject* root = NewProgramObject(pagesEntry->Clone());
   const PdfValue* type = root->value->Get(kType);
   root->typeCode = static_cast<uint8_t>(type ? PdfValue::TypeCode(type->text.data()) : kKindOther);
   pagesRootNum = root->objNum;

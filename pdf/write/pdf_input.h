@@ -16,6 +16,9 @@ class CopyObserver;
 class FormDiverter;
 class NamedDestRegister;
 
+// Where AddRef puts the new reference in the array.
+enum class RefPlacement { Prepend, Append };
+
 class PDFInput : public PdfFile, public ObjectCache {
  public:
   PDFInput();
@@ -74,8 +77,8 @@ class PDFInput : public PdfFile, public ObjectCache {
   // over; a page import may change it there.
   virtual void PrepareCopy(PdfObject& /*holder*/) {}
   // Adds a reference to `number` to the array under `key` of the page.
-  void AddRef(PdfObject& page, int key, int number, int mode);
-  int AddContentRef(PdfObject& page, int mode, int number);
+  void AddRef(PdfObject& page, int key, int number, RefPlacement placement);
+  int AddContentRef(PdfObject& page, RefPlacement placement, int number);
 
   // --- named destinations ---
   std::unique_ptr<PdfValue> LookupNamedDest(const char* name);

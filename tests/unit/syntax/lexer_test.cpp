@@ -117,7 +117,7 @@ const LexCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Lexer, LexerTable, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Lexer, LookAheadCanBeSwitchedOff) {
   EXPECT_EQ(Tokens("12 0 R 7 0 obj", false), (Tk{{TokInteger, "12"},

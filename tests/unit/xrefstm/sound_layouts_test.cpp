@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      [](const std::string& r) { return Deflate(Png(r, 3)); }},
                       PredictedTable{"PngPaeth", "<< /Predictor 15 /Columns 7 >>",
                                      [](const std::string& r) { return Deflate(Png(r, 4)); }}),
-    [](const ::testing::TestParamInfo<PredictedTable>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<PredictedTable>& test) { return test.param.name; });
 
 TEST_F(SoundLayout, FilterNullMeansNoFilter) {
   for (const char* filter : {"/Filter null", "/Filter [null]"}) {

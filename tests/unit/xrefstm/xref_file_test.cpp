@@ -251,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadObjectStream{"TableCutShort", "/N 2 /First 0", "12"},
         BadObjectStream{"UnknownFilter", "/N 2 /First 11 /Filter /Bogus", kMembers},
         BadObjectStream{"HugeCountOnEmptyData", "/N 100000000 /First 0", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(XrefFile, HugeCountOnlyKeepsMembersTheDataHolds) {
   PdfText pdf;
