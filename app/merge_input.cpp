@@ -228,7 +228,7 @@ DynString MergeInput::OutlineTitle() {
   DynString text;
   if (m_settings.InputLabel) {
     EncodeString(m_settings.InputLabel->data(), static_cast<int>(m_settings.InputLabel->size()),
-                 text, 0);
+                 text, StringSyntax::LiteralKeepingEscapes);
   }
   if (infoNum > 0 && (!documentInfo || documentInfo->InfoObjectNumber == 0)) {
     std::unique_ptr<PdfObject> info = ReadObject(infoNum);
@@ -261,7 +261,9 @@ DynString MergeInput::OutlineTitle() {
         documentInfo->FirstInputInfo = ReadInputInfo(*this);
     }
   }
-  if (text.length() == 0) EncodeString(m_name.data(), static_cast<int>(m_name.size()), text, 0);
+  if (text.length() == 0)
+    EncodeString(m_name.data(), static_cast<int>(m_name.size()), text,
+                 StringSyntax::LiteralKeepingEscapes);
   DynString bytes;
   DecodeString(text.data(), text.length(), bytes);
   return bytes;

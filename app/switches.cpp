@@ -15,7 +15,7 @@ bool IsOption(const std::string& arg) {
 // C:\12\a.pdf must not turn into an octal escape.
 std::string EncodeLiteral(const std::string& text) {
   DynString out;
-  EncodeString(text.data(), static_cast<int>(text.size()), out, 1);
+  EncodeString(text.data(), static_cast<int>(text.size()), out, StringSyntax::Literal);
   return std::string(out.view());
 }
 

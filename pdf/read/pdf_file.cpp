@@ -104,7 +104,7 @@ std::unique_ptr<PdfObject> PdfFile::NewObject(int typeCode, std::unique_ptr<PdfV
   }
   holder->objNum = objNum;
   holder->generation = generation;
-  if (mode == 1 && encryptNum != 0 && holder->value) DecryptHolder(*holder);
+  if (mode == FileMode::Reading && encryptNum != 0 && holder->value) DecryptHolder(*holder);
   return holder;
 }
 
@@ -135,13 +135,13 @@ bool PdfFile::FailOpen(int code) {
     stream->Close();
     stream.reset();
   }
-  mode = 0;
+  mode = FileMode::Closed;
   lastError = code;
   return false;
 }
 
 bool PdfFile::Open(const char* path) {
-  if (mode != 0) Close();
+  if (mode != FileMode::Closed) Close();
   if (stream) {
     stream->Close();
     stream.reset();
@@ -159,7 +159,7 @@ bool PdfFile::Open(const char* path) {
   }
   fileName = DynString(path);
   ResetForOpen();
-  mode = 1;
+  mode = FileMode::Reading;
   return ReadDocument();
 }
 
@@ -335,7 +335,7 @@ bool PdfFile::TakeTrailer(std::unique_ptr<PdfValue> trailer) {
   }
   AdoptCatalog(root.value->Clone());
   OnCatalog(*catalog);
-  mode = 1;
+  mode = FileMode::Reading;
   // A damaged table entry that the trailer outlived is no failure of the
   // document as a whole.
   m_tableDamaged = lastError != 0;
@@ -373,7 +373,7 @@ void PdfFile::AdoptCatalog(std::unique_ptr<PdfValue> clone) {
 }
 
 bool PdfFile::ReloadCatalog() {
-  if (mode != 1 || rootNum <= 0) return false;
+  if (mode != FileMode::Reading || rootNum <= 0) return false;
   std::unique_ptr<PdfObject> root = ReadObject(rootNum);
   if (!root || !root->value) return false;
   AdoptCatalog(root->TakeValue());
@@ -661,8 +661,8 @@ bool PdfFile::ReadTableSection(int64_t offset, TableSection& section) {
 
 bool PdfFile::Close() {
   if (stream) {
-    if (mode != 0) BeforeClose();
-    if (mode == 2) FinishOutput();
+    if (mode != FileMode::Closed) BeforeClose();
+    if (mode == FileMode::Writing) FinishOutput();
     catalog.reset();
     acroForm = nullptr;
     std::vector<int64_t>().swap(m_index);
@@ -677,7 +677,7 @@ bool PdfFile::Close() {
     xrefStream.reset();
     m_rebuilt.reset();
     m_rebuildTried = false;
-    mode = 0;
+    mode = FileMode::Closed;
   }
   fileName.Clear();
   AfterClose();
@@ -687,12 +687,12 @@ bool PdfFile::Close() {
 int64_t PdfFile::Tell() {
   if (!stream) return 0;
   int64_t position = stream->Tell();
-  return mode == 1 ? position - headerOffset : position;
+  return mode == FileMode::Reading ? position - headerOffset : position;
 }
 
 void PdfFile::Seek(int64_t position) {
   if (!stream) return;
-  stream->Seek(mode == 1 ? position + headerOffset : position, 0);
+  stream->Seek(mode == FileMode::Reading ? position + headerOffset : position, 0);
 }
 
 int64_t PdfFile::IndexOffset(int objNum) const {
@@ -766,7 +766,7 @@ XrefStream* PdfFile::Rebuilt() {
   // Before a password opened an encrypted document, its object streams
   // read as noise: that is no sign of a misleading cross-reference.
   if (Encrypted() && !decryptor) return nullptr;
-  if (!m_rebuildTried && stream && mode == 1) {
+  if (!m_rebuildTried && stream && mode == FileMode::Reading) {
     m_rebuildTried = true;
     RebuiltIndex rebuilt;
     if (RebuildIndex(*this, rebuilt)) {
@@ -957,7 +957,7 @@ std::unique_ptr<PdfValue> PdfFile::ResolveObject(int objNum, int* foundNum) {
 int PdfFile::PageIndexOf(int objNum) {
   for (int i = 0; i < pages.count(); ++i)
     if (pages[i] == objNum) return i;
-  if (mode == 2) return -1;
+  if (mode == FileMode::Writing) return -1;
   int sum = 0;
   int node = objNum;
   int child = 0;

@@ -59,12 +59,12 @@ inline bool EndsInteger(unsigned char c) {
 
 }  // namespace
 
-int KeywordIndex(const char* text) {
-  if (!text) return 4;
+Keyword KeywordIndex(const char* text) {
+  if (!text) return Keyword::Other;
   static const char* const kKeywords[] = {"obj", "endobj", "stream", "endstream"};
   for (int i = 0; i < 4; ++i)
-    if (std::strcmp(text, kKeywords[i]) == 0) return i;
-  return 4;
+    if (std::strcmp(text, kKeywords[i]) == 0) return static_cast<Keyword>(i);
+  return Keyword::Other;
 }
 
 PdfLexer::PdfLexer(CharSource* input, bool resolveReferences, char firstChar)

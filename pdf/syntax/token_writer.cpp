@@ -106,7 +106,7 @@ bool TokenWriter::WriteReference(int objNum, int mapIndex) {
 
 bool TokenWriter::WriteStringBytes(const DynString& bytes) {
   DynString encoded;
-  EncodeString(bytes.data(), bytes.length(), encoded, 1);
+  EncodeString(bytes.data(), bytes.length(), encoded, StringSyntax::Literal);
   return WriteText(encoded);
 }
 

@@ -151,7 +151,7 @@ PdfValue* PDFInput::CachedOrRead(int number, std::unique_ptr<PdfObject>& tempora
 
 PdfObject* PDFInput::Fetch(int number) {
   if (PdfObject* held = Cached(number)) return held;
-  if (number <= 0 || number >= ObjectCount() || mode != 1) return nullptr;
+  if (number <= 0 || number >= ObjectCount() || mode != FileMode::Reading) return nullptr;
   std::unique_ptr<PdfObject> holder = ReadObject(number);
   if (!holder) return nullptr;
   size_t n = static_cast<size_t>(number);
@@ -659,7 +659,7 @@ int PDFInput::PageObjectNumber(int index) {
 }
 
 void PDFInput::AdoptDirectPagesRoot() {
-  if (pagesRootNum > 0 || !catalog || mode != 1) return;
+  if (pagesRootNum > 0 || !catalog || mode != FileMode::Reading) return;
   PdfValue* pagesEntry = catalog->Get(kPages);
   if (!pagesEntry || !pagesEntry->IsDictionary()) return;
   PdfObject* root = NewProgramObject(pagesEntry->Clone());
@@ -678,7 +678,7 @@ int PDFInput::PageCount() {
 
 PdfObject* PDFInput::PageByIndex(int index) {
   AdoptDirectPagesRoot();
-  if (mode != 1 || pagesRootNum <= 0) {
+  if (mode != FileMode::Reading || pagesRootNum <= 0) {
     lastError = kErrNotReadable;
     return nullptr;
   }

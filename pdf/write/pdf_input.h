@@ -24,7 +24,7 @@ class PDFInput : public PdfFile, public ObjectCache {
   PDFInput();
   ~PDFInput() override;
 
-  int FileType() const override { return 2; }
+  FileKind FileType() const override { return FileKind::Input; }
   std::unique_ptr<PdfObject> NewObject(int typeCode, std::unique_ptr<PdfValue> value, int objNum,
                                        int generation) override;
   int PageObjectNumber(int index) override;

@@ -44,7 +44,7 @@ bool PdfOutput::Create(const char* name) {
     lastError = kErrBadIndex;
     return false;
   }
-  if (mode != 0) Close();
+  if (mode != FileMode::Closed) Close();
   stream = CreateStream();
   int error = stream ? stream->OpenWrite(name) : kErrNullArgument;
   if (error != 0) {
@@ -79,7 +79,7 @@ int PdfOutput::BeginOutput() {
   MakeFileId();
   m_offsets.Clear();
   Numbers();
-  mode = 2;
+  mode = FileMode::Writing;
   m_parents.clear();
   m_parents.reserve(kParentCapacity);
   pageCursor = 0;
@@ -94,8 +94,8 @@ int PdfOutput::BeginOutput() {
 // --- numbering ---
 
 int PdfOutput::RefNum(int number, int row) {
-  if (mode == 1) return number;
-  if (mode != 2) return number + kTagged;
+  if (mode == FileMode::Reading) return number;
+  if (mode != FileMode::Writing) return number + kTagged;
   if (number == 0 || number >= kTagged || !m_numbers) return number;
   return m_numbers->RefNum(number, row);
 }
@@ -441,8 +441,7 @@ bool PdfOutput::WriteXrefAndTrailer() {
     char* entry = block + kEntry * inBlock;
     char digits[24];
     if (written(i)) {
-      std::memcpy(entry, FormatInt64(m_offsets.Get(static_cast<size_t>(i)), digits, 11, true),
-                  10);
+      std::memcpy(entry, FormatInt64(m_offsets.Get(static_cast<size_t>(i)), digits, 11, true), 10);
       std::memcpy(entry + 10, " 00000 n\r\n", 10);
     } else {
       nextFree = i + 1;
@@ -476,8 +475,8 @@ bool PdfOutput::WriteXrefAndTrailer() {
   if (!fileId[0].empty()) {
     DynString first;
     DynString second;
-    EncodeString(fileId[0].data(), fileId[0].length(), first, 2);
-    EncodeString(fileId[1].data(), fileId[1].length(), second, 2);
+    EncodeString(fileId[0].data(), fileId[0].length(), first, StringSyntax::Hex);
+    EncodeString(fileId[1].data(), fileId[1].length(), second, StringSyntax::Hex);
     DynString id("/ID [");
     id.Append(first);
     id.Append(second);

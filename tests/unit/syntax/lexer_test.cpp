@@ -161,13 +161,13 @@ TEST(Lexer, TextIsReservedOnceAndLongTokensSurvive) {
 }
 
 TEST(Lexer, KeywordIndex) {
-  EXPECT_EQ(KeywordIndex("obj"), 0);
-  EXPECT_EQ(KeywordIndex("endobj"), 1);
-  EXPECT_EQ(KeywordIndex("stream"), 2);
-  EXPECT_EQ(KeywordIndex("endstream"), 3);
-  EXPECT_EQ(KeywordIndex("objx"), 4);
-  EXPECT_EQ(KeywordIndex(""), 4);
-  EXPECT_EQ(KeywordIndex(nullptr), 4);
+  EXPECT_EQ(KeywordIndex("obj"), Keyword::Obj);
+  EXPECT_EQ(KeywordIndex("endobj"), Keyword::EndObj);
+  EXPECT_EQ(KeywordIndex("stream"), Keyword::Stream);
+  EXPECT_EQ(KeywordIndex("endstream"), Keyword::EndStream);
+  EXPECT_EQ(KeywordIndex("objx"), Keyword::Other);
+  EXPECT_EQ(KeywordIndex(""), Keyword::Other);
+  EXPECT_EQ(KeywordIndex(nullptr), Keyword::Other);
 }
 
 TEST(Lexer, TraceReportsEveryTokenWhenCheckpdfIsSet) {

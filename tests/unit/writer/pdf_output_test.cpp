@@ -31,7 +31,7 @@ using PdfOutputTest = WriterTest;
 TEST_F(PdfOutputTest, HeaderIsWrittenWithTheFirstObjectOnly) {
   PdfOutput out;
   ASSERT_TRUE(out.Create(PathOf("a.pdf").c_str()));
-  EXPECT_EQ(out.mode, 2);
+  EXPECT_EQ(out.mode, FileMode::Writing);
   EXPECT_EQ(out.column, -1);
   EXPECT_EQ(out.Position(), 0);
   int n = out.NewObjectNumber();
@@ -124,7 +124,7 @@ TEST_F(PdfOutputTest, CreateReportsTheSystemError) {
   EXPECT_FALSE(out.Create(PathOf("missing/a.pdf").c_str()));
   EXPECT_EQ(out.lastError, ENOENT);
   EXPECT_EQ(out.stream, nullptr);
-  EXPECT_EQ(out.mode, 0);
+  EXPECT_EQ(out.mode, FileMode::Closed);
   EXPECT_FALSE(out.Create(nullptr));
   EXPECT_FALSE(out.Create(""));
 }
