@@ -82,7 +82,7 @@ void MergeInput::CombinePending(PdfObject& right) {
 
 void MergeInput::PlanTwoUp(PdfObject& first) {
   // What the plan cannot read, the copy meets and reports itself.
-  const int savedError = lastError;
+  const ErrorState savedError = lastError;
   m_plan.Make(*this, first.objNum, lastPage - firstPage + 1);
   lastError = savedError;
   // Whatever leads to a second page leads to the page it is drawn on.

@@ -64,18 +64,18 @@ PdfFile::~PdfFile() = default;
 
 bool PdfFile::WriteBytes(const char* data, int length) {
   if (!data || length < 0) {
-    lastError = kErrNullArgument;
+    lastError = FailureReason::NullArgument;
     return false;
   }
   if (!stream) {
-    lastError = kErrNullArgument;
+    lastError = FailureReason::NullArgument;
     return false;
   }
   if (length == 0) return true;
   int written = stream->Write(data, length);
   if (written < length) {
     StoreErrno();
-    if (lastError == 0) lastError = EIO;
+    if (!lastError) lastError = ErrorState::System(EIO);
     return false;
   }
   return true;
@@ -83,7 +83,7 @@ bool PdfFile::WriteBytes(const char* data, int length) {
 
 int PdfFile::PageObjectNumber(int index) {
   if (index < 0 || index >= pages.count()) {
-    lastError = kErrBadIndex;
+    lastError = FailureReason::BadIndex;
     return 0;
   }
   return pages[index];
@@ -130,13 +130,13 @@ void PdfFile::ResetForOpen() {
   version.Clear();
 }
 
-bool PdfFile::FailOpen(int code) {
+bool PdfFile::FailOpen(FailureReason reason) {
   if (stream) {
     stream->Close();
     stream.reset();
   }
   mode = FileMode::Closed;
-  lastError = code;
+  lastError = reason;
   return false;
 }
 
@@ -147,14 +147,14 @@ bool PdfFile::Open(const char* path) {
     stream.reset();
   }
   if (!path || !*path) {
-    lastError = kErrBadIndex;
+    lastError = FailureReason::EmptyPath;
     return false;
   }
   stream = CreateStream();
-  lastError = stream->OpenRead(path);
-  if (lastError != 0 || stream->AtEnd()) {
+  lastError = ErrorState::System(stream->OpenRead(path));
+  if (lastError || stream->AtEnd()) {
     stream.reset();
-    if (lastError == 0) lastError = ENOENT;
+    if (!lastError) lastError = ErrorState::System(ENOENT);
     return false;
   }
   fileName = DynString(path);
@@ -164,7 +164,7 @@ bool PdfFile::Open(const char* path) {
 }
 
 bool PdfFile::ReadDocument() {
-  lastError = 0;
+  lastError = {};
   std::vector<int64_t>().swap(m_index);
   xrefStream.reset();
   headerOffset = 0;
@@ -180,7 +180,7 @@ bool PdfFile::ReadDocument() {
       break;
     }
   }
-  if (at < 0) return FailOpen(kErrNoHeader);
+  if (at < 0) return FailOpen(FailureReason::NoHeader);
   headerOffset = at;
   version = DynString(head + at + 5, got - at - 5 >= 3 ? 3 : (got - at - 5 > 0 ? got - at - 5 : 0));
 
@@ -196,9 +196,9 @@ bool PdfFile::ReadDocument() {
   }
   // Without a usable cross-reference, trailer or catalog, the index is
   // rebuilt from the objects in the file.
-  const int failure = lastError;
-  if (!stream ||
-      (failure != kErrXrefUnreadable && failure != kErrNoStartxref && failure != kErrCatalog))
+  const ErrorState failure = lastError;
+  if (!stream || (failure != FailureReason::XrefUnreadable &&
+                  failure != FailureReason::NoStartxref && failure != FailureReason::Catalog))
     return false;
   if (OpenRebuilt()) return true;
   lastError = failure;
@@ -216,7 +216,7 @@ void PdfFile::ClearIndex() {
   catalog.reset();
   acroForm = nullptr;
   pagesRootNum = outlinesNum = threadsNum = destsNum = namesDestsNum = 0;
-  lastError = 0;
+  lastError = {};
 }
 
 bool PdfFile::PagesRootReadable() {
@@ -243,7 +243,7 @@ bool PdfFile::OpenThroughXref() {
   // "startxref": search windows of 2048 bytes backwards from the end,
   // overlapping by 16 bytes.
   int64_t size = stream->Seek(0, 2);
-  if (size < 0) return FailOpen(kErrFileSize);
+  if (size < 0) return FailOpen(FailureReason::FileSize);
   int64_t windowEnd = size;
   int64_t found = -1;
   bool firstWindow = true;
@@ -256,7 +256,7 @@ bool PdfFile::OpenThroughXref() {
     int read = n > 0 ? stream->Read(window.data(), n) : 0;
     if (firstWindow && read < n) {
       DiagPrintf("error reading trailer (%s)\n", fileName.data());
-      lastError = kErrXrefUnreadable;
+      lastError = FailureReason::XrefUnreadable;
       return false;
     }
     firstWindow = false;
@@ -269,7 +269,7 @@ bool PdfFile::OpenThroughXref() {
     if (found >= 0) break;
     if (start == 0) {
       DiagPrintf("error scanning xref position (%s)\n", fileName.data());
-      lastError = kErrNoStartxref;
+      lastError = FailureReason::NoStartxref;
       return false;
     }
     windowEnd -= 2032;
@@ -284,13 +284,13 @@ bool PdfFile::OpenThroughXref() {
   int64_t offset = ParseInt64(p);
   if (offset == 0) {
     DiagPrintf("error scanning xref position (%s)\n", fileName.data());
-    lastError = kErrNoStartxref;
+    lastError = FailureReason::NoStartxref;
     return false;
   }
 
   std::unique_ptr<PdfValue> trailer = ReadXref(offset);
   if (!trailer) {
-    lastError = kErrXrefUnreadable;
+    lastError = FailureReason::XrefUnreadable;
     return false;
   }
   return TakeTrailer(std::move(trailer));
@@ -322,7 +322,7 @@ bool PdfFile::TakeTrailer(std::unique_ptr<PdfValue> trailer) {
   trailer.reset();
   if (objectCount <= 0 || rootNum <= 0) {
     DiagPrintf("could not scan trailer information (%s)\n", fileName.data());
-    lastError = kErrXrefUnreadable;
+    lastError = FailureReason::XrefUnreadable;
     return false;
   }
   serial = NextSerial();
@@ -330,7 +330,7 @@ bool PdfFile::TakeTrailer(std::unique_ptr<PdfValue> trailer) {
   PdfObject root(this);
   if (root.Read(this, rootNum) == 0 || !root.value) {
     DiagPrintf("cannot read catalog (%s)\n", fileName.data());
-    lastError = kErrCatalog;
+    lastError = FailureReason::Catalog;
     return false;
   }
   AdoptCatalog(root.value->Clone());
@@ -338,8 +338,8 @@ bool PdfFile::TakeTrailer(std::unique_ptr<PdfValue> trailer) {
   mode = FileMode::Reading;
   // A damaged table entry that the trailer outlived is no failure of the
   // document as a whole.
-  m_tableDamaged = lastError != 0;
-  lastError = 0;
+  m_tableDamaged = static_cast<bool>(lastError);
+  lastError = {};
   return true;
 }
 
@@ -455,9 +455,9 @@ bool NumbersOfLine(const std::string& line, std::string& first, std::string& sec
 // (the trailer that follows still counts); *highest grows to the largest
 // subsection end. False when the text is no table.
 template <typename Store>
-bool ReadTableEntries(CharSource& src, int& error, Store store, int* highest) {
+bool ReadTableEntries(CharSource& src, ErrorState& error, Store store, int* highest) {
   std::string line;
-  while (error == 0) {
+  while (!error) {
     std::string word = ReadWord(src);
     if (word.empty() || word == "\xff") return false;
     if (word[0] == '%') continue;
@@ -503,7 +503,7 @@ bool ReadTableEntries(CharSource& src, int& error, Store store, int* highest) {
       while (*q == ' ' || *q == '\t') ++q;
       char type = *q;
       if (type != 'n' && type != 'f') {
-        error = kErrXrefUnreadable;
+        error = FailureReason::XrefUnreadable;
         break;
       }
       if (type == 'n' && entryOffset > 0)
@@ -644,7 +644,7 @@ bool PdfFile::ReadTableSection(int64_t offset, TableSection& section) {
     sawX = c == 'x';
   }
   if (!sawX || src.Next() != 'r' || src.Next() != 'e' || src.Next() != 'f') return false;
-  int error = 0;
+  ErrorState error;
   auto store = [&section](size_t slot, int64_t entryOffset, size_t /*end*/) {
     section.entries.emplace_back(static_cast<int>(slot), entryOffset);
   };

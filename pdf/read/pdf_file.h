@@ -25,20 +25,6 @@ enum class FileMode : uint8_t { Closed, Reading, Writing };
 // writing layer) or any other document.
 enum class FileKind : uint8_t { Document, Input };
 
-// Codes kept in lastError besides operating-system error numbers.
-enum PdfError : int {
-  kErrNoHeader = 1001,
-  kErrXrefUnreadable = 1002,
-  kErrNoStartxref = 1003,
-  kErrBadIndex = 1005,
-  kErrCatalog = 1006,
-  kErrWrittenTwice = 1007,
-  kErrNotReadable = 1008,
-  kErrNullArgument = 1009,
-  kErrNoPageCount = 1010,
-  kErrFileSize = 1011,
-};
-
 class PdfFile : public TokenWriter, public RawInput, public ObjectResolver {
  public:
   // Object numbers must stay below the tag of output numbers.
@@ -174,5 +160,5 @@ class PdfFile : public TokenWriter, public RawInput, public ObjectResolver {
 
   void ResetForOpen();
   void AdoptCatalog(std::unique_ptr<PdfValue> clone);
-  bool FailOpen(int code);
+  bool FailOpen(FailureReason reason);
 };

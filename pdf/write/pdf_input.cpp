@@ -299,8 +299,8 @@ bool PDFInput::BeginCopy(PdfOutput* target, int first, int last) {
     DiagPrintf("no page %d in the page tree\n", firstPage);
     ok = false;
   }
-  if (!ok && lastError == 0 && (!output || output->lastError == 0)) NoteTreeFailure(firstPage);
-  return ok && lastError == 0;
+  if (!ok && !lastError && (!output || !output->lastError)) NoteTreeFailure(firstPage);
+  return ok && !lastError;
 }
 
 void PDFInput::NoteTreeFailure(int page) {
@@ -310,13 +310,13 @@ void PDFInput::NoteTreeFailure(int page) {
   missingPage = page;
   PdfObject* root = pagesRootNum > 0 ? Fetch(pagesRootNum) : nullptr;
   if (!root || !root->value || !root->value->IsDictionary()) {
-    lastError = kErrCatalog;
+    lastError = FailureReason::Catalog;
   } else if (!IsLeaf(*root) && !HasKids(*root->value) && !root->value->Get(kCount)) {
-    lastError = kErrNoPageCount;
+    lastError = FailureReason::NoPageCount;
   } else if (pageCursor == 0 && PageCount() > 0 && page <= PageCount()) {
-    lastError = kErrCatalog;
+    lastError = FailureReason::Catalog;
   } else {
-    lastError = kErrBadIndex;
+    lastError = FailureReason::BadIndex;
   }
 }
 
@@ -613,7 +613,7 @@ bool PDFInput::CopyPages(PdfOutput* target, int from, int to) {
     if (p < 1) continue;
     PdfObject* page = PageByIndex(p - 1);
     if (!page || !page->value || !page->value->IsDictionary()) {
-      if (copied == 0 && lastError == 0 && output->lastError == 0) NoteTreeFailure(p);
+      if (copied == 0 && !lastError && !output->lastError) NoteTreeFailure(p);
       break;
     }
     TakeForPage(*page);
@@ -644,7 +644,7 @@ bool PDFInput::CopyPages(PdfOutput* target, int from, int to) {
     outputPageIndices.Append(output->pages.count());
     ++copied;
   }
-  if (copied == 0 && from < 1 && lastError == 0 && output->lastError == 0) NoteTreeFailure(from);
+  if (copied == 0 && from < 1 && !lastError && !output->lastError) NoteTreeFailure(from);
   return copied > 0;
 }
 
@@ -652,7 +652,7 @@ int PDFInput::PageObjectNumber(int index) {
   if (index >= 0 && index < pages.count()) return pages[index];
   PdfObject* page = PageByIndex(index);
   if (!page) {
-    lastError = kErrBadIndex;
+    lastError = FailureReason::BadIndex;
     return 0;
   }
   return page->objNum;
@@ -679,19 +679,19 @@ int PDFInput::PageCount() {
 PdfObject* PDFInput::PageByIndex(int index) {
   AdoptDirectPagesRoot();
   if (mode != FileMode::Reading || pagesRootNum <= 0) {
-    lastError = kErrNotReadable;
+    lastError = FailureReason::NotReadable;
     return nullptr;
   }
   if (m_lookupPage && m_lookupIndex == index) return m_lookupPage;
   PdfObject* node = Fetch(pagesRootNum);
   if (!node || !node->value) {
-    lastError = kErrCatalog;
+    lastError = FailureReason::Catalog;
     return nullptr;
   }
   if (node->value->IsDictionary() && IsLeaf(*node)) return index == 0 ? node : nullptr;
   PdfValue* count = Resolve(node->value->Get(kCount));
   if (!count || count->kind != ValueKind::Integer) {
-    lastError = kErrNoPageCount;
+    lastError = FailureReason::NoPageCount;
     return nullptr;
   }
   if (index < 0 || index >= count->number) return nullptr;

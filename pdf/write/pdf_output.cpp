@@ -41,13 +41,14 @@ ObjectNumberMap& PdfOutput::Numbers() {
 
 bool PdfOutput::Create(const char* name) {
   if (!name || !*name) {
-    lastError = kErrBadIndex;
+    lastError = FailureReason::EmptyPath;
     return false;
   }
   if (mode != FileMode::Closed) Close();
   stream = CreateStream();
-  int error = stream ? stream->OpenWrite(name) : kErrNullArgument;
-  if (error != 0) {
+  const ErrorState error =
+      stream ? ErrorState::System(stream->OpenWrite(name)) : FailureReason::NullArgument;
+  if (error) {
     stream.reset();
     lastError = error;
     return false;
@@ -84,7 +85,7 @@ int PdfOutput::BeginOutput() {
   m_parents.reserve(kParentCapacity);
   pageCursor = 0;
   column = -1;
-  lastError = 0;
+  lastError = {};
   outlinesNum = threadsNum = 0;
   infoNumber = rootNumber = pagesRootNumber = 0;
   serial = NextSerial();
@@ -172,7 +173,7 @@ bool PdfOutput::WriteBytes(const char* data, int length) {
     }
     if (stream->Write(data, length) < length) {
       StoreErrno();
-      if (lastError == 0) lastError = EIO;
+      if (!lastError) lastError = ErrorState::System(EIO);
       return false;
     }
     m_position += length;
@@ -206,18 +207,18 @@ bool PdfOutput::BeginObject(int number, int row) {
   int out = Plain(number >= kTagged ? number : RefNum(number, row));
   // Object 0 heads the free list and negative numbers have no slot.
   if (out <= 0) {
-    lastError = kErrNullArgument;
+    lastError = FailureReason::NullArgument;
     return false;
   }
   size_t slot = static_cast<size_t>(out);
   if (m_offsets.Get(slot) != 0) {
-    lastError = kErrWrittenTwice;
+    lastError = FailureReason::WrittenTwice;
     return false;
   }
   // Offsets the table cannot hold are beyond what the cross-reference table
   // can show as well.
   if (m_position >= OffsetTable::kLimit) {
-    lastError = EFBIG;
+    lastError = ErrorState::System(EFBIG);
     return false;
   }
   m_offsets.Set(slot, m_position);
@@ -241,7 +242,7 @@ int PdfOutput::AddPageLeaf(int number, int count) {
   size_t k = m_leaves.size() / kMaxKids;
   if (k > m_parents.size()) {
     DiagPrintf("parent id allocation error\n");
-    lastError = kErrNullArgument;
+    lastError = FailureReason::NullArgument;
     return 0;
   }
   if (k == m_parents.size()) m_parents.push_back(NewObjectNumber());
@@ -266,7 +267,7 @@ void PdfOutput::AddThread(int number) {
 int PdfOutput::CreateOutlines(bool setPageMode) {
   if (outlinesNum != 0) {
     DiagPrintf("CreateOutlines called more than once\n");
-    lastError = kErrNotReadable;
+    lastError = FailureReason::NotReadable;
     return 0;
   }
   outlinesNum = NewObjectNumber();

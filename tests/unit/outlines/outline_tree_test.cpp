@@ -151,11 +151,11 @@ TEST_F(OutlineTreeTest, SecondRootIsRefusedAndWritesNothing) {
   DiagCapture diag;
   OutlineRoot second(&out);
   EXPECT_EQ(second.number, 0);
-  EXPECT_EQ(out.lastError, kErrNotReadable);
+  EXPECT_EQ(out.lastError, FailureReason::NotReadable);
   EXPECT_EQ(diag.text(), "CreateOutlines called more than once\n");
-  out.lastError = 0;
+  out.lastError = {};
   second.Write();
-  EXPECT_EQ(out.lastError, 0);
+  EXPECT_FALSE(out.lastError);
   std::string file = Finish(std::move(root));
   EXPECT_EQ(file.find("\r\n0 0 obj"), std::string::npos);
 }
@@ -207,14 +207,14 @@ TEST_F(OutlineTreeTest, ManyBookmarksKeepTheirTitles) {
   auto root = std::make_unique<OutlineRoot>(&out);
   std::vector<int> numbers;
   for (int i = 0; i < 20000; ++i) {
-    OutlineItem item = root->AddItem(DynString(("input number " + std::to_string(i)).c_str()),
-                                     pages[0]);
+    OutlineItem item =
+        root->AddItem(DynString(("input number " + std::to_string(i)).c_str()), pages[0]);
     numbers.push_back(Plain(item.number()));
   }
   std::map<int, std::string> bodies = ObjectBodies(Finish(std::move(root)));
   for (int i : {0, 1, 4999, 12345, 19999})
-    EXPECT_NE(bodies[numbers[static_cast<size_t>(i)]].find(
-                  "/Title (input number " + std::to_string(i) + ")"),
+    EXPECT_NE(bodies[numbers[static_cast<size_t>(i)]].find("/Title (input number " +
+                                                           std::to_string(i) + ")"),
               std::string::npos)
         << i;
 }

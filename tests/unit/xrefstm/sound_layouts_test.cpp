@@ -55,7 +55,7 @@ class SoundLayout : public ::testing::Test {
   void TearDown() override { EXPECT_FALSE(m_diag.Contains("rebuilt")) << m_diag.text(); }
   void Open(const std::string& text) {
     std::string path = m_dir.Write("doc.pdf", text);
-    ASSERT_TRUE(doc.Open(path.c_str())) << "lastError " << doc.lastError;
+    ASSERT_TRUE(doc.Open(path.c_str())) << "lastError " << doc.lastError.Code();
   }
   int Marker(int number) {
     std::unique_ptr<PdfObject> page = doc.ReadObject(number);

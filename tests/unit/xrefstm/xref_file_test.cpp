@@ -51,7 +51,7 @@ class XrefFile : public ::testing::Test {
   void Open(PdfText& pdf, int64_t startxref) {
     pdf.Finish(startxref);
     std::string path = m_dir.Write("doc.pdf", pdf.text);
-    ASSERT_TRUE(doc.Open(path.c_str())) << "lastError " << doc.lastError;
+    ASSERT_TRUE(doc.Open(path.c_str())) << "lastError " << doc.lastError.Code();
     ASSERT_NE(doc.xrefStream, nullptr);
   }
   int ReadInto(PdfObject& holder, int number) { return holder.Read(&doc, number); }
@@ -206,7 +206,7 @@ TEST_F(XrefFile, ClassicTableWithXRefStmReachesObjectStreams) {
   pdf.text += "trailer\n<< /Size 14 /Root 1 0 R /XRefStm " + std::to_string(stm) + " >>\n";
   pdf.Finish(table);
   std::string path = m_dir.Write("hybrid.pdf", pdf.text);
-  ASSERT_TRUE(doc.Open(path.c_str())) << doc.lastError;
+  ASSERT_TRUE(doc.Open(path.c_str())) << doc.lastError.Code();
   ASSERT_NE(doc.xrefStream, nullptr);
   PdfObject holder(&doc);
   ASSERT_EQ(ReadInto(holder, 13), 2);
