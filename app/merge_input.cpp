@@ -37,7 +37,8 @@ void MergeInput::OnPageLeaf(PdfObject& page) {
   if (const TwoUpPlan::Page* planned = m_plan.Find(page.objNum);
       !completesPair && planned && planned->right)
     m_output->ForgetNumber(page.objNum, row);
-  if (m_root && !m_ownOutline && n > 1 && m_settings.OutlineMode == 1 && m_inputItem) {
+  if (m_root && !m_ownOutline && n > 1 && m_settings.OutlineMode == OutlineStyle::InputsAndPages &&
+      m_inputItem) {
     char title[32];
     std::snprintf(title, sizeof title, "page %d", n);
     // The second page of a pair is drawn on its partner's page.

@@ -144,7 +144,8 @@ int32_t MergeApp::Run() {
     return code;
   }
   m_output->SetKeepFormFonts(m_settings.KeepFormFonts);
-  if (m_settings.OutlineMode != 0) m_outlineRoot = std::make_unique<OutlineRoot>(m_output.get());
+  if (m_settings.OutlineMode != OutlineStyle::None)
+    m_outlineRoot = std::make_unique<OutlineRoot>(m_output.get());
 
   while (pos < last) {
     int at = ScanInputOptions(m_arguments, pos, m_settings, m_err);

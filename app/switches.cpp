@@ -26,9 +26,9 @@ bool ApplyGlobalSwitch(std::string_view arg, RunSettings& settings) {
   } else if (arg == "-x") {
     settings.AbortOnError = true;
   } else if (arg == "-z") {
-    settings.OutlineMode = 0;
+    settings.OutlineMode = OutlineStyle::None;
   } else if (arg == "-y") {
-    settings.OutlineMode = 2;
+    settings.OutlineMode = OutlineStyle::InputsOnly;
   } else if (arg == "-xann") {
     settings.ExcludeAnnotations = true;
   } else if (arg == "-h") {

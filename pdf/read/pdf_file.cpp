@@ -224,7 +224,8 @@ bool PdfFile::PagesRootReadable() {
   if (!pagesEntry) return false;
   if (pagesEntry->kind != ValueKind::Reference) return pagesEntry->IsDictionary();
   PdfObject root(this);
-  return root.Read(this, pagesEntry->number) != 0 && root.value && root.value->IsDictionary();
+  return root.Read(this, pagesEntry->number) != kNotRead && root.value &&
+         root.value->IsDictionary();
 }
 
 bool PdfFile::OpenRebuilt() {
@@ -328,7 +329,7 @@ bool PdfFile::TakeTrailer(std::unique_ptr<PdfValue> trailer) {
   serial = NextSerial();
 
   PdfObject root(this);
-  if (root.Read(this, rootNum) == 0 || !root.value) {
+  if (root.Read(this, rootNum) == kNotRead || !root.value) {
     DiagPrintf("cannot read catalog (%s)\n", fileName.data());
     lastError = FailureReason::Catalog;
     return false;
