@@ -21,7 +21,8 @@ MergeInput::MergeInput(const RunSettings& settings, PdfOutput* target, OutlineRo
   subtreeMode = true;
 }
 
-void MergeInput::OnPageLeaf(PdfObject& page) {
+void MergeInput::OnPageLeaf(PageLeaf& leaf) {
+  PdfObject& page = leaf.page;
   const int n = pageCursor;
   if (m_settings.ExcludeAnnotations) RemoveTextAnnotations(page);
   if (n == firstPage) ImportInput(page);
@@ -55,8 +56,7 @@ void MergeInput::OnPageLeaf(PdfObject& page) {
     m_outputIndex[page.objNum] = m_output->pageCount();
     WritePage(left, m_pendingNumber);
   } else if (paired && n != lastPage) {
-    PdfObject* kept = KeepCurrentLeaf();
-    m_pending = kept ? kept : &page;
+    m_pending = Keep(leaf);
     m_pendingHead = head;
     m_pendingNumber = n;
   } else {
@@ -184,7 +184,8 @@ void MergeInput::RegisterNamedDests(NamedDestRegister* target) {
 
 void MergeInput::ImportInput(PdfObject& first) {
   if (m_settings.TwoUp || DestTreeRoot() > 0) {
-    int count = PageCount();
+    // The pairs are planned on the pages the tree really has.
+    int count = m_settings.TwoUp ? Tree().count() : PageCount();
     if (lastPage == -1 || lastPage > count) lastPage = count;
   }
   if (lastPage > 0 && lastPage >= firstPage)

@@ -23,7 +23,7 @@ class MergeInput : public PDFInput {
   MergeInput(const RunSettings& settings, PdfOutput* target, OutlineRoot* outlineRoot,
              std::string name);
 
-  void OnPageLeaf(PdfObject& page) override;
+  void OnPageLeaf(PageLeaf& leaf) override;
   // Moves the destinations that lead to a page of a two-up pair to where
   // that page now lies.
   void PrepareCopy(PdfObject& holder) override;

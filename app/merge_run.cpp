@@ -284,7 +284,9 @@ bool MergeApp::CopySelectedPages(MergeInput& input) {
     input.FinishPages();
     return ok;
   }
-  int count = input.PageCount();
+  // A reversed range counts the pages the tree really has, whatever its
+  // root claims.
+  int count = input.Tree().count();
   int start = range.first >= 1 && range.first <= count ? range.first : count;
   if (start < range.last) return true;
   bool ok = true;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -305,48 +306,34 @@ void CombineTwoUp(PDFInput& source, PdfOutput& output, PdfObject& left, PdfObjec
 
 void TwoUpPlan::Make(PDFInput& source, int first, int count) {
   m_pages.clear();
-  std::vector<std::pair<int, PageView>> pages;
-  std::unordered_set<int> seen;
-  bool started = false;
-  // The tree is walked as the copy walks it: the same kids, in the same
-  // order, a node or page met twice taken once.
-  auto walk = [&](auto& self, int number, const PageAttributes& above, int depth) -> void {
-    if (static_cast<int>(pages.size()) >= count || depth > kMaxAncestors ||
-        !seen.insert(number).second)
-      return;
+  if (count < 2) return;
+  // The pages as the copy meets them, from the first of the range on.
+  const PageTree& tree = source.Tree();
+  const int start = tree.IndexOf(first);
+  if (start < 0) return;
+  // What each node passes down to its kids, read once per node.
+  std::unordered_map<int, PageAttributes> passedDown;
+  auto inherited = [&](auto& self, int number, int depth) -> PageAttributes {
+    if (number <= 0 || depth > kMaxAncestors) return PageAttributes();
+    if (auto it = passedDown.find(number); it != passedDown.end()) return it->second;
+    PageAttributes attributes = self(self, tree.ParentOf(number), depth + 1);
     std::unique_ptr<PdfObject> temporary;
-    PdfObject* node = source.Cached(number);
-    if (!node) {
-      temporary = source.ReadObject(number);
-      node = temporary.get();
-    }
-    if (!node || !node->value || !node->value->IsDictionary()) return;
-    PageAttributes attributes = above;
-    attributes.Take(source, *node->value, true);
-    PdfValue* kids = node->value->Get(kKids);
-    // /Kids through a reference: the array it names, else (as the copy
-    // takes it) the one kid it names.
-    std::unique_ptr<PdfObject> kidsHolder;
-    if (kids && kids->kind == ValueKind::Reference) {
-      kidsHolder = source.ReadObject(kids->number);
-      if (kidsHolder && kidsHolder->value && kidsHolder->value->IsArray())
-        kids = kidsHolder->value.get();
-    }
-    if (node->typeCode == kKindPages || (node->typeCode != kKindPage && kids)) {
-      if (!kids) return;
-      if (kids->kind == ValueKind::Reference) {
-        self(self, kids->number, attributes, depth + 1);
-        return;
-      }
-      for (PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling())
-        if (kid->kind == ValueKind::Reference) self(self, kid->number, attributes, depth + 1);
-      return;
-    }
-    if (node->typeCode != kKindPage) return;
-    if (number == first) started = true;
-    if (started) pages.emplace_back(number, attributes.View());
+    if (const PdfObject* node = source.TreeNode(number, temporary);
+        node && node->value && node->value->IsDictionary())
+      attributes.Take(source, *node->value, true);
+    passedDown.emplace(number, attributes);
+    return attributes;
   };
-  if (count > 1 && source.pagesRootNum > 0) walk(walk, source.pagesRootNum, PageAttributes(), 0);
+  std::vector<std::pair<int, PageView>> pages;
+  for (int i = start; i < tree.count() && static_cast<int>(pages.size()) < count; ++i) {
+    const PageTree::Leaf& leaf = tree.leaves()[static_cast<size_t>(i)];
+    PageAttributes attributes = inherited(inherited, leaf.parent, 0);
+    std::unique_ptr<PdfObject> temporary;
+    const PdfObject* page = source.TreeNode(leaf.number, temporary);
+    if (!page || !page->value || !page->value->IsDictionary()) continue;
+    attributes.Take(source, *page->value, true);
+    pages.emplace_back(leaf.number, attributes.View());
+  }
   for (size_t i = 0; i + 1 < pages.size(); i += 2) {
     m_pages[pages[i].first] = Page{pages[i + 1].first, false, pages[i].second};
     m_pages[pages[i + 1].first] = Page{pages[i].first, true, pages[i + 1].second};

@@ -167,27 +167,13 @@ void FieldTree::Read(PDFInput& source) {
 
 std::unordered_set<int> FieldTree::AnnotsOfPagesNotCopied(PDFInput& source) {
   std::unordered_set<int> annots;
-  std::unordered_set<int> seen;
-  std::vector<int> stack;
-  if (source.pagesRootNum > 0) stack.push_back(source.pagesRootNum);
-  while (!stack.empty()) {
-    int number = stack.back();
-    stack.pop_back();
-    if (!seen.insert(number).second) continue;
+  for (const PageTree::Leaf& leaf : source.Tree().leaves()) {
+    if (source.PageCopied(leaf.number)) continue;
     std::unique_ptr<PdfObject> temporary;
-    PdfValue* node = source.CachedOrRead(number, temporary);
-    if (!node || !node->IsDictionary()) continue;
-    PdfValue* type = node->Get(kType);
-    std::unique_ptr<PdfObject> kidsHolder;
-    PdfValue* kids = Resolve(source, node->Get(kKids), kidsHolder);
-    if (!(type && type->IsName("/Page")) && kids && kids->IsArray()) {
-      for (const PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling())
-        if (kid->kind == ValueKind::Reference) stack.push_back(kid->number);
-      continue;
-    }
-    if (source.PageCopied(number)) continue;
+    PdfValue* page = source.CachedOrRead(leaf.number, temporary);
+    if (!page || !page->IsDictionary()) continue;
     std::unique_ptr<PdfObject> annotsHolder;
-    PdfValue* list = Resolve(source, node->Get(kAnnots), annotsHolder);
+    PdfValue* list = Resolve(source, page->Get(kAnnots), annotsHolder);
     if (!list || !list->IsArray()) continue;
     for (const PdfValue* a = list->FirstElement(); a; a = a->NextSibling())
       if (a->kind == ValueKind::Reference) annots.insert(a->number);

@@ -116,6 +116,7 @@ void PdfFile::ResetForOpen() {
   objectCount = rootNum = infoNum = encryptNum = outlinesNum = threadsNum = 0;
   pagesRootNum = namesDestsNum = destsNum = 0;
   acroForm = nullptr;
+  m_pageTree.Clear();
   std::vector<int64_t>().swap(m_index);
   xrefStream.reset();
   m_rebuilt.reset();
@@ -668,6 +669,7 @@ bool PdfFile::Close() {
     acroForm = nullptr;
     std::vector<int64_t>().swap(m_index);
     pages.Release();
+    m_pageTree.Clear();
     int error = stream->Close();
     stream.reset();
     if (error != 0) {
@@ -892,31 +894,27 @@ bool PdfFile::CollapseIndirectNumbers(PdfValue* value, int depth) {
   if (!value) return true;
   if (depth > 32 || t_nestedReads > kMaxNestedReads) return true;
   if (value->IsArray()) {
-    PdfValue* prev = nullptr;
-    PdfValue* a = value->first.get();
-    while (a) {
-      PdfValue* b = a->m_nextEl.get();
-      PdfValue* c = b ? b->m_nextEl.get() : nullptr;
-      if (a->kind == ValueKind::Reference && b && b->kind == ValueKind::Integer && c &&
+    // An element that collapses takes the two behind it along.
+    int unlink = 0;
+    value->RemoveElementsIf([&](PdfValue& a) {
+      if (unlink > 0) {
+        --unlink;
+        return true;
+      }
+      PdfValue* b = a.NextSibling();
+      PdfValue* c = b ? b->NextSibling() : nullptr;
+      if (a.kind == ValueKind::Reference && b && b->kind == ValueKind::Integer && c &&
           c->kind == ValueKind::Atom && c->text == "R") {
         DepthGuard guard(t_nestedReads);
         PdfObject target(this);
-        if (target.Read(this, a->number) && target.value &&
+        if (target.Read(this, a.number) && target.value &&
             target.value->kind == ValueKind::Integer) {
-          a->number = target.value->number;
-          // Unlink B and C, keeping what follows them.
-          std::unique_ptr<PdfValue> rest = std::move(c->m_nextEl);
-          a->m_nextEl = std::move(rest);
-          value->number -= 2;
-          prev = a;
-          a = a->m_nextEl.get();
-          continue;
+          a.number = target.value->number;
+          unlink = 2;
         }
       }
-      prev = a;
-      a = b;
-    }
-    (void)prev;
+      return false;
+    });
   } else if (value->IsDictionary()) {
     for (int i = 0; i < value->dict->entryCount(); ++i) {
       PdfValue* v = value->dict->EntryAt(i);
@@ -955,44 +953,24 @@ std::unique_ptr<PdfValue> PdfFile::ResolveObject(int objNum, int* foundNum) {
   return result;
 }
 
+const PageTree& PdfFile::Tree() {
+  if (!m_pageTree.read() && mode == FileMode::Reading)
+    m_pageTree.Read(TreeRoot(), [this](int number, std::unique_ptr<PdfObject>& temporary) {
+      return TreeNode(number, temporary);
+    });
+  return m_pageTree;
+}
+
+PdfObject* PdfFile::TreeNode(int number, std::unique_ptr<PdfObject>& temporary) {
+  temporary = ReadObject(number);
+  return temporary.get();
+}
+
 int PdfFile::PageIndexOf(int objNum) {
   for (int i = 0; i < pages.count(); ++i)
     if (pages[i] == objNum) return i;
   if (mode == FileMode::Writing) return -1;
-  int sum = 0;
-  int node = objNum;
-  int child = 0;
-  std::unordered_set<int> seen;
-  while (true) {
-    if (!seen.insert(node).second) return -1;  // a /Parent chain that loops
-    PdfObject holder(this);
-    if (!holder.Read(this, node) || !holder.value) {
-      DiagPrintf("cannot read obj %ld\n", static_cast<long>(node));
-      return -1;
-    }
-    if (child == 0 && holder.typeCode != kKindPage) return -1;
-    if (child != 0) {
-      PdfValue* kids = holder.value->Get(kKids);
-      std::unique_ptr<PdfObject> kidsHolder;
-      if (kids && kids->kind == ValueKind::Reference) {
-        kidsHolder = std::make_unique<PdfObject>(this);
-        kids = kidsHolder->Read(this, kids->number) ? kidsHolder->value.get() : nullptr;
-      }
-      if (kids && kids->IsArray()) {
-        for (PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling()) {
-          if (kid->number == child) break;
-          PdfObject sibling(this);
-          PdfValue* count = nullptr;
-          if (sibling.Read(this, kid->number) && sibling.value) count = sibling.value->Get(kCount);
-          sum += count ? count->number : 1;
-        }
-      }
-    }
-    PdfValue* parent = holder.value->Get(kParent);
-    if (!parent || parent->kind != ValueKind::Reference) return sum;
-    child = node;
-    node = parent->number;
-  }
+  return Tree().IndexOf(objNum);
 }
 
 void PdfFile::AddPageNumber(int number, int row) {

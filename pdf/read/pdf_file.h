@@ -12,6 +12,7 @@
 #include "base/dyn_string.h"
 #include "base/zr_array.h"
 #include "pdf/read/object_decryptor.h"
+#include "pdf/read/page_tree.h"
 #include "pdf/read/pdf_object.h"
 #include "pdf/syntax/object_resolver.h"
 #include "pdf/syntax/raw_input.h"
@@ -108,6 +109,13 @@ class PdfFile : public TokenWriter, public RawInput, public ObjectResolver {
   bool ReloadCatalog();
 
   // --- page list ---
+  // The pages of the page tree, listed on first use.
+  const PageTree& Tree();
+  // The holder of a page-tree node or page for the tree's reading: one this
+  // document keeps, or one read into temporary.
+  virtual PdfObject* TreeNode(int number, std::unique_ptr<PdfObject>& temporary);
+  // The object number of the page tree's root; 0 when there is none.
+  virtual int TreeRoot() { return pagesRootNum; }
   int PageIndexOf(int objNum);
   // Registers the page `number` at the page cursor (appends, or checks the
   // entry when the list was filled before) and advances the cursor.
@@ -159,6 +167,7 @@ class PdfFile : public TokenWriter, public RawInput, public ObjectResolver {
   bool m_tableDamaged = false;
 
   void ResetForOpen();
+  PageTree m_pageTree;
   void AdoptCatalog(std::unique_ptr<PdfValue> clone);
   bool FailOpen(FailureReason reason);
 };

@@ -118,6 +118,10 @@ void RemoveFromCount(PdfObject* node, int kid, int count) {
       if (kids && kids->IsArray()) kids->RemoveReference(kid);
     }
     int now = countValue && countValue->kind == ValueKind::Integer ? countValue->number : 1;
+    // A node has lost its last page when it lists no kids any more: a
+    // damaged count may reach zero while pages remain below, or never.
+    if (const PdfValue* left = dict->Get(kKids); left && left->IsArray())
+      now = left->FirstElement() ? 1 : 0;
     if (now != 0) {
       if (count == 0 || !node->parent) return;
       node = node->parent;

@@ -16,27 +16,16 @@
 
 namespace {
 
-// Page trees nest a few levels in practice; this bound keeps a hostile
-// tree from recursing without end.
-constexpr int kMaxTreeDepth = 256;
-
 std::unique_ptr<PdfValue> TaggedReference(int tagged) {
   return PdfValue::MakeReference(tagged);
 }
 
-// A node that lists kids, or may (an indirect /Kids).
 bool HasKids(const PdfValue& dict) {
-  const PdfValue* kids = dict.Get(kKids);
-  return kids && (kids->kind == ValueKind::Reference || (kids->IsArray() && kids->FirstElement()));
+  return PageTree::HasKids(dict);
 }
 
-// A leaf of the tree: a page, or a node that is neither typed as one nor
-// has kids (written as a page then).
-// A kid without /Type is taken for a page, as viewers take it; a stream never
-// is one (it would be written as a page with its data).
 bool IsLeaf(const PdfObject& node) {
-  return node.typeCode == kKindPage || (node.typeCode != kKindPages && !node.value->Get(kKids) &&
-                                        !node.value->Get(kType) && !node.value->HasStream());
+  return PageTree::IsLeaf(node);
 }
 
 }  // namespace
@@ -69,7 +58,6 @@ void PDFInput::ResetCopyState() {
   std::unordered_map<int, int>().swap(m_walkedNodes);
   std::unordered_set<int>().swap(m_takenForPages);
   head = nullptr;
-  resourcesOwner = nullptr;
   copiedList.Release();
   std::vector<uint8_t>().swap(m_listed);
   outputPageIndices.Release();
@@ -321,7 +309,7 @@ void PDFInput::NoteTreeFailure(int page) {
 }
 
 bool PDFInput::ReadPageNode(int number) {
-  if (m_walkNesting >= kMaxTreeDepth) {
+  if (m_walkNesting >= PageTree::kMaxDepth) {
     DiagPrintf("page or pages expected\n");
     return false;
   }
@@ -370,7 +358,9 @@ bool PDFInput::ReadPageNodeAt(int number, int /*nesting*/) {
     if (!count || count->kind != ValueKind::Integer) {
       DiagPrintf("number expected for page count\n");
       if (!HasKids(*dict)) return false;
-    } else if (count->number < firstPage && (count->number > 0 || !HasKids(*dict))) {
+    } else if (count->number < firstPage && !HasKids(*dict)) {
+      // A root that claims fewer pages than the range asks for is walked
+      // all the same when it has kids: the claim may be wrong.
       return false;
     }
   } else if (isRoot) {
@@ -440,9 +430,8 @@ bool PDFInput::ReadPageNodeAt(int number, int /*nesting*/) {
     // own /Parent says, so that the written tree is consistent.
     if (head) dict->SetEntry(kParent, PdfValue::MakeReference(head->objNum));
     ForgetIfCopied(number);
-    m_currentLeaf = temporary ? &temporary : nullptr;
-    OnPageLeaf(*node);
-    m_currentLeaf = nullptr;
+    PageLeaf leaf{*node, std::move(temporary)};
+    OnPageLeaf(leaf);
     // The parent's holder lives only while its own walk step does, and a
     // page kept beyond this step (two-up keeps one for its partner) must
     // not point at it: without the link it finds its parent by /Parent.
@@ -454,18 +443,18 @@ bool PDFInput::ReadPageNodeAt(int number, int /*nesting*/) {
   return true;
 }
 
-PdfObject* PDFInput::KeepCurrentLeaf() {
-  if (!m_currentLeaf || !*m_currentLeaf) return nullptr;
-  PdfObject* page = m_currentLeaf->get();
+PdfObject* PDFInput::Keep(PageLeaf& leaf) {
+  if (!leaf.owned) return &leaf.page;
+  PdfObject* page = leaf.owned.get();
   int number = page->objNum;
   if (number <= 0 || number >= ObjectCount()) {
-    // The caller holds on to the page after the walk step that read it.
-    m_keptBeyondIndex.push_back(std::move(*m_currentLeaf));
+    // The cache has no place for numbers beyond the index.
+    m_keptBeyondIndex.push_back(std::move(leaf.owned));
     return page;
   }
   size_t n = static_cast<size_t>(number);
   if (n >= m_cache.size()) m_cache.resize(std::max(n + 1, m_cache.size() * 2));
-  m_cache[n] = std::move(*m_currentLeaf);
+  m_cache[n] = std::move(leaf.owned);
   m_highestFetched = std::max(m_highestFetched, number);
   return page;
 }
@@ -489,27 +478,23 @@ bool PDFInput::ReadPagesKids(PdfObject& node) {
   // The kids this node keeps in the output: distinct references to other
   // nodes, in an array whatever the input had.
   if (!kids->IsArray()) DiagPrintf("/Kids entry: array of references expected\n");
-  std::vector<int> kidNumbers;
+  const std::vector<int> kidNumbers =
+      PageTree::KidNumbers(node, [this](int number, std::unique_ptr<PdfObject>& temporary) {
+        return TreeNode(number, temporary);
+      });
   {
-    std::unordered_set<int> seen;
     std::unique_ptr<PdfValue> kept = PdfValue::MakeArray();
     ElementAppender append(*kept);
-    auto keep = [&](const PdfValue* kid) {
-      if (kid->kind != ValueKind::Reference || kid->number == n || !seen.insert(kid->number).second)
-        return;
-      kidNumbers.push_back(kid->number);
-      append.Append(PdfValue::MakeReference(kid->number));
-    };
-    if (kids->IsArray()) {
-      for (PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling()) keep(kid);
-    } else {
-      keep(kids);
-    }
+    for (int kid : kidNumbers) append.Append(PdfValue::MakeReference(kid));
     dict->SetEntry(kKids, std::move(kept));
     kids = dict->Get(kKids);
   }
   MarkCopied(n, 1);
-  if (lastPage != -1 && static_cast<int64_t>(pageCursor) + d < firstPage) {
+  // A subtree wholly before the range is passed by its count, unread, so
+  // that a range of a big document reads only what it copies. A count
+  // smaller than the kids it lists is wrong, and such a subtree is walked.
+  if (lastPage != -1 && static_cast<int64_t>(pageCursor) + d < firstPage &&
+      d >= static_cast<int>(kidNumbers.size())) {
     RemoveFromCount(head, n, d);
     pageCursor += d;
     return true;
@@ -520,16 +505,13 @@ bool PDFInput::ReadPagesKids(PdfObject& node) {
   if (previousHead) dict->SetEntry(kParent, PdfValue::MakeReference(previousHead->objNum));
   bool partial = subtreeMode || pageCursor <= lastPage || copiedList.count() > 0;
   head = &node;
-  PdfObject* previousResources = resourcesOwner;
   if (PdfValue* resources = dict->Get(kResources)) {
+    // Resources a node passes down are written once the tree is, held
+    // until then.
     if (resources->kind == ValueKind::Reference) {
-      if (PdfObject* held = Fetch(resources->number)) {
-        resourcesOwner = held;
-        SetOnHold(resources->number, true);
-      }
+      if (Fetch(resources->number)) SetOnHold(resources->number, true);
     } else if (resources->IsDictionary()) {
       partial = true;
-      resourcesOwner = &node;
     }
   }
   if (!partial) {
@@ -537,7 +519,6 @@ bool PDFInput::ReadPagesKids(PdfObject& node) {
       dict->SetEntry(kParent, TaggedReference(output->AddPageLeaf(output->RefNum(n, row), d)));
     if (!WriteCopied(node)) {
       head = previousHead;
-      resourcesOwner = previousResources;
       return false;
     }
     ListCopied(n);
@@ -570,13 +551,11 @@ bool PDFInput::ReadPagesKids(PdfObject& node) {
   if (partial && (below != 0 || top)) {
     if (!WriteCopied(node)) {
       head = previousHead;
-      resourcesOwner = previousResources;
       return false;
     }
     ListCopied(n);
     written = true;
   }
-  resourcesOwner = previousResources;
   if (top) CopyHeldObjects();
   ObjectCopier copier(this, output, false);
   copier.CopyFrom(&node);
@@ -584,7 +563,8 @@ bool PDFInput::ReadPagesKids(PdfObject& node) {
   return written;
 }
 
-void PDFInput::OnPageLeaf(PdfObject& page) {
+void PDFInput::OnPageLeaf(PageLeaf& leaf) {
+  PdfObject& page = leaf.page;
   if (pageCursor >= firstPage && (lastPage == -1 || pageCursor <= lastPage)) {
     if (!head && output && page.value)
       page.value->SetEntry(
@@ -620,7 +600,7 @@ bool PDFInput::CopyPages(PdfOutput* target, int from, int to) {
     ForgetIfCopied(page->objNum);
     // Inherited attributes become the page's own.
     PdfObject* ancestor = ParentOf(*this, *page);
-    for (int depth = 0; ancestor && depth < kMaxTreeDepth; ++depth) {
+    for (int depth = 0; ancestor && depth < PageTree::kMaxDepth; ++depth) {
       PdfValue* a = ancestor->value.get();
       if (a && a->IsDictionary()) {
         for (int i = 0; i < a->dict->entryCount(); ++i) {
@@ -640,7 +620,6 @@ bool PDFInput::CopyPages(PdfOutput* target, int from, int to) {
     WriteCopied(*page);
     ObjectCopier copier(this, output, true);
     copier.CopyFrom(page);
-    if (forgetPages) output->ForgetNumber(page->objNum, row);
     outputPageIndices.Append(output->pages.count());
     ++copied;
   }
@@ -683,49 +662,40 @@ PdfObject* PDFInput::PageByIndex(int index) {
     return nullptr;
   }
   if (m_lookupPage && m_lookupIndex == index) return m_lookupPage;
-  PdfObject* node = Fetch(pagesRootNum);
-  if (!node || !node->value) {
+  PdfObject* root = Fetch(pagesRootNum);
+  if (!root || !root->value) {
     lastError = FailureReason::Catalog;
     return nullptr;
   }
-  if (node->value->IsDictionary() && IsLeaf(*node)) return index == 0 ? node : nullptr;
-  PdfValue* count = Resolve(node->value->Get(kCount));
-  if (!count || count->kind != ValueKind::Integer) {
-    lastError = FailureReason::NoPageCount;
-    return nullptr;
+  const PageTree& tree = Tree();
+  const int number = tree.NumberAt(index);
+  PdfObject* page = number > 0 ? Fetch(number) : nullptr;
+  if (!page || !page->value) return nullptr;
+  // The nodes that led to it, so that what the page inherits is found
+  // along the tree as it was walked, whatever the /Parent entries say.
+  PdfObject* child = page;
+  for (int depth = 0; depth < PageTree::kMaxDepth; ++depth) {
+    const int parent = tree.ParentOf(child->objNum);
+    PdfObject* node = parent > 0 ? Fetch(parent) : nullptr;
+    if (!node) break;
+    child->parent = node;
+    child = node;
   }
-  if (index < 0 || index >= count->number) return nullptr;
-  int remaining = index;
-  for (int depth = 0; depth < kMaxTreeDepth; ++depth) {
-    if (node->typeCode == kKindPage) {
-      if (remaining != 0) return nullptr;
-      m_lookupPage = node;
-      m_lookupIndex = index;
-      return node;
-    }
-    PdfValue* kids = Resolve(node->value->Get(kKids));
-    if (!kids || !kids->IsArray()) return nullptr;
-    PdfObject* next = nullptr;
-    for (PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling()) {
-      if (kid->kind != ValueKind::Reference) continue;
-      PdfObject* child = Fetch(kid->number);
-      if (!child || !child->value || child == node) continue;
-      int span = 1;
-      if (child->typeCode != kKindPage) {
-        PdfValue* c = Resolve(child->value->Get(kCount));
-        span = c ? c->AsInt() : 1;
-      }
-      if (remaining < span) {
-        child->parent = node;
-        next = child;
-        break;
-      }
-      remaining -= span;
-    }
-    if (!next) return nullptr;
-    node = next;
-  }
-  return nullptr;
+  m_lookupPage = page;
+  m_lookupIndex = index;
+  return page;
+}
+
+int PDFInput::TreeRoot() {
+  AdoptDirectPagesRoot();
+  return pagesRootNum;
+}
+
+PdfObject* PDFInput::TreeNode(int number, std::unique_ptr<PdfObject>& temporary) {
+  if (PdfObject* held = Cached(number)) return held;
+  if (number <= 0 || number >= ObjectCount()) return nullptr;
+  temporary = ReadObject(number);
+  return temporary.get();
 }
 
 // --- named destinations -----------------------------------------------------

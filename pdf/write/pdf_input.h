@@ -19,6 +19,14 @@ class NamedDestRegister;
 // Where AddRef puts the new reference in the array.
 enum class RefPlacement { Prepend, Append };
 
+// A page the walk hands on: its holder, and the holder's ownership when the
+// walk read the page for this step alone (empty when the cache holds it).
+// Whoever keeps the page beyond the step takes `owned` (see PDFInput::Keep).
+struct PageLeaf {
+  PdfObject& page;
+  std::unique_ptr<PdfObject> owned;
+};
+
 class PDFInput : public PdfFile, public ObjectCache {
  public:
   PDFInput();
@@ -37,14 +45,18 @@ class PDFInput : public PdfFile, public ObjectCache {
   // Walks the kids of a /Pages node and writes it; false when the node was
   // not written, so that the node listing it must drop it.
   virtual bool ReadPagesKids(PdfObject& node);
-  virtual void OnPageLeaf(PdfObject& page);
+  virtual void OnPageLeaf(PageLeaf& leaf);
   virtual bool AcceptPage(PdfObject& /*page*/) { return true; }
+  // The page at `index` (from 0) in the page tree's list, kept in the
+  // cache, with the nodes above it linked as its parents.
   PdfObject* PageByIndex(int index);
+  PdfObject* TreeNode(int number, std::unique_ptr<PdfObject>& temporary) override;
+  int TreeRoot() override;
   // /Count of the page-tree root, read through a reference; 0 when none.
   int PageCount();
-  // Moves the page being handed to OnPageLeaf into the holder cache so that
-  // it outlives the walk step; returns it.
-  PdfObject* KeepCurrentLeaf();
+  // Moves a page the walk read for one step into the holder cache so that
+  // it outlives the step; returns it.
+  PdfObject* Keep(PageLeaf& leaf);
   void DetachOutput();
 
   // --- copy bookkeeping ---
@@ -90,9 +102,7 @@ class PDFInput : public PdfFile, public ObjectCache {
   int firstPage = 1;
   int lastPage = -1;
   PdfObject* head = nullptr;
-  PdfObject* resourcesOwner = nullptr;
   bool subtreeMode = false;
-  bool forgetPages = false;
   FormDiverter* formDiverter = nullptr;
   // The page a failed copy did not find (see NoteTreeFailure).
   int missingPage = 0;
@@ -132,7 +142,7 @@ class PDFInput : public PdfFile, public ObjectCache {
   std::vector<std::unique_ptr<PdfObject>> m_cache;
   int m_highestFetched = 0;
   std::vector<std::unique_ptr<PdfObject>> m_programObjects;
-  // Leaves kept by KeepCurrentLeaf whose numbers lie beyond the index (a
+  // Leaves kept by Keep whose numbers lie beyond the index (a
   // damaged file's objects past its /Size): the cache has no place for them.
   std::vector<std::unique_ptr<PdfObject>> m_keptBeyondIndex;
   int m_outputSerial = 0;
@@ -144,7 +154,6 @@ class PDFInput : public PdfFile, public ObjectCache {
   // The nodes the current page-tree walk has entered, with the pages found
   // below each (1 for a page).
   std::unordered_map<int, int> m_walkedNodes;
-  std::unique_ptr<PdfObject>* m_currentLeaf = nullptr;
   std::unordered_map<int, int> m_pageIndex;
   std::unordered_set<int> m_takenForPages;
 };

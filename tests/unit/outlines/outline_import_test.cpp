@@ -13,12 +13,13 @@ namespace {
 // the way the page import does it.
 class OutlineInput : public PDFInput {
  public:
-  void OnPageLeaf(PdfObject& page) override {
+  void OnPageLeaf(PageLeaf& leaf) override {
+    PdfObject& page = leaf.page;
     if (pageCursor == firstPage && !tried && root) {
       tried = true;
       container = root->AddInputOutlines(*this, DynString("Input"), page.objNum);
     }
-    PDFInput::OnPageLeaf(page);
+    PDFInput::OnPageLeaf(leaf);
   }
 
   OutlineRoot* root = nullptr;

@@ -13,10 +13,11 @@ namespace {
 
 class ImportingInput : public PDFInput {
  public:
-  void OnPageLeaf(PdfObject& page) override {
+  void OnPageLeaf(PageLeaf& leaf) override {
+    PdfObject& page = leaf.page;
     if (pageCursor == firstPage && root && !container)
       container = root->AddInputOutlines(*this, DynString("Report"), page.objNum);
-    PDFInput::OnPageLeaf(page);
+    PDFInput::OnPageLeaf(leaf);
   }
 
   OutlineRoot* root = nullptr;

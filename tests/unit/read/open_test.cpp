@@ -303,8 +303,9 @@ TEST_F(OpenTest, PageIndexIsWorkedOutFromTheTreeWhenTheListIsEmpty) {
   b.StartXref(b.Xref("/Root 1 0 R"));
   PdfFile doc;
   ASSERT_TRUE(doc.Open(Write(b.text()).c_str()));
-  EXPECT_EQ(doc.PageIndexOf(4), 5);
-  EXPECT_EQ(doc.PageIndexOf(6), 6);  // 5 pages in node 3, one for the page 4 without /Count
+  // Counted as the copy meets them: node 3 claims five pages and has none.
+  EXPECT_EQ(doc.PageIndexOf(4), 0);
+  EXPECT_EQ(doc.PageIndexOf(6), 1);
   EXPECT_EQ(doc.PageIndexOf(7), -1);
   EXPECT_EQ(doc.PageIndexOf(3), -1);
   doc.pages.Append(11);
@@ -325,7 +326,9 @@ TEST_F(OpenTest, AParentChainThatLoopsEnds) {
   b.StartXref(b.Xref("/Root 1 0 R"));
   PdfFile doc;
   ASSERT_TRUE(doc.Open(Write(b.text()).c_str()));
-  EXPECT_EQ(doc.PageIndexOf(4), -1);
+  // The page is found from the root down; the /Parent entries that loop
+  // are never followed.
+  EXPECT_EQ(doc.PageIndexOf(4), 0);
 }
 
 }  // namespace
