@@ -82,10 +82,10 @@ void MergeInput::CombinePending(PdfObject& right) {
 }
 
 void MergeInput::PlanTwoUp(PdfObject& first) {
-  // What the plan cannot read, the copy meets and reports itself.
-  const ErrorState savedError = lastError;
+  // What the plan cannot read, the copy meets and reports itself: the plan
+  // reads through the page list and the holders alone, which record no
+  // failure of the input.
   m_plan.Make(*this, first.objNum, lastPage - firstPage + 1);
-  lastError = savedError;
   // Whatever leads to a second page leads to the page it is drawn on.
   m_plan.ForEachPair([&](int left, int right) { m_output->ShareNumber(right, row, left); });
 }
