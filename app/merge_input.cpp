@@ -199,11 +199,11 @@ void MergeInput::ImportInput(PdfObject& first) {
 }
 
 void MergeInput::CopyThreads() {
-  std::unique_ptr<PdfObject> threads = ReadObject(threadsNum);
-  if (!threads || !threads->value || !threads->value->IsArray()) return;
+  ValueHandle threads = Get(threadsNum, Hold::Fresh);
+  if (!threads.IsArray()) return;
   ObjectCopier copier(this, m_output, false);
-  copier.CopyFrom(threads.get());
-  for (PdfValue* e = threads->value->FirstElement(); e; e = e->NextSibling())
+  copier.CopyFrom(threads.object());
+  for (PdfValue* e = threads->FirstElement(); e; e = e->NextSibling())
     if (e->kind == ValueKind::Reference) m_output->AddThread(m_output->RefNum(e->number, 0));
 }
 
@@ -233,9 +233,8 @@ DynString MergeInput::OutlineTitle() {
                  text, StringSyntax::LiteralKeepingEscapes);
   }
   if (infoNum > 0 && (!documentInfo || documentInfo->InfoObjectNumber == 0)) {
-    std::unique_ptr<PdfObject> info = ReadObject(infoNum);
-    PdfValue* dict =
-        info && info->value && info->value->IsDictionary() ? info->value.get() : nullptr;
+    ValueHandle info = Get(infoNum, Hold::Fresh);
+    PdfValue* dict = info.IsDictionary() ? info.get() : nullptr;
     PdfValue* t = dict ? Resolve(dict->Get("/Title")) : nullptr;
     PdfValue* s = dict ? Resolve(dict->Get("/Subject")) : nullptr;
     if (t && t->kind != ValueKind::String) t = nullptr;

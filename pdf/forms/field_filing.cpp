@@ -311,8 +311,7 @@ void FieldFiling::CopyFromTree(PDFInput& source, int number) {
 
 void FieldFiling::FinishSource(PDFInput& source, const PdfValue& form) {
   {
-    std::unique_ptr<PdfObject> held;
-    PdfValue* flags = FieldTree::Resolve(source, form.Get("/SigFlags"), held);
+    ValueHandle flags = source.Get(form.Get("/SigFlags"), Hold::Transient);
     if (flags && flags->kind == ValueKind::Integer)
       m_sigFlags = std::max(m_sigFlags, 0) | flags->number;
   }
@@ -325,15 +324,11 @@ void FieldFiling::FinishSource(PDFInput& source, const PdfValue& form) {
   for (size_t i = 0; i < m_tree.nodes().size(); ++i) {
     const FieldTree::Node node = m_tree.nodes()[i];
     if (node.kids || !source.CanCopy(node.number)) continue;
-    std::unique_ptr<PdfObject> held;
-    std::unique_ptr<PdfValue> reference = PdfValue::MakeReference(node.number);
-    PdfValue* widget = FieldTree::Resolve(source, reference.get(), held);
-    if (!widget || !widget->IsDictionary()) continue;
+    ValueHandle widget = source.Get(node.number, Hold::Transient);
+    if (!widget.IsDictionary()) continue;
     if (const int page = RefNumber(widget->Get("/P")); page > 0 && !source.PageCopied(page)) {
-      std::unique_ptr<PdfObject> pageHeld;
-      std::unique_ptr<PdfValue> pageReference = PdfValue::MakeReference(page);
-      PdfValue* target = FieldTree::Resolve(source, pageReference.get(), pageHeld);
-      PdfValue* type = target && target->IsDictionary() ? target->Get(kType) : nullptr;
+      ValueHandle target = source.Get(page, Hold::Transient);
+      PdfValue* type = target.IsDictionary() ? target->Get(kType) : nullptr;
       if (type && type->IsName("/Page")) continue;
     }
     if (!offPageRead) {
@@ -341,7 +336,7 @@ void FieldFiling::FinishSource(PDFInput& source, const PdfValue& form) {
       offPageRead = true;
     }
     if (offPage.count(node.number)) continue;
-    held.reset();
+    widget = ValueHandle();
     CopyFromTree(source, node.number);
   }
   // Every field above a filed one is filed: a kid without its back-link

@@ -68,11 +68,7 @@ class PDFInput : public PdfFile, public ObjectCache {
   void SetOnHold(int number, bool hold);
   // The holder of `number` from the cache, read and kept there on first use.
   PdfObject* Fetch(int number) final;
-  PdfObject* Cached(int number) const;
-  // The value of object `number` without growing the cache: the held one
-  // when the cache has it, else read afresh into `temporary`, which keeps it
-  // for the caller; null when it cannot be read. For reads that only look.
-  PdfValue* CachedOrRead(int number, std::unique_ptr<PdfObject>& temporary);
+  PdfObject* Cached(int number) const final;
   // Moves the holder out of the cache's keeping; the cache keeps a pointer.
   PdfObject* NewProgramObject(std::unique_ptr<PdfValue> value);
   void CopyHeldObjects();
@@ -114,6 +110,7 @@ class PDFInput : public PdfFile, public ObjectCache {
   ZRArray<int> copiedList{100};
 
  protected:
+  std::unique_ptr<PdfObject> ReadAfresh(int number, bool checked) final;
   void Attach(PdfOutput* target);
   void ResetCopyState();
 
@@ -125,10 +122,6 @@ class PDFInput : public PdfFile, public ObjectCache {
   // After a copy failed without any other error: lastError says why.
   void NoteTreeFailure(int page);
   PdfObject* StepToNextLeaf(PdfObject* page);
-  std::unique_ptr<PdfValue> SearchTree(int node, const DynString& name, int nesting,
-                                       std::unordered_set<int>& seen);
-  void CopyDestsFrom(NamedDestRegister* target, int node, int nesting,
-                     std::unordered_set<int>& seen);
 
   // Gives a leaf without /Type the /Type of the page it is copied as.
   void TakeForPage(PdfObject& leaf);
