@@ -146,10 +146,8 @@ void MergeInput::FinishPages() {
 
 bool MergeInput::CopyPageAlone(int page) {
   if (!CopyPages(m_output, page, page)) return false;
-  if (PdfObject* copied = PageByIndex(page - 1)) {
+  if (PdfObject* copied = PageByIndex(page - 1))
     m_outputIndex.emplace(copied->objNum, m_output->pageCount() - 1);
-    m_alonePages.push_back(copied->objNum);
-  }
   LabelPage(m_output->pageCount() - 1, page);
   return true;
 }
@@ -168,18 +166,11 @@ void MergeInput::LabelPage(int index, int n) {
 
 void MergeInput::RegisterNamedDests(NamedDestRegister* target) {
   if (!target) return;
-  // The page list of a walk holds every page passed; pages copied one by
-  // one are not listed there, so their own list stands in for it.
-  ZRArray<int> walked = pages;
-  if (pages.count() == 0)
-    for (int number : m_alonePages) pages.Append(number);
-  outputPageIndices.Clear();
-  for (int i = 0; i < pages.count(); ++i) {
-    auto it = m_outputIndex.find(pages[i]);
-    outputPageIndices.Append(it == m_outputIndex.end() ? -1 : it->second);
-  }
-  CopyNamedDests(target, 0);
-  pages = std::move(walked);
+  // Every page written, whether a walk or a copy one by one wrote it.
+  CopyNamedDests(target, 0, [this](int page) {
+    auto it = m_outputIndex.find(page);
+    return it == m_outputIndex.end() ? -1 : it->second;
+  });
 }
 
 void MergeInput::ImportInput(PdfObject& first) {

@@ -738,13 +738,21 @@ std::unique_ptr<PdfValue> PDFInput::LookupNamedDest(const char* name) {
   return found;
 }
 
-void PDFInput::CopyNamedDests(NamedDestRegister* target, int node) {
+void PDFInput::CopyNamedDests(NamedDestRegister* target, int node,
+                              const OutputPageOf& outputPageOf) {
   if (!target) return;
   if (node <= 0) node = DestTreeRoot();
   // Page numbers to their first place in the page list, looked up once per
   // name instead of searching the list.
-  m_pageIndex.clear();
-  for (int i = pages.count() - 1; i >= 0; --i) m_pageIndex[pages[i]] = i;
+  std::unordered_map<int, int> walked;
+  if (!outputPageOf)
+    for (int i = pages.count() - 1; i >= 0; --i) walked[pages[i]] = i;
+  auto outputPage = [&](int page) {
+    if (outputPageOf) return outputPageOf(page);
+    auto found = walked.find(page);
+    int index = found == walked.end() ? -1 : found->second;
+    return index >= 0 && index < outputPageIndices.count() ? outputPageIndices[index] : -1;
+  };
   if (node > 0) {
     SortedTreeReader tree(*this, SortedTreeReader::Kind::Names, Hold::Keep);
     DynString key;
@@ -765,16 +773,14 @@ void PDFInput::CopyNamedDests(NamedDestRegister* target, int node) {
         if (page->kind != ValueKind::Reference) return true;
         pageNumber = page->number;
       }
-      auto found = m_pageIndex.find(pageNumber);
-      int index = found == m_pageIndex.end() ? -1 : found->second;
-      if (index < 0 || index >= outputPageIndices.count()) return true;
+      const int outputIndex = outputPage(pageNumber);
+      if (outputIndex < 0) return true;
       // The key may be a string object of its own.
       const PdfValue* text = Resolve(&k);
       if (!text) return true;
       DecodeString(text->text.data(), text->text.length(), key);
-      target->AddNamedDest(key, outputPageIndices[index], 0, 0, 0);
+      target->AddNamedDest(key, outputIndex, 0, 0, 0);
       return true;
     });
   }
-  std::unordered_map<int, int>().swap(m_pageIndex);
 }

@@ -3,6 +3,7 @@
 // program objects) and the named-destination lookups.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -90,7 +91,13 @@ class PDFInput : public PdfFile, public ObjectCache {
 
   // --- named destinations ---
   std::unique_ptr<PdfValue> LookupNamedDest(const char* name);
-  void CopyNamedDests(NamedDestRegister* target, int node);
+  // The output page of a page of this input (by object number); -1 when
+  // it was not copied.
+  using OutputPageOf = std::function<int(int page)>;
+  // Registers the named destinations below `node` (the input's tree when
+  // 0) whose pages were copied. Without `outputPageOf`, the pages are those
+  // the walk passed, on the output pages it recorded.
+  void CopyNamedDests(NamedDestRegister* target, int node, const OutputPageOf& outputPageOf = {});
   int DestTreeRoot();
 
   PdfOutput* output = nullptr;
@@ -147,6 +154,5 @@ class PDFInput : public PdfFile, public ObjectCache {
   // The nodes the current page-tree walk has entered, with the pages found
   // below each (1 for a page).
   std::unordered_map<int, int> m_walkedNodes;
-  std::unordered_map<int, int> m_pageIndex;
   std::unordered_set<int> m_takenForPages;
 };
