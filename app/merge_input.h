@@ -21,8 +21,8 @@ class PageLabelRanges;
 
 class MergeInput : public PDFInput, private CopyHook {
  public:
-  MergeInput(const RunSettings& settings, PdfOutput* output, OutlineRoot* outlineRoot,
-             std::string fileName);
+  MergeInput(const RunSettings& settings, PdfOutput* target, OutlineRoot* outlineRoot,
+             std::string name);
 
   void OnPageLeaf(PageLeaf& leaf) override;
   // Two-up partners and pages copied alone count too.
@@ -55,7 +55,7 @@ class MergeInput : public PDFInput, private CopyHook {
   // that page now lies (the first hook on the copy of the input).
   void BeforeWrite(PdfObject& holder, PDFInput& source) override;
   void ImportInput(PdfObject& first);
-  void ImportOutline(PdfObject& firstPage);
+  void ImportOutline(PdfObject& first);
   DynString OutlineTitle();
   void CopyThreads();
   // Marks input page n copied, writes it, registers it as the next output

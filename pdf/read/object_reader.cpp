@@ -40,7 +40,8 @@ std::unique_ptr<PdfObject> ObjectReader::NewObject(int typeCode, std::unique_ptr
       std::make_unique<PdfObject>(typeCode, std::move(value), &m_file);
   holder->objNum = objNum;
   holder->generation = generation;
-  if (m_file.mode == 1 && m_file.encryptNum != 0 && holder->value) DecryptHolder(*holder);
+  if (m_file.mode == FileMode::Reading && m_file.encryptNum != 0 && holder->value)
+    DecryptHolder(*holder);
   return holder;
 }
 
@@ -176,10 +177,10 @@ std::unique_ptr<PdfValue> ObjectReader::ResolveObject(int objNum, int* foundNum)
   return result;
 }
 
-int ObjectReader::ReadInto(PdfObject& holder, int number) {
+ReadResult ObjectReader::ReadInto(PdfObject& holder, int number) {
   if (!SeekObject(number)) {
-    if (ReadFromObjectStream(number, holder)) return 2;
-    if (!SeekLostObject(number)) return 0;
+    if (ReadFromObjectStream(number, holder)) return kReadFromObjectStream;
+    if (!SeekLostObject(number)) return kNotRead;
   }
   for (int attempt = 0;; ++attempt) {
     DocumentSource input(&m_file, m_file.Tell());
@@ -194,10 +195,10 @@ int ObjectReader::ReadInto(PdfObject& holder, int number) {
       holder.endPosition = input.Position();
       holder.file = &m_file;
       CollapseIndirectNumbers(holder.value.get());
-      return 1;
+      return kReadFromFile;
     }
     DiagPrintf("Read failed for id %ld\n", static_cast<long>(number));
     DiagPrintf("found %ld\n", static_cast<long>(found));
-    if (attempt > 0 || number == 0 || !SeekRebuilt(number)) return 0;
+    if (attempt > 0 || number == 0 || !SeekRebuilt(number)) return kNotRead;
   }
 }

@@ -26,9 +26,8 @@ class ObjectReader {
                                        int generation);
   // Object objNum, decrypted; null when it cannot be read.
   std::unique_ptr<PdfObject> ReadObject(int objNum);
-  // Fills holder with object number, undecrypted: 0 failure, 1 read from
-  // the file, 2 read from an object stream.
-  int ReadInto(PdfObject& holder, int number);
+  // Fills holder with object number, undecrypted.
+  ReadResult ReadInto(PdfObject& holder, int number);
   // Parses object objNum and restores the input position afterwards; see
   // ObjectResolver.
   std::unique_ptr<PdfValue> ResolveObject(int objNum, int* foundNum);

@@ -25,7 +25,7 @@ PdfFile::~PdfFile() = default;
 
 int PdfFile::PageObjectNumber(int index) {
   if (index < 0 || index >= pages.count()) {
-    lastError = kErrBadIndex;
+    lastError = FailureReason::BadIndex;
     return 0;
   }
   return pages[index];
@@ -50,41 +50,41 @@ void PdfFile::ResetForOpen() {
   version.Clear();
 }
 
-bool PdfFile::FailOpen(int code) {
+bool PdfFile::FailOpen(FailureReason reason) {
   if (stream) {
     stream->Close();
     stream.reset();
   }
-  mode = 0;
-  lastError = code;
+  mode = FileMode::Closed;
+  lastError = reason;
   return false;
 }
 
 bool PdfFile::Open(const char* path) {
-  if (mode != 0) Close();
+  if (mode != FileMode::Closed) Close();
   if (stream) {
     stream->Close();
     stream.reset();
   }
   if (!path || !*path) {
-    lastError = kErrBadIndex;
+    lastError = FailureReason::EmptyPath;
     return false;
   }
   stream = CreateStream();
-  lastError = stream->OpenRead(path);
-  if (lastError != 0 || stream->AtEnd()) {
+  lastError = ErrorState::System(stream->OpenRead(path));
+  if (lastError || stream->AtEnd()) {
     stream.reset();
-    if (lastError == 0) lastError = ENOENT;
+    if (!lastError) lastError = ErrorState::System(ENOENT);
     return false;
   }
   fileName = DynString(path);
   ResetForOpen();
-  mode = 1;
+  mode = FileMode::Reading;
   return ReadDocument();
 }
 
 bool PdfFile::ReadDocument() {
-  lastError = 0;
+  lastError = {};
   xref.DropEntries();
   headerOffset = 0;
 
@@ -99,7 +99,7 @@ bool PdfFile::ReadDocument() {
       break;
     }
   }
-  if (at < 0) return FailOpen(kErrNoHeader);
+  if (at < 0) return FailOpen(FailureReason::NoHeader);
   headerOffset = at;
   version = DynString(head + at + 5, got - at - 5 >= 3 ? 3 : (got - at - 5 > 0 ? got - at - 5 : 0));
 
@@ -115,9 +115,9 @@ bool PdfFile::ReadDocument() {
   }
   // Without a usable cross-reference, trailer or catalog, the index is
   // rebuilt from the objects in the file.
-  const int failure = lastError;
-  if (!stream ||
-      (failure != kErrXrefUnreadable && failure != kErrNoStartxref && failure != kErrCatalog))
+  const ErrorState failure = lastError;
+  if (!stream || (failure != FailureReason::XrefUnreadable &&
+                  failure != FailureReason::NoStartxref && failure != FailureReason::Catalog))
     return false;
   if (OpenRebuilt()) return true;
   lastError = failure;
@@ -134,15 +134,16 @@ void PdfFile::ClearIndex() {
   catalog.reset();
   pagesRootNum = 0;
   OnCatalog(nullptr);
-  lastError = 0;
+  lastError = {};
 }
 
 bool PdfFile::PagesRootReadable() {
-  PdfValue* pages = catalog ? catalog->Get(kPages) : nullptr;
-  if (!pages) return false;
-  if (pages->kind != ValueKind::Reference) return pages->IsDictionary();
+  PdfValue* pagesEntry = catalog ? catalog->Get(kPages) : nullptr;
+  if (!pagesEntry) return false;
+  if (pagesEntry->kind != ValueKind::Reference) return pagesEntry->IsDictionary();
   PdfObject root(this);
-  return root.Read(this, pages->number) != 0 && root.value && root.value->IsDictionary();
+  return root.Read(this, pagesEntry->number) != kNotRead && root.value &&
+         root.value->IsDictionary();
 }
 
 bool PdfFile::OpenRebuilt() {
@@ -154,14 +155,14 @@ bool PdfFile::OpenRebuilt() {
 
 bool PdfFile::OpenThroughXref() {
   int64_t offset = 0;
-  if (int failure = xref.FindStart(offset)) {
-    if (failure == kErrFileSize) return FailOpen(failure);
+  if (FailureReason failure = xref.FindStart(offset); failure != FailureReason::None) {
+    if (failure == FailureReason::FileSize) return FailOpen(failure);
     lastError = failure;
     return false;
   }
   std::unique_ptr<PdfValue> trailer = xref.Read(offset);
   if (!trailer) {
-    lastError = kErrXrefUnreadable;
+    lastError = FailureReason::XrefUnreadable;
     return false;
   }
   return TakeTrailer(std::move(trailer));
@@ -192,23 +193,23 @@ bool PdfFile::TakeTrailer(std::unique_ptr<PdfValue> trailer) {
   trailer.reset();
   if (objectCount <= 0 || rootNum <= 0) {
     DiagPrintf("could not scan trailer information (%s)\n", fileName.data());
-    lastError = kErrXrefUnreadable;
+    lastError = FailureReason::XrefUnreadable;
     return false;
   }
   serial = NextSerial();
 
   PdfObject root(this);
-  if (root.Read(this, rootNum) == 0 || !root.value) {
+  if (root.Read(this, rootNum) == kNotRead || !root.value) {
     DiagPrintf("cannot read catalog (%s)\n", fileName.data());
-    lastError = kErrCatalog;
+    lastError = FailureReason::Catalog;
     return false;
   }
   AdoptCatalog(root.value->Clone());
-  mode = 1;
+  mode = FileMode::Reading;
   // A damaged table entry that the trailer outlived is no failure of the
   // document as a whole.
-  xref.damaged = lastError != 0;
-  lastError = 0;
+  xref.damaged = static_cast<bool>(lastError);
+  lastError = {};
   return true;
 }
 
@@ -224,7 +225,7 @@ void PdfFile::AdoptCatalog(std::unique_ptr<PdfValue> clone) {
 }
 
 bool PdfFile::ReloadCatalog() {
-  if (mode != 1 || rootNum <= 0) return false;
+  if (mode != FileMode::Reading || rootNum <= 0) return false;
   std::unique_ptr<PdfObject> root = ReadObject(rootNum);
   if (!root || !root->value) return false;
   AdoptCatalog(root->TakeValue());
@@ -233,7 +234,7 @@ bool PdfFile::ReloadCatalog() {
 
 bool PdfFile::Close() {
   if (stream) {
-    if (mode != 0) BeforeClose();
+    if (mode != FileMode::Closed) BeforeClose();
     catalog.reset();
     std::vector<int64_t>().swap(xref.classic);
     pages.Release();
@@ -246,7 +247,7 @@ bool PdfFile::Close() {
       return false;
     }
     xref.DropRebuilt();
-    mode = 0;
+    mode = FileMode::Closed;
   }
   fileName.Clear();
   return true;
@@ -255,12 +256,12 @@ bool PdfFile::Close() {
 int64_t PdfFile::Tell() {
   if (!stream) return 0;
   int64_t position = stream->Tell();
-  return mode == 1 ? position - headerOffset : position;
+  return mode == FileMode::Reading ? position - headerOffset : position;
 }
 
 void PdfFile::Seek(int64_t position) {
   if (!stream) return;
-  stream->Seek(mode == 1 ? position + headerOffset : position, 0);
+  stream->Seek(mode == FileMode::Reading ? position + headerOffset : position, 0);
 }
 
 int PdfFile::ReadRaw(unsigned char* buffer, int n) {
@@ -280,7 +281,7 @@ const unsigned char* PdfFile::InputView(int64_t* available) {
 }
 
 const PageTree& PdfFile::Tree() {
-  if (!m_pageTree.read() && mode == 1)
+  if (!m_pageTree.read() && mode == FileMode::Reading)
     m_pageTree.Read(TreeRoot(), [this](int number, std::unique_ptr<PdfObject>& temporary) {
       return TreeNode(number, temporary);
     });
@@ -295,7 +296,7 @@ PdfObject* PdfFile::TreeNode(int number, std::unique_ptr<PdfObject>& temporary) 
 int PdfFile::PageIndexOf(int objNum) {
   for (int i = 0; i < pages.count(); ++i)
     if (pages[i] == objNum) return i;
-  if (mode == 2) return -1;
+  if (mode == FileMode::Writing) return -1;
   return Tree().IndexOf(objNum);
 }
 

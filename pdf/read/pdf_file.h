@@ -22,19 +22,11 @@
 #include "pdf/syntax/raw_input.h"
 #include "pdf/syntax/token_writer.h"
 
-// Codes kept in lastError besides operating-system error numbers.
-enum PdfError : int {
-  kErrNoHeader = 1001,
-  kErrXrefUnreadable = 1002,
-  kErrNoStartxref = 1003,
-  kErrBadIndex = 1005,
-  kErrCatalog = 1006,
-  kErrWrittenTwice = 1007,
-  kErrNotReadable = 1008,
-  kErrNullArgument = 1009,
-  kErrNoPageCount = 1010,
-  kErrFileSize = 1011,
-};
+// Closed, reading an input, or writing the output document.
+enum class FileMode : uint8_t { Closed, Reading, Writing };
+// What FileType() tells: an input whose pages are copied (a PDFInput of the
+// writing layer) or any other document.
+enum class FileKind : uint8_t { Document, Input };
 
 class PdfFile : public RawInput, public ObjectResolver, public virtual ErrorSlot {
  public:
@@ -53,7 +45,7 @@ class PdfFile : public RawInput, public ObjectResolver, public virtual ErrorSlot
   virtual int RefNum(int number, int /*row*/) { return number; }
   virtual int PageObjectNumber(int index);
   virtual int ObjectCount() const { return objectCount; }
-  virtual int FileType() const { return 1; }
+  virtual FileKind FileType() const { return FileKind::Document; }
   virtual std::unique_ptr<ByteStream> CreateStream();
   // Called by Close while the document is open, before anything is freed.
   virtual void BeforeClose() {}
@@ -96,7 +88,7 @@ class PdfFile : public RawInput, public ObjectResolver, public virtual ErrorSlot
   DynString fileName;
   DynString version;
   DynString fileId[2];
-  int mode = 0;  // 0 closed, 1 reading, 2 writing
+  FileMode mode = FileMode::Closed;
   int rootNum = 0;
   int infoNum = 0;
   int encryptNum = 0;  // -1 for an /Encrypt dictionary given directly
@@ -133,5 +125,5 @@ class PdfFile : public RawInput, public ObjectResolver, public virtual ErrorSlot
   // document is left without one: the layers above take the numbers they
   // need from it.
   virtual void OnCatalog(PdfValue* /*catalog*/) {}
-  bool FailOpen(int code);
+  bool FailOpen(FailureReason reason);
 };

@@ -16,6 +16,6 @@ void PdfObject::ComputeObjectKey() {
   // holder of an unencrypted document never needs one.
 }
 
-int PdfObject::Read(PdfFile* source, int number) {
-  return source ? source->reader.ReadInto(*this, number) : 0;
+ReadResult PdfObject::Read(PdfFile* source, int number) {
+  return source ? source->reader.ReadInto(*this, number) : kNotRead;
 }

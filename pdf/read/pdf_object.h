@@ -16,6 +16,13 @@ enum ObjectKind : uint8_t {
   kKindOther = 4,
 };
 
+// Where Read found the object; false (kNotRead) when it did not.
+enum ReadResult : int {
+  kNotRead = 0,
+  kReadFromFile = 1,
+  kReadFromObjectStream = 2,
+};
+
 class PdfObject {
  public:
   PdfObject(int typeCode, std::unique_ptr<PdfValue> value, PdfFile* file);
@@ -26,8 +33,7 @@ class PdfObject {
 
   // Builds objectKey from the document key, objNum and generation.
   virtual void ComputeObjectKey();
-  // 0 failure, 1 read from the file, 2 read from an object stream.
-  virtual int Read(PdfFile* file, int objNum);
+  virtual ReadResult Read(PdfFile* file, int objNum);
 
   PdfValue* Value() const { return value.get(); }
   std::unique_ptr<PdfValue> TakeValue() { return std::move(value); }

@@ -102,9 +102,9 @@ bool NumbersOfLine(const std::string& line, std::string& first, std::string& sec
 // (the trailer that follows still counts); *highest grows to the largest
 // subsection end. False when the text is no table.
 template <typename Store>
-bool ReadTableEntries(CharSource& src, int& error, Store store, int* highest) {
+bool ReadTableEntries(CharSource& src, ErrorState& error, Store store, int* highest) {
   std::string line;
-  while (error == 0) {
+  while (!error) {
     std::string word = ReadWord(src);
     if (word.empty() || word == "\xff") return false;
     if (word[0] == '%') continue;
@@ -150,7 +150,7 @@ bool ReadTableEntries(CharSource& src, int& error, Store store, int* highest) {
       while (*q == ' ' || *q == '\t') ++q;
       char type = *q;
       if (type != 'n' && type != 'f') {
-        error = kErrXrefUnreadable;
+        error = FailureReason::XrefUnreadable;
         break;
       }
       if (type == 'n' && entryOffset > 0)
@@ -186,13 +186,13 @@ void XrefTable::DropRebuilt() {
   m_rebuildTried = false;
 }
 
-int XrefTable::FindStart(int64_t& offset) {
+FailureReason XrefTable::FindStart(int64_t& offset) {
   ByteStream& input = *m_file.stream;
   const char* fileName = m_file.fileName.data();
   // "startxref": search windows of 2048 bytes backwards from the end,
   // overlapping by 16 bytes.
   int64_t size = input.Seek(0, 2);
-  if (size < 0) return kErrFileSize;
+  if (size < 0) return FailureReason::FileSize;
   int64_t windowEnd = size;
   int64_t found = -1;
   bool firstWindow = true;
@@ -205,7 +205,7 @@ int XrefTable::FindStart(int64_t& offset) {
     int read = n > 0 ? input.Read(window.data(), n) : 0;
     if (firstWindow && read < n) {
       DiagPrintf("error reading trailer (%s)\n", fileName);
-      return kErrXrefUnreadable;
+      return FailureReason::XrefUnreadable;
     }
     firstWindow = false;
     for (int i = read - 9; i >= 0; --i) {
@@ -217,7 +217,7 @@ int XrefTable::FindStart(int64_t& offset) {
     if (found >= 0) break;
     if (start == 0) {
       DiagPrintf("error scanning xref position (%s)\n", fileName);
-      return kErrNoStartxref;
+      return FailureReason::NoStartxref;
     }
     windowEnd -= 2032;
   }
@@ -231,9 +231,9 @@ int XrefTable::FindStart(int64_t& offset) {
   offset = ParseInt64(p);
   if (offset == 0) {
     DiagPrintf("error scanning xref position (%s)\n", fileName);
-    return kErrNoStartxref;
+    return FailureReason::NoStartxref;
   }
-  return 0;
+  return FailureReason::None;
 }
 
 std::unique_ptr<PdfValue> XrefTable::Read(int64_t offset) {
@@ -363,7 +363,7 @@ bool XrefTable::ReadTableSection(int64_t offset, TableSection& section) {
     sawX = c == 'x';
   }
   if (!sawX || src.Next() != 'r' || src.Next() != 'e' || src.Next() != 'f') return false;
-  int error = 0;
+  ErrorState error;
   auto store = [&section](size_t slot, int64_t entryOffset, size_t /*end*/) {
     section.entries.emplace_back(static_cast<int>(slot), entryOffset);
   };
@@ -409,7 +409,7 @@ XrefStream* XrefTable::Rebuilt() {
   // Before a password opened an encrypted document, its object streams
   // read as noise: that is no sign of a misleading cross-reference.
   if (m_file.Encrypted() && !m_file.reader.decryptor) return nullptr;
-  if (!m_rebuildTried && m_file.stream && m_file.mode == 1) {
+  if (!m_rebuildTried && m_file.stream && m_file.mode == FileMode::Reading) {
     m_rebuildTried = true;
     RebuiltIndex rebuilt;
     if (RebuildIndex(m_file, rebuilt)) {

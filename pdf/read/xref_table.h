@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/failure.h"
 #include "pdf/syntax/pdf_value.h"
 
 class PdfFile;
@@ -33,9 +34,9 @@ class XrefTable {
   };
 
   // --- reading ---
-  // The offset that "startxref" near the end of the file names: 0, or the
-  // failure code (kErrFileSize, kErrXrefUnreadable, kErrNoStartxref).
-  int FindStart(int64_t& offset);
+  // The offset that "startxref" near the end of the file names: None, or
+  // why it cannot be had (FileSize, XrefUnreadable, NoStartxref).
+  FailureReason FindStart(int64_t& offset);
   // Reads the table or stream at offset and the older sections along /Prev
   // (streams lazily) into the index; the newest trailer dictionary, null
   // when none could be read. The document's object count grows to the

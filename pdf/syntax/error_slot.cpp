@@ -3,5 +3,5 @@
 #include <cerrno>
 
 void ErrorSlot::StoreErrno() {
-  if (errno != 0) lastError = errno;
+  if (errno != 0) lastError = ErrorState::System(errno);
 }

@@ -7,19 +7,13 @@
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/syntax/pdf_value.h"
 
-namespace {
-
-constexpr int kNullArgument = 1009;
-
-}  // namespace
-
 bool TokenWriter::Failed() {
   StoreErrno();
   return false;
 }
 
 bool TokenWriter::NullToken() {
-  lastError = kNullArgument;
+  lastError = FailureReason::NullArgument;
   return false;
 }
 
@@ -98,13 +92,13 @@ bool TokenWriter::WriteReference(int objNum, int mapIndex) {
 
 bool TokenWriter::WriteStringBytes(const DynString& bytes) {
   DynString encoded;
-  EncodeString(bytes.data(), bytes.length(), encoded, 1);
+  EncodeString(bytes.data(), bytes.length(), encoded, StringSyntax::Literal);
   return WriteText(encoded);
 }
 
 bool TokenWriter::WriteCString(const char* text) {
   if (!text) {
-    lastError = kNullArgument;
+    lastError = FailureReason::NullArgument;
     return false;
   }
   return WriteStringBytes(DynString(text));
@@ -143,7 +137,7 @@ const PdfValue* TokenWriter::WriteIntegerRun(const PdfValue* element) {
 
 bool TokenWriter::WriteValue(const PdfValue* value, int mapIndex) {
   if (!value) {
-    lastError = kNullArgument;
+    lastError = FailureReason::NullArgument;
     return false;
   }
   switch (value->kind) {
@@ -175,7 +169,7 @@ bool TokenWriter::WriteValue(const PdfValue* value, int mapIndex) {
 
 bool TokenWriter::WriteDict(const PdfDict* dict, int mapIndex, bool brackets) {
   if (!dict) {
-    lastError = kNullArgument;
+    lastError = FailureReason::NullArgument;
     return false;
   }
   const bool startsLine = column == 0;

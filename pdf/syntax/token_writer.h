@@ -24,7 +24,7 @@ class TokenWriter : public ReferenceTranslator, public ByteSink, public virtual 
 
   // Identity outside an output document.
   int RefNum(int number, int /*row*/) override { return number; }
-  // Raw output; null data or a negative length sets lastError 1009.
+  // Raw output; null data or a negative length sets lastError to NullArgument.
   bool WriteBytes(const char* data, int length) override = 0;
   virtual bool WriteValue(const PdfValue* value, int mapIndex);
 
@@ -57,7 +57,7 @@ class TokenWriter : public ReferenceTranslator, public ByteSink, public virtual 
  private:
   // StoreErrno, then false: the ending of every failed write.
   bool Failed();
-  // Sets lastError 1009 for a null token; false.
+  // Sets lastError to NullArgument for a null token; false.
   bool NullToken();
   // Writes element and the integers that follow it in its array, laid out
   // as one WriteInt after another would lay them out, with few writes (the

@@ -16,6 +16,9 @@ class PdfOutput;
 class CopyHook;
 class NamedDestRegister;
 
+// Where AddRef puts the new reference in the array.
+enum class RefPlacement { Prepend, Append };
+
 // A page the walk hands on: its holder, and the holder's ownership when the
 // walk read the page for this step alone (empty when the cache holds it).
 // Whoever keeps the page beyond the step takes `owned` (see PDFInput::Keep).
@@ -29,7 +32,7 @@ class PDFInput : public PdfFile, public ObjectCache {
   PDFInput();
   ~PDFInput() override;
 
-  int FileType() const override { return 2; }
+  FileKind FileType() const override { return FileKind::Input; }
   int PageObjectNumber(int index) override;
   void BeforeClose() override;
 
@@ -82,8 +85,8 @@ class PDFInput : public PdfFile, public ObjectCache {
   // False when a copy hook keeps the copy walk out of holder.
   bool MayEnter(const PdfObject& holder) const;
   // Adds a reference to `number` to the array under `key` of the page.
-  void AddRef(PdfObject& page, int key, int number, int mode);
-  int AddContentRef(PdfObject& page, int mode, int number);
+  void AddRef(PdfObject& page, int key, int number, RefPlacement placement);
+  int AddContentRef(PdfObject& page, RefPlacement placement, int number);
 
   // --- named destinations ---
   std::unique_ptr<PdfValue> LookupNamedDest(const char* name);
