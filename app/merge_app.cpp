@@ -26,6 +26,7 @@ void MergeApp::AddArgument(const char* text) {
     ReadControlFile(text + 2);
     return;
   }
+  if (text[0] == '-' && text[1] == '-') m_longOptionSeen = true;
   m_arguments.push_back(text);
 }
 
@@ -94,4 +95,3 @@ void MergeApp::AddControlLine(const std::string& text) {
   }
   AddArgument(text.c_str());
 }
-

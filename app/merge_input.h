@@ -24,6 +24,9 @@ class MergeInput : public PDFInput {
              std::string fileName);
 
   void OnPageLeaf(PageLeaf& leaf) override;
+  // Pages copied one by one (reversed ranges) are turned here, their
+  // inherited entries already their own.
+  bool AcceptPage(PdfObject& page) override;
   // Moves the destinations that lead to a page of a two-up pair to where
   // that page now lies.
   void PrepareCopy(PdfObject& holder) override;
@@ -60,6 +63,10 @@ class MergeInput : public PDFInput {
   // Marks input page n copied, writes it, registers it as the next output
   // page and copies what it references.
   void WritePage(PdfObject& page, int n);
+  // Adds the input's turn (--rotate) to the page's rotation, inherited or
+  // its own, as the page's own /Rotate. A two-up page is not turned so:
+  // its turned view is placed on the combined page.
+  void TurnPage(PdfObject& page);
   // The output page at index shows the label of input page n.
   void LabelPage(int index, int n);
   void RemoveTextAnnotations(PdfObject& page);
