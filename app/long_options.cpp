@@ -31,8 +31,8 @@ std::optional<std::string> ApplyRotation(std::string_view value, RunSettings& se
   return std::nullopt;
 }
 
-// The later options (of forms, compact output, passwords) join here, and
-// the help text, the README and the manual page list them.
+// Every long option the program knows. The help text lists them from here;
+// the README and the manual page list them too, by hand.
 constexpr LongOption kLongOptions[] = {
     {"rotate", OptionPlace::Input, "ANGLE",
      "turn each page of this input clockwise by ANGLE: 90, 180,\n"
@@ -66,10 +66,9 @@ LongOptionRead ReadLongOption(std::string_view arg, OptionPlace place, RunSettin
   const LongOption* option = Find(name);
   if (!option) return {};
   if (option->place != place) {
-    // Global options are read at the front only; in front of an input no
-    // later place could still honour them, so they stop the run instead of
-    // silently becoming a title. Per-input ones at the front are read by
-    // the first input's scan and never reach here with Global.
+    // A per-input option at the front ends the global scan and is read by
+    // the first input's. A global one in front of a later input comes too
+    // late to be honoured: it stops the run rather than become a title.
     if (place == OptionPlace::Global) return {};
     return Bad(name, "it stands among the global switches, before the first input's options");
   }
