@@ -49,17 +49,17 @@ std::string ReadText(std::FILE* file) {
 
 std::unique_ptr<PdfValue> ReadInputInfo(PDFInput& input) {
   if (input.infoNum <= 0) return nullptr;
-  std::unique_ptr<PdfObject> held = input.ReadObject(input.infoNum);
-  if (!held || !held->value || !held->value->IsDictionary()) return nullptr;
-  std::unique_ptr<PdfValue> info = held->value->Clone();
+  ValueHandle held = input.Get(input.infoNum, Hold::Fresh);
+  if (!held.IsDictionary()) return nullptr;
+  std::unique_ptr<PdfValue> info = held->Clone();
   PdfDict& dict = *info->dict;
   for (int i = 0; i < dict.entryCount();) {
     int slot = 0;
     PdfValue* value = dict.EntryAt(i, nullptr, &slot);
     if (value->kind == ValueKind::Reference && value->number != input.infoNum) {
-      std::unique_ptr<PdfObject> target = input.ReadObject(value->number);
-      if (target && target->value && !HoldsReference(*target->value, 0)) {
-        dict.SaveAttrVal(slot, target->value->Clone());
+      ValueHandle target = input.Get(value, Hold::Fresh);
+      if (target && !HoldsReference(*target, 0)) {
+        dict.SaveAttrVal(slot, target->Clone());
         ++i;
         continue;
       }

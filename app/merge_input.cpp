@@ -159,10 +159,8 @@ void MergeInput::TurnPage(PdfObject& page) {
 
 bool MergeInput::CopyPageAlone(int page) {
   if (!CopyPages(m_output, page, page)) return false;
-  if (PdfObject* copied = PageByIndex(page - 1)) {
+  if (PdfObject* copied = PageByIndex(page - 1))
     m_outputIndex.emplace(copied->objNum, m_output->pageCount() - 1);
-    m_alonePages.push_back(copied->objNum);
-  }
   LabelPage(m_output->pageCount() - 1, page);
   return true;
 }
@@ -181,18 +179,11 @@ void MergeInput::LabelPage(int index, int n) {
 
 void MergeInput::RegisterNamedDests(NamedDestRegister* target) {
   if (!target) return;
-  // The page list of a walk holds every page passed; pages copied one by
-  // one are not listed there, so their own list stands in for it.
-  ZRArray<int> walked = pages;
-  if (pages.count() == 0)
-    for (int number : m_alonePages) pages.Append(number);
-  outputPageIndices.Clear();
-  for (int i = 0; i < pages.count(); ++i) {
-    auto it = m_outputIndex.find(pages[i]);
-    outputPageIndices.Append(it == m_outputIndex.end() ? -1 : it->second);
-  }
-  CopyNamedDests(target, 0);
-  pages = std::move(walked);
+  // Every page written, whether a walk or a copy one by one wrote it.
+  CopyNamedDests(target, 0, [this](int page) {
+    auto it = m_outputIndex.find(page);
+    return it == m_outputIndex.end() ? -1 : it->second;
+  });
 }
 
 void MergeInput::ImportInput(PdfObject& first) {
@@ -212,11 +203,11 @@ void MergeInput::ImportInput(PdfObject& first) {
 }
 
 void MergeInput::CopyThreads() {
-  std::unique_ptr<PdfObject> threads = ReadObject(threadsNum);
-  if (!threads || !threads->value || !threads->value->IsArray()) return;
+  ValueHandle threads = Get(threadsNum, Hold::Fresh);
+  if (!threads.IsArray()) return;
   ObjectCopier copier(this, m_output, false);
-  copier.CopyFrom(threads.get());
-  for (PdfValue* e = threads->value->FirstElement(); e; e = e->NextSibling())
+  copier.CopyFrom(threads.object());
+  for (PdfValue* e = threads->FirstElement(); e; e = e->NextSibling())
     if (e->kind == ValueKind::Reference) m_output->AddThread(m_output->RefNum(e->number, 0));
 }
 
@@ -246,9 +237,8 @@ DynString MergeInput::OutlineTitle() {
                  text, 0);
   }
   if (infoNum > 0 && (!documentInfo || documentInfo->InfoObjectNumber == 0)) {
-    std::unique_ptr<PdfObject> info = ReadObject(infoNum);
-    PdfValue* dict =
-        info && info->value && info->value->IsDictionary() ? info->value.get() : nullptr;
+    ValueHandle info = Get(infoNum, Hold::Fresh);
+    PdfValue* dict = info.IsDictionary() ? info.get() : nullptr;
     PdfValue* t = dict ? Resolve(dict->Get("/Title")) : nullptr;
     PdfValue* s = dict ? Resolve(dict->Get("/Subject")) : nullptr;
     if (t && t->kind != ValueKind::String) t = nullptr;

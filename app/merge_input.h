@@ -90,8 +90,6 @@ class MergeInput : public PDFInput {
   // Output page index of each imported input page, by object number; the
   // second page of a two-up pair shares its partner's.
   std::unordered_map<int, int> m_outputIndex;
-  // Pages copied one by one, in the order they were copied.
-  std::vector<int> m_alonePages;
   InputPageLabels m_labels;
   bool m_labelsRead = false;
 };

@@ -50,12 +50,8 @@ ZRAnnotHandler::ZRAnnotHandler(PdfObject& page, PdfFile& document, bool lookUpPa
   PdfValue* annots = m_page ? m_page->Get(kAnnots) : nullptr;
   if (!annots) return;
   if (annots->kind == ValueKind::Reference) {
-    if (m_input) {
-      annots = m_input->Resolve(annots);
-    } else {
-      m_arrayObject = m_document.ReadObject(annots->number);
-      annots = m_arrayObject ? m_arrayObject->value.get() : nullptr;
-    }
+    m_arrayObject = Get(annots, Hold::Keep);
+    annots = m_arrayObject.get();
     if (!annots) return;
   }
   if (!annots->IsArray()) {
@@ -68,13 +64,12 @@ ZRAnnotHandler::ZRAnnotHandler(PdfObject& page, PdfFile& document, bool lookUpPa
 
 ZRAnnotHandler::~ZRAnnotHandler() = default;
 
-PdfValue* ZRAnnotHandler::Resolve(PdfValue* value, std::unique_ptr<PdfObject>& temporary) {
-  if (m_input) return m_input->Resolve(value);
+ValueHandle ZRAnnotHandler::Get(PdfValue* value, Hold mode) {
+  if (m_input) return m_input->Get(value, mode);
   // A document that is only read keeps no objects: each is read afresh.
-  if (!value || value->kind != ValueKind::Reference) return value;
-  if (value->number <= 0 || value->number >= m_document.ObjectCount()) return nullptr;
-  temporary = m_document.ReadObject(value->number);
-  return temporary ? temporary->value.get() : nullptr;
+  if (!value || value->kind != ValueKind::Reference) return ValueHandle(value);
+  if (value->number <= 0 || value->number >= m_document.ObjectCount()) return ValueHandle();
+  return ValueHandle(m_document.ReadObject(value->number));
 }
 
 std::unique_ptr<AnnotRecord> ZRAnnotHandler::Next() {
@@ -85,19 +80,12 @@ std::unique_ptr<AnnotRecord> ZRAnnotHandler::Next() {
       m_cursor = nullptr;
       return nullptr;
     }
-    m_currentObject.reset();
-    PdfObject* object = nullptr;
-    if (m_input) object = m_input->Cached(element->number);
-    if (!object) {
-      if (element->number > 0 && element->number < m_document.ObjectCount())
-        m_currentObject = m_document.ReadObject(element->number);
-      object = m_currentObject.get();
-    }
+    m_currentObject = Get(element, Hold::Transient);
     m_beforeCurrent = m_beforeCursor;
     m_current = element;
     m_beforeCursor = element;
     m_cursor = element->NextSibling();
-    PdfValue* annot = object ? object->value.get() : nullptr;
+    PdfValue* annot = m_currentObject.get();
     if (!annot || !annot->IsDictionary()) {
       DiagPrintf("annotation dictionary expected\n");
       continue;
@@ -109,11 +97,8 @@ std::unique_ptr<AnnotRecord> ZRAnnotHandler::Next() {
 
 std::unique_ptr<AnnotRecord> ZRAnnotHandler::Read(PdfValue& annot) {
   auto record = std::make_unique<AnnotRecord>(AnnotKind::Other);
-  {
-    std::unique_ptr<PdfObject> temporary;
-    ReadRect(Resolve(annot.Get("/Rect"), temporary), *record);
-    ReadBorder(Resolve(annot.Get("/Border"), temporary));
-  }
+  ReadRect(Get(annot.Get("/Rect")).get(), *record);
+  ReadBorder(Get(annot.Get("/Border")).get());
   const PdfValue* subtype = annot.Get("/Subtype");
   if (!subtype) {
     DiagPrintf("/Subtype key not found\n");
@@ -128,10 +113,9 @@ std::unique_ptr<AnnotRecord> ZRAnnotHandler::Read(PdfValue& annot) {
   }
   if (name == "/Widget") {
     record->kind = AnnotKind::Widget;
-    std::unique_ptr<PdfObject> temporary;
     PdfValue* field = &annot;
-    if (PdfValue* parent = Resolve(annot.Get(kParent), temporary); parent && parent->IsDictionary())
-      field = parent;
+    ValueHandle parent = Get(annot.Get(kParent));
+    if (parent.IsDictionary()) field = parent.get();
     record->title = Decoded(field->Get("/T"));
     record->contents = Decoded(field->Get("/V"));
     return record;
@@ -141,8 +125,7 @@ std::unique_ptr<AnnotRecord> ZRAnnotHandler::Read(PdfValue& annot) {
     record->name = Decoded(annot.Get(kName));
     record->contents = Decoded(annot.Get("/Subj"));
     record->title = Decoded(annot.Get("/T"));
-    std::unique_ptr<PdfObject> temporary;
-    if (PdfValue* fs = Resolve(annot.Get("/FS"), temporary)) record->fileSpec = fs->Clone();
+    if (ValueHandle fs = Get(annot.Get("/FS"))) record->fileSpec = fs->Clone();
     return record;
   }
   if (name == "/Link") return ReadLink(annot, std::move(record));
@@ -154,8 +137,8 @@ std::unique_ptr<AnnotRecord> ZRAnnotHandler::ReadLink(PdfValue& annot,
                                                       std::unique_ptr<AnnotRecord> record) {
   record->kind = AnnotKind::DestLink;
   if (PdfValue* given = annot.Get(kDest)) {
-    std::unique_ptr<PdfObject> temporary;
-    PdfValue* dest = Resolve(given, temporary);
+    ValueHandle held = Get(given);
+    PdfValue* dest = held.get();
     if (dest && dest->kind == ValueKind::String) {
       Destination parsed;
       if (parsed.Parse(dest, m_input, true, false)) {
@@ -180,8 +163,8 @@ std::unique_ptr<AnnotRecord> ZRAnnotHandler::ReadLink(PdfValue& annot,
     DiagPrintf("cannot parse /Dest annotation\n");
     return nullptr;
   }
-  std::unique_ptr<PdfObject> temporary;
-  PdfValue* action = Resolve(annot.Get("/A"), temporary);
+  ValueHandle held = Get(annot.Get("/A"));
+  PdfValue* action = held.get();
   if (!action) {
     if (annot.Get("/A")) {
       DiagPrintf("no /S key found in action annotation\n");
@@ -205,8 +188,8 @@ std::unique_ptr<AnnotRecord> ZRAnnotHandler::ReadAction(PdfValue& action) {
   }
   DynString fileName;
   {
-    std::unique_ptr<PdfObject> temporary;
-    PdfValue* f = Resolve(action.Get("/F"), temporary);
+    ValueHandle held = Get(action.Get("/F"));
+    PdfValue* f = held.get();
     if (f && f->IsDictionary()) f = f->Get("/F");
     if (f && f->kind == ValueKind::String) fileName = Decoded(f);
   }
@@ -218,8 +201,7 @@ std::unique_ptr<AnnotRecord> ZRAnnotHandler::ReadAction(PdfValue& action) {
   }
   if (type == "/URI") {
     auto record = std::make_unique<AnnotRecord>(AnnotKind::UriLink);
-    std::unique_ptr<PdfObject> temporary;
-    record->name = Decoded(Resolve(action.Get("/URI"), temporary));
+    record->name = Decoded(Get(action.Get("/URI")).get());
     return record;
   }
   bool goTo = type == "/GoTo";
@@ -229,8 +211,8 @@ std::unique_ptr<AnnotRecord> ZRAnnotHandler::ReadAction(PdfValue& action) {
     record->name = DynString("unknown");
     return record;
   }
-  std::unique_ptr<PdfObject> temporary;
-  PdfValue* d = Resolve(action.Get("/D"), temporary);
+  ValueHandle held = Get(action.Get("/D"));
+  PdfValue* d = held.get();
   if (!d) {
     if (remote) {
       auto record = std::make_unique<AnnotRecord>(AnnotKind::ActionLink);
@@ -292,7 +274,7 @@ void ZRAnnotHandler::RemoveCurrent() {
       DiagPrintf("ZRAnnotHandler - RemoveCurrent can only be applied to files of type PDFInput\n");
       return;
     }
-    annots = m_input->Resolve(annots);
+    annots = m_input->Get(annots, Hold::Keep).get();
   }
   // Only the array being walked; anything else was changed behind our back.
   if (annots != m_array) return;

@@ -8,6 +8,7 @@
 
 #include "base/dyn_string.h"
 #include "pdf/annots/destination.h"
+#include "pdf/read/value_handle.h"
 
 class PdfFile;
 class PDFInput;
@@ -71,9 +72,9 @@ class ZRAnnotHandler {
   std::unique_ptr<AnnotRecord> Read(PdfValue& annot);
   std::unique_ptr<AnnotRecord> ReadLink(PdfValue& annot, std::unique_ptr<AnnotRecord> record);
   std::unique_ptr<AnnotRecord> ReadAction(PdfValue& action);
-  // `value`, or the value it refers to: through the holder cache of an
-  // input, else read into `temporary`.
-  PdfValue* Resolve(PdfValue* value, std::unique_ptr<PdfObject>& temporary);
+  // `value`, or the value it refers to: from an input as `mode` says; a
+  // document that is only read has no cache and reads afresh.
+  ValueHandle Get(PdfValue* value, Hold mode = Hold::Keep);
 
   PdfFile& m_document;
   bool m_lookUpPages;
@@ -84,6 +85,6 @@ class ZRAnnotHandler {
   PdfValue* m_beforeCursor = nullptr;
   PdfValue* m_current = nullptr;
   PdfValue* m_beforeCurrent = nullptr;
-  std::unique_ptr<PdfObject> m_currentObject;
-  std::unique_ptr<PdfObject> m_arrayObject;
+  ValueHandle m_currentObject;
+  ValueHandle m_arrayObject;
 };

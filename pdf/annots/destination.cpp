@@ -1,21 +1,18 @@
 #include "pdf/annots/destination.h"
 
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 #include "base/diag.h"
 #include "base/number_format.h"
 #include "pdf/read/pdf_object.h"
+#include "pdf/syntax/pdf_codec.h"
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/syntax/pdf_value.h"
 #include "pdf/write/pdf_input.h"
+#include "pdf/write/sorted_tree_reader.h"
 
 namespace {
-
-// Real name trees are a few levels deep; the bound keeps a hostile tree from
-// exhausting the stack.
-constexpr int kMaxTreeDepth = 64;
 
 // An Integer gives its value, an Atom its text read as a real, anything
 // else (or a missing operand) 0.
@@ -51,66 +48,12 @@ class DestinationValue {
   PdfValue* Direct(PdfValue* value) {
     if (!value || value->kind != ValueKind::Reference) return value;
     if (!m_document) return nullptr;
-    m_read.emplace_back();
-    return m_document->CachedOrRead(value->number, m_read.back());
+    m_read.push_back(m_document->Get(value, Hold::Transient));
+    return m_read.back().get();
   }
 
   PDFInput* m_document;
-  std::vector<std::unique_ptr<PdfObject>> m_read;
-};
-
-class DestTreeSearch {
- public:
-  DestTreeSearch(std::string_view name, PDFInput& document) : m_name(name), m_document(document) {}
-
-  PdfValue* Node(int number, int depth) {
-    if (depth > kMaxTreeDepth || !m_visited.insert(number).second) return nullptr;
-    PdfObject* held = m_document.Fetch(number);
-    PdfValue* node = held ? held->value.get() : nullptr;
-    if (!node || !node->IsDictionary()) return nullptr;
-
-    if (PdfValue* limits = m_document.Resolve(node->Get("/Limits"))) {
-      // Keys and limits may be string objects of their own.
-      PdfValue* low = limits->FirstElement();
-      PdfValue* high = low ? low->NextSibling() : nullptr;
-      low = m_document.Resolve(low);
-      high = m_document.Resolve(high);
-      std::string_view lowText = low ? low->text.view() : std::string_view();
-      std::string_view highText = high ? high->text.view() : std::string_view();
-      // string_view compares as unsigned bytes.
-      if (m_name.compare(lowText) < 0 || m_name.compare(highText) > 0) return nullptr;
-    }
-
-    if (PdfValue* kids = node->Get(kKids)) {
-      kids = m_document.Resolve(kids);
-      for (PdfValue* kid = kids ? kids->FirstElement() : nullptr; kid; kid = kid->NextSibling()) {
-        if (kid->kind != ValueKind::Reference) continue;
-        if (PdfValue* hit = Node(kid->number, depth + 1)) return hit;
-      }
-      return nullptr;
-    }
-
-    PdfValue* names = m_document.Resolve(node->Get("/Names"));
-    if (!names || !names->IsArray()) return nullptr;
-    for (PdfValue* key = names->FirstElement(); key; key = key->NextSibling()->NextSibling()) {
-      PdfValue* value = key->NextSibling();
-      if (!value) return nullptr;
-      const PdfValue* text = m_document.Resolve(key);
-      if (!text || text->kind != ValueKind::String || text->text.view() != m_name) continue;
-      if (value->kind != ValueKind::Reference) return value;
-      PdfValue* target = m_document.Resolve(value);
-      if (target && target->IsDictionary()) return m_document.Resolve(target->Get("/D"));
-      return target;
-    }
-    return nullptr;
-  }
-
- private:
-  std::string_view m_name;
-  PDFInput& m_document;
-  // A node met twice means the tree loops or shares subtrees; neither can
-  // hold a name not already searched.
-  std::unordered_set<int> m_visited;
+  std::vector<ValueHandle> m_read;
 };
 
 void ReportViewError() {
@@ -123,8 +66,21 @@ PdfValue* SearchDestTree(std::string_view nameText, PDFInput* document, int node
   if (!document) return nullptr;
   if (node == 0) node = document->namesDestsNum;
   if (node <= 0) return nullptr;
-  DestTreeSearch search(nameText, *document);
-  return search.Node(node, 0);
+  DynString name;
+  DecodeString(nameText.data(), static_cast<int>(nameText.size()), name);
+  // The tree's nodes are kept, so what is found outlives the search.
+  SortedTreeReader tree(*document, SortedTreeReader::Kind::Names, Hold::Keep);
+  PdfValue* found = nullptr;
+  tree.Find(node, name.view(), [&](PdfValue&, PdfValue& value) {
+    if (value.kind != ValueKind::Reference) {
+      found = &value;
+      return false;
+    }
+    PdfValue* target = document->Resolve(&value);
+    found = target && target->IsDictionary() ? document->Resolve(target->Get("/D")) : target;
+    return false;
+  });
+  return found;
 }
 
 bool Destination::Parse(PdfValue* value, PDFInput* document, bool allowNamed, bool remotePages) {
@@ -141,8 +97,7 @@ bool Destination::Parse(PdfValue* value, PDFInput* document, bool allowNamed, bo
     page = pageElement->number;
   } else if (pageElement->kind == ValueKind::Reference && document) {
     if (remotePages) {
-      std::unique_ptr<PdfObject> pageHolder;
-      const PdfValue* number = document->CachedOrRead(pageElement->number, pageHolder);
+      ValueHandle number = document->Get(pageElement, Hold::Transient);
       if (number && (number->kind == ValueKind::Integer || number->kind == ValueKind::Atom))
         page = number->AsInt();
     } else {

@@ -55,9 +55,9 @@ struct ViewBox {
 };
 
 // Searches the document's name tree for the string token `nameText` as
-// written in the file (delimiters included); node 0 is the /Names /Dests
-// root. The result belongs to the document's holder cache; null when the
-// name is not there. Loops and overly deep trees end the search.
+// written in the file (delimiters included), compared by its decoded bytes;
+// node 0 is the /Names /Dests root. The result belongs to the document's holder cache; null when
+// the name is not there. Loops and overly deep trees end the search.
 PdfValue* SearchDestTree(std::string_view nameText, PDFInput* document, int node);
 
 // Reads the view of a destination array, starting at its view name

@@ -4,12 +4,12 @@
 #include <memory>
 
 #include "base/dyn_string.h"
-#include "pdf/document/resolved_value.h"
 #include "pdf/syntax/pdf_codec.h"
 #include "pdf/syntax/pdf_value.h"
 #include "pdf/write/object_copier.h"
 #include "pdf/write/pdf_input.h"
 #include "pdf/write/pdf_output.h"
+#include "pdf/write/sorted_tree_reader.h"
 #include "pdf/write/sorted_tree_writer.h"
 
 namespace {
@@ -42,30 +42,16 @@ std::string EmbeddedFileNames::TakeName(const std::string& name) {
 }
 
 void EmbeddedFileNames::TakeFrom(PDFInput& input, PdfFile& output, const PdfValue& tree) {
-  std::unordered_set<int> seen;
-  TakeNode(input, output, tree, 0, seen);
-}
-
-void EmbeddedFileNames::TakeNode(PDFInput& input, PdfFile& output, const PdfValue& node,
-                                 int nesting, std::unordered_set<int>& seen) {
-  if (nesting > kMaxNesting) return;
-  if (node.kind == ValueKind::Reference && !seen.insert(node.number).second) return;
-  ResolvedValue dict(input, &node);
-  if (!dict.IsDictionary()) return;
-  if (ResolvedValue names(input, dict->Get("/Names")); names.IsArray()) {
-    for (const PdfValue* key = names->FirstElement(); key && key->NextSibling();
-         key = key->NextSibling()->NextSibling())
-      TakeFile(input, output, *key, *key->NextSibling());
-  }
-  ResolvedValue kids(input, dict->Get("/Kids"));
-  if (!kids.IsArray()) return;
-  for (const PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling())
-    TakeNode(input, output, *kid, nesting + 1, seen);
+  SortedTreeReader reader(input, SortedTreeReader::Kind::Names, Hold::Transient);
+  reader.ForEach(&tree, [&](PdfValue& key, PdfValue& value) {
+    TakeFile(input, output, key, value);
+    return true;
+  });
 }
 
 void EmbeddedFileNames::TakeFile(PDFInput& input, PdfFile& output, const PdfValue& key,
                                  const PdfValue& value) {
-  ResolvedValue name(input, &key);
+  ValueHandle name = input.Get(&key, Hold::Transient);
   if (!name || name->kind != ValueKind::String) return;
   int number = 0;
   if (value.kind == ValueKind::Reference) {

@@ -18,9 +18,6 @@ class PdfValue;
 
 class EmbeddedFileNames {
  public:
-  // Deeper trees are not followed.
-  static constexpr int kMaxNesting = 32;
-
   // Copies what the input's /EmbeddedFiles tree (the name dictionary's
   // value) names and records it.
   void TakeFrom(PDFInput& input, PdfFile& output, const PdfValue& tree);
@@ -42,8 +39,6 @@ class EmbeddedFileNames {
     int number;        // tagged output number of the file specification
   };
 
-  void TakeNode(PDFInput& input, PdfFile& output, const PdfValue& node, int nesting,
-                std::unordered_set<int>& seen);
   void TakeFile(PDFInput& input, PdfFile& output, const PdfValue& key, const PdfValue& value);
 
   std::vector<Entry> m_entries;

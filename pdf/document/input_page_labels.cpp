@@ -4,17 +4,20 @@
 #include <memory>
 
 #include "base/dyn_string.h"
-#include "pdf/document/resolved_value.h"
 #include "pdf/syntax/pdf_codec.h"
 #include "pdf/syntax/pdf_value.h"
 #include "pdf/write/pdf_input.h"
+#include "pdf/write/sorted_tree_reader.h"
 
 bool InputPageLabels::Read(PDFInput& input) {
   m_ranges.clear();
   const PdfValue* entry = input.catalog ? input.catalog->Get("/PageLabels") : nullptr;
   if (!entry) return false;
-  std::unordered_set<int> seen;
-  ReadNode(input, *entry, 0, seen);
+  SortedTreeReader tree(input, SortedTreeReader::Kind::Numbers, Hold::Transient);
+  tree.ForEach(entry, [&](PdfValue& key, PdfValue& value) {
+    ReadRange(input, key, value);
+    return true;
+  });
   // A tree keeps its keys in order; a damaged one is put in order here, the
   // first of equal keys winning.
   std::stable_sort(m_ranges.begin(), m_ranges.end(),
@@ -25,41 +28,25 @@ bool InputPageLabels::Read(PDFInput& input) {
   return labelled();
 }
 
-void InputPageLabels::ReadNode(PDFInput& input, const PdfValue& node, int nesting,
-                               std::unordered_set<int>& seen) {
-  if (nesting > kMaxNesting) return;
-  if (node.kind == ValueKind::Reference && !seen.insert(node.number).second) return;
-  ResolvedValue dict(input, &node);
+void InputPageLabels::ReadRange(PDFInput& input, const PdfValue& key, const PdfValue& value) {
+  if (key.kind != ValueKind::Integer || key.number < 0) return;
+  ValueHandle dict = input.Get(&value, Hold::Transient);
   if (!dict.IsDictionary()) return;
-  if (ResolvedValue nums(input, dict->Get("/Nums")); nums.IsArray()) ReadNums(input, *nums.get());
-  ResolvedValue kids(input, dict->Get(kKids));
-  if (!kids.IsArray()) return;
-  for (const PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling())
-    ReadNode(input, *kid, nesting + 1, seen);
-}
-
-void InputPageLabels::ReadNums(PDFInput& input, const PdfValue& nums) {
-  for (const PdfValue* key = nums.FirstElement(); key && key->NextSibling();
-       key = key->NextSibling()->NextSibling()) {
-    if (key->kind != ValueKind::Integer || key->number < 0) continue;
-    ResolvedValue dict(input, key->NextSibling());
-    if (!dict.IsDictionary()) continue;
-    Range range;
-    range.start = key->number;
-    if (ResolvedValue style(input, dict->Get("/S")); style && style->kind == ValueKind::Atom &&
-                                                     style->text.length() > 1 &&
-                                                     style->text[0] == '/')
-      range.label.style = std::string(style->text.view());
-    if (ResolvedValue prefix(input, dict->Get("/P")); prefix && prefix->kind == ValueKind::String) {
-      DynString bytes;
-      DecodeString(prefix->text.data(), prefix->text.length(), bytes);
-      range.label.prefix = std::string(bytes.view());
-    }
-    if (ResolvedValue start(input, dict->Get("/St"));
-        start && start->kind == ValueKind::Integer && start->number >= 1)
-      range.label.number = start->number;
-    m_ranges.push_back(std::move(range));
+  Range range;
+  range.start = key.number;
+  if (ValueHandle style = input.Get(dict->Get("/S"), Hold::Transient);
+      style && style->kind == ValueKind::Atom && style->text.length() > 1 && style->text[0] == '/')
+    range.label.style = std::string(style->text.view());
+  if (ValueHandle prefix = input.Get(dict->Get("/P"), Hold::Transient);
+      prefix && prefix->kind == ValueKind::String) {
+    DynString bytes;
+    DecodeString(prefix->text.data(), prefix->text.length(), bytes);
+    range.label.prefix = std::string(bytes.view());
   }
+  if (ValueHandle start = input.Get(dict->Get("/St"), Hold::Transient);
+      start && start->kind == ValueKind::Integer && start->number >= 1)
+    range.label.number = start->number;
+  m_ranges.push_back(std::move(range));
 }
 
 PageLabel InputPageLabels::LabelOf(int index) const {

@@ -23,9 +23,6 @@ struct PageLabel {
 
 class InputPageLabels {
  public:
-  // Deeper label trees are not followed.
-  static constexpr int kMaxNesting = 32;
-
   // Reads the input's label ranges; false when it has none.
   bool Read(PDFInput& input);
   bool labelled() const { return !m_ranges.empty(); }
@@ -39,9 +36,8 @@ class InputPageLabels {
     PageLabel label;  // the label of the range's first page
   };
 
-  // A node of the tree, given directly or by reference.
-  void ReadNode(PDFInput& input, const PdfValue& node, int nesting, std::unordered_set<int>& seen);
-  void ReadNums(PDFInput& input, const PdfValue& nums);
+  // One pair of the tree: the first page index and its label dictionary.
+  void ReadRange(PDFInput& input, const PdfValue& key, const PdfValue& value);
 
   std::vector<Range> m_ranges;
 };

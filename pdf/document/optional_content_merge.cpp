@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "pdf/document/resolved_value.h"
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/syntax/pdf_value.h"
 #include "pdf/write/object_copier.h"
@@ -34,7 +33,7 @@ std::unique_ptr<PdfValue> WithoutGroups(PDFInput& input, const PdfValue& value,
   if (value.kind == ValueKind::Reference) {
     if (dropped.count(value.number)) return nullptr;
     if (inArray) {
-      ResolvedValue target(input, &value);
+      ValueHandle target = input.Get(&value, Hold::Transient);
       if (target.IsArray()) return WithoutGroups(input, *target.get(), dropped, true, nesting + 1);
     }
     return value.Clone();
@@ -68,7 +67,7 @@ std::unique_ptr<PdfValue> WithoutGroups(PDFInput& input, const PdfValue& value,
 std::vector<int> CopiedIn(PDFInput& input, const PdfValue* value,
                           const std::unordered_set<int>& copied) {
   std::vector<int> numbers;
-  ResolvedValue array(input, value);
+  ValueHandle array = input.Get(value, Hold::Transient);
   if (!array.IsArray()) return numbers;
   for (const PdfValue* e = array->FirstElement(); e; e = e->NextSibling())
     if (e->kind == ValueKind::Reference && copied.count(e->number)) numbers.push_back(e->number);
@@ -80,7 +79,7 @@ const PdfValue* Entry(const PdfValue* dict, const char* key) {
 }
 
 std::string NameText(PDFInput& input, const PdfValue* value) {
-  ResolvedValue name(input, value);
+  ValueHandle name = input.Get(value, Hold::Transient);
   if (!name || name->kind != ValueKind::Atom) return std::string();
   return std::string(name->text.view());
 }
@@ -99,9 +98,9 @@ OptionalContentMerge::OptionalContentMerge() : m_order(PdfValue::MakeArray()) {}
 OptionalContentMerge::~OptionalContentMerge() = default;
 
 void OptionalContentMerge::Merge(PDFInput& input, PdfFile& output, const PdfValue& properties) {
-  ResolvedValue props(input, &properties);
+  ValueHandle props = input.Get(&properties, Hold::Transient);
   if (!props.IsDictionary()) return;
-  ResolvedValue groups(input, props->Get("/OCGs"));
+  ValueHandle groups = input.Get(props->Get("/OCGs"), Hold::Transient);
   if (!groups.IsArray()) return;
   m_dropped.clear();
   m_copied.clear();
@@ -119,7 +118,7 @@ void OptionalContentMerge::Merge(PDFInput& input, PdfFile& output, const PdfValu
   const bool first = m_groups.numbers.empty();
   for (int number : copied) m_groups.Add(out(number));
 
-  ResolvedValue config(input, props->Get("/D"));
+  ValueHandle config = input.Get(props->Get("/D"), Hold::Transient);
   const PdfValue* d = config.IsDictionary() ? config.get() : nullptr;
   const bool inputOff = NameText(input, Entry(d, "/BaseState")) == "/OFF";
   if (first) {
@@ -140,14 +139,14 @@ void OptionalContentMerge::Merge(PDFInput& input, PdfFile& output, const PdfValu
   }
   for (int number : CopiedIn(input, Entry(d, "/Locked"), m_copied)) m_locked.Add(out(number));
 
-  if (ResolvedValue sets(input, Entry(d, "/RBGroups")); sets.IsArray()) {
+  if (ValueHandle sets = input.Get(Entry(d, "/RBGroups"), Hold::Transient); sets.IsArray()) {
     for (const PdfValue* set = sets->FirstElement(); set; set = set->NextSibling()) {
       std::vector<int> members;
       for (int number : CopiedIn(input, set, m_copied)) members.push_back(out(number));
       if (!members.empty()) m_radioGroups.push_back(std::move(members));
     }
   }
-  if (ResolvedValue usages(input, Entry(d, "/AS")); usages.IsArray())
+  if (ValueHandle usages = input.Get(Entry(d, "/AS"), Hold::Transient); usages.IsArray())
     MergeUsage(input, output, *usages.get());
 
   // An input without a panel order of its own lists its groups as they
@@ -157,7 +156,7 @@ void OptionalContentMerge::Merge(PDFInput& input, PdfFile& output, const PdfValu
     m_orderGiven = true;
     if (std::unique_ptr<PdfValue> kept = WithoutGroups(input, *order, m_dropped, false, 0)) {
       if (kept->kind == ValueKind::Reference) {
-        ResolvedValue array(input, kept.get());
+        ValueHandle array = input.Get(kept.get(), Hold::Transient);
         kept = array.IsArray() ? WithoutGroups(input, *array.get(), m_dropped, false, 0) : nullptr;
       }
       if (kept && kept->IsArray()) {
@@ -179,7 +178,7 @@ void OptionalContentMerge::TakeFirstConfiguration(PDFInput& input, PdfFile& outp
       m_config = CopyValueInto(input, output, *own);
     }
   }
-  if (ResolvedValue alternates(input, configs); alternates.IsArray()) {
+  if (ValueHandle alternates = input.Get(configs, Hold::Transient); alternates.IsArray()) {
     if (std::unique_ptr<PdfValue> kept =
             WithoutGroups(input, *alternates.get(), m_dropped, false, 0))
       m_configs = CopyValueInto(input, output, *kept);
@@ -188,13 +187,14 @@ void OptionalContentMerge::TakeFirstConfiguration(PDFInput& input, PdfFile& outp
 
 void OptionalContentMerge::MergeUsage(PDFInput& input, PdfFile& output, const PdfValue& usages) {
   for (const PdfValue* e = usages.FirstElement(); e; e = e->NextSibling()) {
-    ResolvedValue usage(input, e);
+    ValueHandle usage = input.Get(e, Hold::Transient);
     if (!usage.IsDictionary()) continue;
     std::vector<int> members = CopiedIn(input, usage->Get("/OCGs"), m_copied);
     if (members.empty()) continue;
     Usage key;
     key.event = NameText(input, usage->Get("/Event"));
-    if (ResolvedValue categories(input, usage->Get("/Category")); categories.IsArray()) {
+    if (ValueHandle categories = input.Get(usage->Get("/Category"), Hold::Transient);
+        categories.IsArray()) {
       for (const PdfValue* c = categories->FirstElement(); c; c = c->NextSibling())
         if (c->kind == ValueKind::Atom) key.categories.emplace_back(c->text.view());
     }

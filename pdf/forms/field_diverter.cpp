@@ -14,9 +14,8 @@ namespace {
 // Whether the font's descriptor carries a font program. A font without one
 // is drawn from the font its base font name names.
 bool EmbedsProgram(PDFInput& source, PdfValue& font) {
-  std::unique_ptr<PdfObject> temporary;
-  PdfValue* descriptor = FieldTree::Resolve(source, font.Get("/FontDescriptor"), temporary);
-  if (!descriptor || !descriptor->IsDictionary()) return false;
+  ValueHandle descriptor = source.Get(font.Get("/FontDescriptor"), Hold::Transient);
+  if (!descriptor.IsDictionary()) return false;
   return descriptor->Get("/FontFile") || descriptor->Get("/FontFile2") ||
          descriptor->Get("/FontFile3");
 }
@@ -78,13 +77,10 @@ bool FieldDiverter::Inspect(PdfObject& holder, PDFInput& /*source*/, int /*row*/
 }
 
 void FieldDiverter::RegisterAppearanceFonts(PdfValue& dict, PDFInput& source, int row) {
-  std::unique_ptr<PdfObject> resourcesHolder;
-  std::unique_ptr<PdfObject> fontsHolder;
-  PdfValue* resources = FieldTree::Resolve(source, dict.Get(kResources), resourcesHolder);
-  PdfValue* fonts = resources && resources->IsDictionary()
-                        ? FieldTree::Resolve(source, resources->Get(kFont), fontsHolder)
-                        : nullptr;
-  if (!fonts || !fonts->IsDictionary()) return;
+  ValueHandle resources = source.Get(dict.Get(kResources), Hold::Transient);
+  ValueHandle fonts =
+      resources.IsDictionary() ? source.Get(resources->Get(kFont), Hold::Transient) : ValueHandle();
+  if (!fonts.IsDictionary()) return;
   for (int i = 0; i < fonts->dict->entryCount(); ++i) {
     const char* key = nullptr;
     PdfValue* font = fonts->dict->EntryAt(i, &key);

@@ -4,7 +4,7 @@
 
 #include "base/diag.h"
 #include "base/number_format.h"
-#include "pdf/forms/form_merge.h"
+#include "pdf/forms/field_holder.h"
 #include "pdf/forms/value_text.h"
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/syntax/pdf_value.h"

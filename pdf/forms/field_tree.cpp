@@ -103,12 +103,6 @@ void PushKids(const PdfValue* kids, int parent, std::vector<std::pair<int, int>>
 
 }  // namespace
 
-PdfValue* FieldTree::Resolve(PDFInput& source, PdfValue* value,
-                             std::unique_ptr<PdfObject>& temporary) {
-  if (!value || value->kind != ValueKind::Reference) return value;
-  return source.CachedOrRead(value->number, temporary);
-}
-
 void FieldTree::Clear() {
   std::vector<Node>().swap(m_nodes);
   m_index.clear();
@@ -123,20 +117,17 @@ const FieldTree::Node* FieldTree::Find(int number) const {
 
 void FieldTree::Read(PDFInput& source) {
   Clear();
-  std::unique_ptr<PdfObject> formHolder;
-  PdfValue* form =
-      source.catalog ? Resolve(source, source.catalog->Get("/AcroForm"), formHolder) : nullptr;
-  if (!form || !form->IsDictionary()) return;
+  ValueHandle form = source.catalog ? source.Get(source.catalog->Get("/AcroForm"), Hold::Transient)
+                                    : ValueHandle();
+  if (!form.IsDictionary()) return;
   for (auto [key, slot] : {std::pair{"/DA", &m_da}, std::pair{"/Q", &m_q}}) {
-    std::unique_ptr<PdfObject> held;
-    if (PdfValue* value = Resolve(source, form->Get(key), held);
+    if (ValueHandle value = source.Get(form->Get(key), Hold::Transient);
         value && value->kind != ValueKind::Reference)
       *slot = value->Clone();
   }
-  std::unique_ptr<PdfObject> fieldsHolder;
-  PdfValue* fields = Resolve(source, form->Get("/Fields"), fieldsHolder);
+  ValueHandle fields = source.Get(form->Get("/Fields"), Hold::Transient);
   std::vector<std::pair<int, int>> stack;
-  PushKids(fields, 0, stack);
+  PushKids(fields.get(), 0, stack);
   while (!stack.empty()) {
     auto [number, parent] = stack.back();
     stack.pop_back();
@@ -152,16 +143,14 @@ void FieldTree::Read(PDFInput& source) {
     // A field with kids is kept in the source's cache, where the copy
     // finds it again: they are few beside the widgets. What could be a
     // widget is read and let go.
-    std::unique_ptr<PdfObject> temporary;
-    PdfObject* held = kids == Kids::kSome ? source.Fetch(number) : nullptr;
-    PdfValue* node = held ? held->value.get() : source.CachedOrRead(number, temporary);
-    if (!node || !node->IsDictionary()) continue;
-    std::unique_ptr<PdfObject> kidsHolder;
-    PdfValue* array = Resolve(source, node->Get(kKids), kidsHolder);
-    const bool hasKids = array && array->IsArray();
+    ValueHandle node = kids == Kids::kSome ? source.Get(number, Hold::Keep) : ValueHandle();
+    if (!node) node = source.Get(number, Hold::Transient);
+    if (!node.IsDictionary()) continue;
+    ValueHandle array = source.Get(node->Get(kKids), Hold::Transient);
+    const bool hasKids = array.IsArray();
     m_index.emplace(number, m_nodes.size());
     m_nodes.push_back(Node{number, parent, hasKids});
-    if (hasKids) PushKids(array, number, stack);
+    if (hasKids) PushKids(array.get(), number, stack);
   }
 }
 
@@ -169,12 +158,10 @@ std::unordered_set<int> FieldTree::AnnotsOfPagesNotCopied(PDFInput& source) {
   std::unordered_set<int> annots;
   for (const PageTree::Leaf& leaf : source.Tree().leaves()) {
     if (source.PageCopied(leaf.number)) continue;
-    std::unique_ptr<PdfObject> temporary;
-    PdfValue* page = source.CachedOrRead(leaf.number, temporary);
-    if (!page || !page->IsDictionary()) continue;
-    std::unique_ptr<PdfObject> annotsHolder;
-    PdfValue* list = Resolve(source, page->Get(kAnnots), annotsHolder);
-    if (!list || !list->IsArray()) continue;
+    ValueHandle page = source.Get(leaf.number, Hold::Transient);
+    if (!page.IsDictionary()) continue;
+    ValueHandle list = source.Get(page->Get(kAnnots), Hold::Transient);
+    if (!list.IsArray()) continue;
     for (const PdfValue* a = list->FirstElement(); a; a = a->NextSibling())
       if (a->kind == ValueKind::Reference) annots.insert(a->number);
   }

@@ -37,10 +37,6 @@ class FieldTree {
   const PdfValue* defaultAppearance() const { return m_da.get(); }
   const PdfValue* defaultQuadding() const { return m_q.get(); }
 
-  // The value itself, or the object a reference leads to: from the source's
-  // cache, else read into temporary (which then owns it).
-  static PdfValue* Resolve(PDFInput& source, PdfValue* value,
-                           std::unique_ptr<PdfObject>& temporary);
   // The annotations that the /Annots of the pages not copied list.
   static std::unordered_set<int> AnnotsOfPagesNotCopied(PDFInput& source);
 

@@ -131,7 +131,7 @@ OutlineItem OutlineRoot::AddInputOutlines(PDFInput& input, const DynString& titl
     return OutlineItem();
 
   // Read afresh, not through the cache: the copy walks and changes it.
-  std::unique_ptr<PdfObject> outlineRoot = input.ReadObject(rootNumber);
+  std::unique_ptr<PdfObject> outlineRoot = input.Get(rootNumber, Hold::Fresh).Take();
   if (!outlineRoot || !outlineRoot->value || !outlineRoot->value->IsDictionary())
     return OutlineItem();
   // Direct top-level items get objects first, so that /First and /Last
@@ -142,7 +142,7 @@ OutlineItem OutlineRoot::AddInputOutlines(PDFInput& input, const DynString& titl
   if (firstNumber <= 0) return OutlineItem();
   // An unreadable first item leaves nothing to show; the caller then makes
   // a plain bookmark instead of a container pointing at a missing object.
-  if (!input.Cached(firstNumber) && !input.ReadObject(firstNumber)) return OutlineItem();
+  if (!input.Cached(firstNumber) && !input.Get(firstNumber, Hold::Fresh)) return OutlineItem();
   int lastNumber = ReferencedNumber(rootDict->Get("/Last"));
   const PdfValue* countValue = input.Resolve(rootDict->Get(kCount));
   bool hasCount = countValue && countValue->kind == ValueKind::Integer;

@@ -893,31 +893,27 @@ bool PdfFile::CollapseIndirectNumbers(PdfValue* value, int depth) {
   if (!value) return true;
   if (depth > 32 || t_nestedReads > kMaxNestedReads) return true;
   if (value->IsArray()) {
-    PdfValue* prev = nullptr;
-    PdfValue* a = value->first.get();
-    while (a) {
-      PdfValue* b = a->m_nextEl.get();
-      PdfValue* c = b ? b->m_nextEl.get() : nullptr;
-      if (a->kind == ValueKind::Reference && b && b->kind == ValueKind::Integer && c &&
+    // An element that collapses takes the two behind it along.
+    int unlink = 0;
+    value->RemoveElementsIf([&](PdfValue& a) {
+      if (unlink > 0) {
+        --unlink;
+        return true;
+      }
+      PdfValue* b = a.NextSibling();
+      PdfValue* c = b ? b->NextSibling() : nullptr;
+      if (a.kind == ValueKind::Reference && b && b->kind == ValueKind::Integer && c &&
           c->kind == ValueKind::Atom && c->text == "R") {
         DepthGuard guard(t_nestedReads);
         PdfObject target(this);
-        if (target.Read(this, a->number) && target.value &&
+        if (target.Read(this, a.number) && target.value &&
             target.value->kind == ValueKind::Integer) {
-          a->number = target.value->number;
-          // Unlink B and C, keeping what follows them.
-          std::unique_ptr<PdfValue> rest = std::move(c->m_nextEl);
-          a->m_nextEl = std::move(rest);
-          value->number -= 2;
-          prev = a;
-          a = a->m_nextEl.get();
-          continue;
+          a.number = target.value->number;
+          unlink = 2;
         }
       }
-      prev = a;
-      a = b;
-    }
-    (void)prev;
+      return false;
+    });
   } else if (value->IsDictionary()) {
     for (int i = 0; i < value->dict->entryCount(); ++i) {
       PdfValue* v = value->dict->EntryAt(i);

@@ -41,7 +41,8 @@ void DropFirst(PdfValue& stream, int slot) {
   PdfValue* list = stream.Get(slot);
   if (!list) return;
   if (list->IsArray() && list->ElementCount() > 1) {
-    list->SetFirstElement(std::move(list->first->m_nextEl));
+    const PdfValue* head = list->FirstElement();
+    list->RemoveElementsIf([head](const PdfValue& element) { return &element == head; });
   } else {
     stream.dict->RemoveEntry(slot);
   }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <unordered_set>
 
 #include "pdf/read/pdf_object.h"
 #include "pdf/structure/id_tree.h"
@@ -15,11 +14,9 @@
 #include "pdf/write/object_copier.h"
 #include "pdf/write/pdf_input.h"
 #include "pdf/write/pdf_output.h"
+#include "pdf/write/sorted_tree_reader.h"
 
 namespace {
-
-// Number trees nest a few levels in practice.
-constexpr int kMaxTreeDepth = 64;
 
 int ReferenceNumber(const PdfValue* value) {
   return value && value->kind == ValueKind::Reference ? value->number : 0;
@@ -76,7 +73,8 @@ StructureCopier::KidList StructureCopier::TakeKids(PdfValue& element) {
   std::unique_ptr<PdfValue> k = slot >= 0 ? element.dict->TakeEntry(slot) : nullptr;
   if (!k) return list;
   if (int number = ReferenceNumber(k.get()); number > 0) {
-    list.single = m_input.ReadObject(number);
+    // Read afresh: the copy takes the element apart.
+    list.single = m_input.Get(number, Hold::Fresh).Take();
     if (!list.single || !list.single->value) return list;
     if (list.single->value->IsArray()) {
       list.entries = list.single->TakeValue();
@@ -201,7 +199,7 @@ bool StructureCopier::CopyElement(std::unique_ptr<PdfObject> holder, int parent,
 std::unique_ptr<PdfObject> StructureCopier::ReadKid(KidList& kids, const PdfValue& value) {
   if (kids.single) return std::move(kids.single);
   int number = ReferenceNumber(&value);
-  return number > 0 ? m_input.ReadObject(number) : nullptr;
+  return number > 0 ? m_input.Get(number, Hold::Fresh).Take() : nullptr;
 }
 
 std::vector<int> StructureCopier::CopyElements(PdfValue& root, int outputRoot,
@@ -228,54 +226,22 @@ std::vector<int> StructureCopier::ElementNumbers(const PdfValue& array) const {
   return numbers;
 }
 
-void StructureCopier::CopyNumberTree(const PdfValue& node, ParentTree& tree, int depth,
-                                     std::unordered_set<int>& seen) {
-  auto resolve = [&](const PdfValue* value, std::unique_ptr<PdfObject>& keep) -> const PdfValue* {
-    int number = ReferenceNumber(value);
-    if (number == 0) return value;
-    keep = m_input.ReadObject(number);
-    return keep ? keep->value.get() : nullptr;
-  };
-  std::unique_ptr<PdfObject> numsHolder;
-  if (const PdfValue* nums = resolve(node.Get("/Nums"), numsHolder); nums && nums->IsArray()) {
-    for (const PdfValue* k = nums->FirstElement(); k && k->NextSibling();
-         k = k->NextSibling()->NextSibling()) {
-      const PdfValue* v = k->NextSibling();
-      if (k->kind != ValueKind::Integer || k->number < 0 ||
-          k->number > std::numeric_limits<int>::max() - m_keys.offset())
-        continue;
-      const int key = k->number + m_keys.offset();
-      if (!m_keys.Written(key)) continue;
-      if (int element = OutputElement(ReferenceNumber(v)); element != 0) {
-        tree.AddSingle(key, element);
-        continue;
-      }
-      std::unique_ptr<PdfObject> valueHolder;
-      const PdfValue* value = resolve(v, valueHolder);
-      if (value && value->IsArray()) tree.AddArray(key, ElementNumbers(*value));
-    }
-  }
-  if (depth >= kMaxTreeDepth) return;
-  std::unique_ptr<PdfObject> kidsHolder;
-  const PdfValue* kids = resolve(node.Get(kKids), kidsHolder);
-  if (!kids || !kids->IsArray()) return;
-  for (const PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling()) {
-    int number = ReferenceNumber(kid);
-    if (number == 0 || !seen.insert(number).second) continue;
-    std::unique_ptr<PdfObject> child = m_input.ReadObject(number);
-    if (child && child->value && child->value->IsDictionary())
-      CopyNumberTree(*child->value, tree, depth + 1, seen);
-  }
-}
-
 void StructureCopier::CopyParentTree(const PdfValue& root, ParentTree& tree) {
-  const PdfValue* entry = root.Get("/ParentTree");
-  std::unique_ptr<PdfObject> holder;
-  std::unordered_set<int> seen;
-  if (int number = ReferenceNumber(entry); number > 0) {
-    holder = m_input.ReadObject(number);
-    entry = holder ? holder->value.get() : nullptr;
-    seen.insert(number);
-  }
-  if (entry && entry->IsDictionary()) CopyNumberTree(*entry, tree, 0, seen);
+  // Read afresh and dropped node by node: the tree may be as large as the
+  // document's content.
+  SortedTreeReader reader(m_input, SortedTreeReader::Kind::Numbers, Hold::Fresh);
+  reader.ForEach(root.Get("/ParentTree"), [&](PdfValue& k, PdfValue& v) {
+    if (k.kind != ValueKind::Integer || k.number < 0 ||
+        k.number > std::numeric_limits<int>::max() - m_keys.offset())
+      return true;
+    const int key = k.number + m_keys.offset();
+    if (!m_keys.Written(key)) return true;
+    if (int element = OutputElement(ReferenceNumber(&v)); element != 0) {
+      tree.AddSingle(key, element);
+      return true;
+    }
+    ValueHandle value = m_input.Get(&v, Hold::Fresh);
+    if (value.IsArray()) tree.AddArray(key, ElementNumbers(*value));
+    return true;
+  });
 }

@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 class IdTree;
@@ -49,8 +48,6 @@ class StructureCopier {
   KidList TakeKids(PdfValue& element);
   std::unique_ptr<PdfObject> ReadKid(KidList& kids, const PdfValue& value);
   std::unique_ptr<PdfValue> ContentItem(const PdfValue& item, int page) const;
-  void CopyNumberTree(const PdfValue& node, ParentTree& tree, int depth,
-                      std::unordered_set<int>& seen);
   std::vector<int> ElementNumbers(const PdfValue& array) const;
   int OutputElement(int number) const;
   Mark MarkOf(int number) const;

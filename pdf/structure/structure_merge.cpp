@@ -15,22 +15,14 @@
 
 namespace {
 
-// The value, or the object of the input that a reference leads to (read
-// into keep); null when it cannot be read.
-const PdfValue* Resolve(PDFInput& input, const PdfValue* value, std::unique_ptr<PdfObject>& keep) {
-  if (!value || value->kind != ValueKind::Reference) return value;
-  keep = input.ReadObject(value->number);
-  return keep ? keep->value.get() : nullptr;
-}
-
 // The input's structure tree root, or null when it has none.
 std::unique_ptr<PdfValue> InputRoot(PDFInput& input) {
   const PdfValue* catalog = input.catalog.get();
   if (!catalog || !catalog->IsDictionary()) return nullptr;
-  std::unique_ptr<PdfObject> keep;
-  const PdfValue* root = Resolve(input, catalog->Get("/StructTreeRoot"), keep);
-  if (!root || !root->IsDictionary()) return nullptr;
-  return keep ? keep->TakeValue() : root->Clone();
+  // Read afresh: the copy takes the root apart.
+  ValueHandle root = input.Get(catalog->Get("/StructTreeRoot"), Hold::Fresh);
+  if (!root.IsDictionary()) return nullptr;
+  return root.owned() ? root.Take()->TakeValue() : root->Clone();
 }
 
 DynString TextOf(const PdfValue* value) {
@@ -69,9 +61,9 @@ CopyObserver* StructureMerge::BeginInput(PDFInput& input, bool withStructure) {
 
 void StructureMerge::MergeMap(PDFInput& input, const PdfValue* map, std::unique_ptr<PdfValue>& into,
                               StructureCopier& copier) {
-  std::unique_ptr<PdfObject> keep;
-  map = Resolve(input, map, keep);
-  if (!map || !map->IsDictionary()) return;
+  ValueHandle held = input.Get(map, Hold::Fresh);
+  map = held.get();
+  if (!held.IsDictionary()) return;
   if (!into) into = PdfValue::MakeDictionary();
   for (int i = 0; i < map->dict->entryCount(); ++i) {
     const char* key = nullptr;
@@ -86,8 +78,8 @@ void StructureMerge::MergeInput(PDFInput& input, const PdfValue* documentLang) {
   if (!root) return;
   if (m_root == 0) m_root = m_output.NewObjectNumber();
 
-  std::unique_ptr<PdfObject> langHolder;
-  const PdfValue* lang = Resolve(input, input.catalog->Get("/Lang"), langHolder);
+  ValueHandle langHolder = input.Get(input.catalog->Get("/Lang"), Hold::Fresh);
+  const PdfValue* lang = langHolder.get();
   if (lang &&
       (lang->kind != ValueKind::String || TextOf(lang).view() == TextOf(documentLang).view()))
     lang = nullptr;

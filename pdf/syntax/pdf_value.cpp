@@ -200,17 +200,13 @@ void PdfValue::AppendElement(std::unique_ptr<PdfValue> value) {
 }
 
 bool PdfValue::RemoveReference(int objNum) {
-  if (kind != ValueKind::Array) return false;
-  for (std::unique_ptr<PdfValue>* slot = &first; *slot; slot = &(*slot)->m_nextEl) {
-    PdfValue& element = **slot;
-    if (element.kind == ValueKind::Reference && element.number == objNum) {
-      std::unique_ptr<PdfValue> removed = std::move(*slot);
-      *slot = std::move(removed->m_nextEl);
-      if (number > 0) --number;
-      return true;
-    }
-  }
-  return false;
+  bool found = false;
+  RemoveElementsIf([&](const PdfValue& element) {
+    if (found || element.kind != ValueKind::Reference || element.number != objNum) return false;
+    found = true;
+    return true;
+  });
+  return found;
 }
 
 PdfValue* PdfValue::ElementAt(int i) const {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "base/dyn_string.h"
 #include "pdf/syntax/pdf_dict.h"
@@ -70,6 +71,12 @@ class PdfValue {
   void SetNextSibling(std::unique_ptr<PdfValue> value);
   // Walks to the end of the chain; use ElementAppender to build long arrays.
   void AppendElement(std::unique_ptr<PdfValue> value);
+  // Arrays only: removes, in one pass from the head, every element for
+  // which remove(element) holds; the others keep their order and the count
+  // becomes theirs. The predicate sees each element once, in order, while
+  // the element still links to the one behind it. Returns how many went.
+  template <typename Predicate>
+  int RemoveElementsIf(Predicate&& remove);
   // Removes the first element that is a reference to objNum.
   bool RemoveReference(int objNum);
   int ElementCount() const { return kind == ValueKind::Array && number > 0 ? number : 0; }
@@ -131,6 +138,26 @@ class PdfValue {
 
   const char* m_borrowedStream = nullptr;
 };
+
+template <typename Predicate>
+int PdfValue::RemoveElementsIf(Predicate&& remove) {
+  if (kind != ValueKind::Array) return 0;
+  int removed = 0;
+  int kept = 0;
+  for (std::unique_ptr<PdfValue>* slot = &first; *slot;) {
+    PdfValue& element = **slot;
+    if (remove(element)) {
+      std::unique_ptr<PdfValue> gone = std::move(*slot);
+      *slot = std::move(gone->m_nextEl);
+      ++removed;
+    } else {
+      slot = &element.m_nextEl;
+      ++kept;
+    }
+  }
+  number = kept;
+  return removed;
+}
 
 // Appends to an array in constant time. Valid while nobody else edits the
 // array's element chain.

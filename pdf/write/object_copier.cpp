@@ -69,24 +69,19 @@ bool ObjectCopier::Follow(int key, int n, bool chainStep) {
   if (m_depth > kMaxDepth || !m_source->CanCopy(n)) return true;
   if (n < m_source->ObjectCount() && m_source->OnHold(n)) return true;
 
-  std::unique_ptr<PdfObject> temporary;
-  PdfObject* holder = nullptr;
+  ValueHandle read;
   {
     // What the copy reads is written and dropped, or held until the input
     // is closed: stream data can stay in the input.
     BorrowScope borrow(*m_source);
-    if (m_fetchMode) {
-      holder = m_source->Fetch(n);
-      if (!holder) return false;
-    } else {
-      holder = m_source->Cached(n);
-      if (!holder) {
-        temporary = m_source->ReadObject(n);
-        if (!temporary) return false;
-        holder = temporary.get();
-      }
-    }
+    // A copy that does not keep what it reads takes an object the cache
+    // does not have afresh even past the index (a damaged file's objects
+    // beyond its /Size), which a transient look leaves unread.
+    Hold mode = m_fetchMode ? Hold::Keep : m_source->Cached(n) ? Hold::Transient : Hold::Fresh;
+    read = m_source->Get(n, mode);
   }
+  PdfObject* holder = read.object();
+  if (!holder) return false;
   if (holder->typeCode == kKindPages || holder->typeCode == kKindPage || m_source->TakenForPage(n))
     return true;
   if (m_source->copyObserver && !m_source->copyObserver->MayEnter(*holder)) return true;
@@ -115,7 +110,7 @@ bool ObjectCopier::Follow(int key, int n, bool chainStep) {
   --m_depth;
 
   if (key == kAnnots) m_source->WriteCopied(*holder);
-  temporary.reset();
+  read = ValueHandle();
   if (chainStep) {
     // The frame iterating the chain takes the next link from here.
     m_deferredNext = met;

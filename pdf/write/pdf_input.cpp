@@ -13,6 +13,7 @@
 #include "pdf/write/object_copier.h"
 #include "pdf/write/page_boxes.h"
 #include "pdf/write/pdf_output.h"
+#include "pdf/write/sorted_tree_reader.h"
 
 namespace {
 
@@ -130,11 +131,9 @@ PdfObject* PDFInput::Cached(int number) const {
   return n < m_cache.size() ? m_cache[n].get() : nullptr;
 }
 
-PdfValue* PDFInput::CachedOrRead(int number, std::unique_ptr<PdfObject>& temporary) {
-  if (PdfObject* held = Cached(number)) return held->value.get();
-  if (number <= 0 || number >= ObjectCount()) return nullptr;
-  temporary = ReadObject(number);
-  return temporary ? temporary->value.get() : nullptr;
+std::unique_ptr<PdfObject> PDFInput::ReadAfresh(int number, bool checked) {
+  if (checked && (number <= 0 || number >= ObjectCount())) return nullptr;
+  return ReadObject(number);
 }
 
 PdfObject* PDFInput::Fetch(int number) {
@@ -726,9 +725,12 @@ std::unique_ptr<PdfValue> PDFInput::LookupNamedDest(const char* name) {
   }
   int root = DestTreeRoot();
   if (root <= 0) return nullptr;
-  DynString wanted(name);
-  std::unordered_set<int> seen;
-  std::unique_ptr<PdfValue> found = SearchTree(root, wanted, 0, seen);
+  SortedTreeReader tree(*this, SortedTreeReader::Kind::Names, Hold::Keep);
+  std::unique_ptr<PdfValue> found;
+  tree.Find(root, name, [&](PdfValue&, PdfValue& value) {
+    found = value.Clone();
+    return false;
+  });
   if (found && found->kind == ValueKind::Reference) {
     PdfObject* held = Fetch(found->number);
     return held && held->value ? held->value->Clone() : nullptr;
@@ -736,107 +738,49 @@ std::unique_ptr<PdfValue> PDFInput::LookupNamedDest(const char* name) {
   return found;
 }
 
-std::unique_ptr<PdfValue> PDFInput::SearchTree(int node, const DynString& name, int nesting,
-                                               std::unordered_set<int>& seen) {
-  // A tree that lists a node twice, or loops, is searched once per node.
-  if (nesting > 64 || !seen.insert(node).second) return nullptr;
-  PdfObject* held = Fetch(node);
-  if (!held || !held->value || !held->value->IsDictionary()) return nullptr;
-  PdfValue* dict = held->value.get();
-  if (PdfValue* limits = Resolve(dict->Get("/Limits"));
-      limits && limits->IsArray() && limits->ElementCount() >= 2) {
-    // Keys and limits may be string objects of their own.
-    PdfValue* high = Resolve(limits->ElementAt(1));
-    if (high && high->kind == ValueKind::String) {
-      DynString low, top;
-      if (PdfValue* l = Resolve(limits->ElementAt(0)))
-        DecodeString(l->text.data(), l->text.length(), low);
-      DecodeString(high->text.data(), high->text.length(), top);
-      auto less = [](std::string_view a, std::string_view b) {
-        return std::lexicographical_compare(
-            a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-              return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-            });
-      };
-      if (less(name.view(), low.view()) || less(top.view(), name.view())) return nullptr;
-    }
-  }
-  if (PdfValue* names = Resolve(dict->Get("/Names")); names && names->IsArray()) {
-    DynString key;
-    for (PdfValue* k = names->FirstElement(); k;
-         k = k->NextSibling() ? k->NextSibling()->NextSibling() : nullptr) {
-      PdfValue* v = k->NextSibling();
-      if (!v) break;
-      const PdfValue* text = Resolve(k);
-      if (!text || text->kind != ValueKind::String) continue;
-      DecodeString(text->text.data(), text->text.length(), key);
-      if (key.view() == name.view()) return v->Clone();
-    }
-  }
-  if (PdfValue* kids = Resolve(dict->Get(kKids)); kids && kids->IsArray()) {
-    for (PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling()) {
-      if (kid->kind != ValueKind::Reference || kid->number == node) continue;
-      if (std::unique_ptr<PdfValue> hit = SearchTree(kid->number, name, nesting + 1, seen))
-        return hit;
-    }
-  }
-  return nullptr;
-}
-
-void PDFInput::CopyNamedDests(NamedDestRegister* target, int node) {
+void PDFInput::CopyNamedDests(NamedDestRegister* target, int node,
+                              const OutputPageOf& outputPageOf) {
   if (!target) return;
   if (node <= 0) node = DestTreeRoot();
-  std::unordered_set<int> seen;
   // Page numbers to their first place in the page list, looked up once per
   // name instead of searching the list.
-  m_pageIndex.clear();
-  for (int i = pages.count() - 1; i >= 0; --i) m_pageIndex[pages[i]] = i;
-  if (node > 0) CopyDestsFrom(target, node, 0, seen);
-  std::unordered_map<int, int>().swap(m_pageIndex);
-}
-
-void PDFInput::CopyDestsFrom(NamedDestRegister* target, int node, int nesting,
-                             std::unordered_set<int>& seen) {
-  if (nesting > 64 || !seen.insert(node).second) return;
-  PdfObject* held = Fetch(node);
-  if (!held || !held->value || !held->value->IsDictionary()) return;
-  PdfValue* dict = held->value.get();
-  if (PdfValue* names = Resolve(dict->Get("/Names")); names && names->IsArray()) {
+  std::unordered_map<int, int> walked;
+  if (!outputPageOf)
+    for (int i = pages.count() - 1; i >= 0; --i) walked[pages[i]] = i;
+  auto outputPage = [&](int page) {
+    if (outputPageOf) return outputPageOf(page);
+    auto found = walked.find(page);
+    int index = found == walked.end() ? -1 : found->second;
+    return index >= 0 && index < outputPageIndices.count() ? outputPageIndices[index] : -1;
+  };
+  if (node > 0) {
+    SortedTreeReader tree(*this, SortedTreeReader::Kind::Names, Hold::Keep);
     DynString key;
-    for (PdfValue* k = names->FirstElement(); k && k->NextSibling();
-         k = k->NextSibling()->NextSibling()) {
-      PdfValue* v = k->NextSibling();
-      if (v->kind == ValueKind::String) continue;
+    tree.ForEach(node, [&](PdfValue& k, PdfValue& given) {
+      PdfValue* v = &given;
+      if (v->kind == ValueKind::String) return true;
       // Most destinations are objects of their own that only this walk
       // reads: their page is taken from the tokens, without building and
       // keeping the object.
       int pageNumber =
           v->kind == ValueKind::Reference && !Cached(v->number) ? DestinationPageOf(v->number) : 0;
       if (pageNumber == 0) {
-        if (v->kind == ValueKind::Reference) {
-          PdfObject* target_obj = Fetch(v->number);
-          if (!target_obj || !target_obj->value) return;
-          v = target_obj->value.get();
-        }
+        v = Resolve(v);
+        if (!v) return true;
         if (v->IsDictionary()) v = Resolve(v->Get("/D"));
-        if (!v || !v->IsArray() || !v->FirstElement()) continue;
+        if (!v || !v->IsArray() || !v->FirstElement()) return true;
         PdfValue* page = v->FirstElement();
-        if (page->kind != ValueKind::Reference) continue;
+        if (page->kind != ValueKind::Reference) return true;
         pageNumber = page->number;
       }
-      auto found = m_pageIndex.find(pageNumber);
-      int index = found == m_pageIndex.end() ? -1 : found->second;
-      if (index < 0 || index >= outputPageIndices.count()) continue;
+      const int outputIndex = outputPage(pageNumber);
+      if (outputIndex < 0) return true;
       // The key may be a string object of its own.
-      const PdfValue* text = Resolve(k);
-      if (!text) continue;
+      const PdfValue* text = Resolve(&k);
+      if (!text) return true;
       DecodeString(text->text.data(), text->text.length(), key);
-      target->AddNamedDest(key, outputPageIndices[index], 0, 0, 0);
-    }
-  }
-  if (PdfValue* kids = Resolve(dict->Get(kKids)); kids && kids->IsArray()) {
-    for (PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling())
-      if (kid->kind == ValueKind::Reference && kid->number != node)
-        CopyDestsFrom(target, kid->number, nesting + 1, seen);
+      target->AddNamedDest(key, outputIndex, 0, 0, 0);
+      return true;
+    });
   }
 }

@@ -3,6 +3,7 @@
 // program objects) and the named-destination lookups.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -65,11 +66,7 @@ class PDFInput : public PdfFile, public ObjectCache {
   void SetOnHold(int number, bool hold);
   // The holder of `number` from the cache, read and kept there on first use.
   PdfObject* Fetch(int number) final;
-  PdfObject* Cached(int number) const;
-  // The value of object `number` without growing the cache: the held one
-  // when the cache has it, else read afresh into `temporary`, which keeps it
-  // for the caller; null when it cannot be read. For reads that only look.
-  PdfValue* CachedOrRead(int number, std::unique_ptr<PdfObject>& temporary);
+  PdfObject* Cached(int number) const final;
   // Moves the holder out of the cache's keeping; the cache keeps a pointer.
   PdfObject* NewProgramObject(std::unique_ptr<PdfValue> value);
   void CopyHeldObjects();
@@ -91,7 +88,13 @@ class PDFInput : public PdfFile, public ObjectCache {
 
   // --- named destinations ---
   std::unique_ptr<PdfValue> LookupNamedDest(const char* name);
-  void CopyNamedDests(NamedDestRegister* target, int node);
+  // The output page of a page of this input (by object number); -1 when
+  // it was not copied.
+  using OutputPageOf = std::function<int(int page)>;
+  // Registers the named destinations below `node` (the input's tree when
+  // 0) whose pages were copied. Without `outputPageOf`, the pages are those
+  // the walk passed, on the output pages it recorded.
+  void CopyNamedDests(NamedDestRegister* target, int node, const OutputPageOf& outputPageOf = {});
   int DestTreeRoot();
 
   PdfOutput* output = nullptr;
@@ -111,6 +114,7 @@ class PDFInput : public PdfFile, public ObjectCache {
   ZRArray<int> copiedList{100};
 
  protected:
+  std::unique_ptr<PdfObject> ReadAfresh(int number, bool checked) final;
   void Attach(PdfOutput* target);
   void ResetCopyState();
 
@@ -122,10 +126,6 @@ class PDFInput : public PdfFile, public ObjectCache {
   // After a copy failed without any other error: lastError says why.
   void NoteTreeFailure(int page);
   PdfObject* StepToNextLeaf(PdfObject* page);
-  std::unique_ptr<PdfValue> SearchTree(int node, const DynString& name, int nesting,
-                                       std::unordered_set<int>& seen);
-  void CopyDestsFrom(NamedDestRegister* target, int node, int nesting,
-                     std::unordered_set<int>& seen);
 
   // Gives a leaf without /Type the /Type of the page it is copied as.
   void TakeForPage(PdfObject& leaf);
@@ -151,6 +151,5 @@ class PDFInput : public PdfFile, public ObjectCache {
   // The nodes the current page-tree walk has entered, with the pages found
   // below each (1 for a page).
   std::unordered_map<int, int> m_walkedNodes;
-  std::unordered_map<int, int> m_pageIndex;
   std::unordered_set<int> m_takenForPages;
 };

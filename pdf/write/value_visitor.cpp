@@ -36,19 +36,8 @@ bool ValueVisitor::VisitValue(int key, PdfValue* value) {
 bool ValueVisitor::VisitArray(int key, PdfValue* array) {
   if (m_nesting >= kMaxNesting) return true;
   ++m_nesting;
-  bool removed = false;
-  std::unique_ptr<PdfValue>* link = &array->first;
-  while (*link) {
-    PdfValue* element = link->get();
-    if (VisitValue(key, element)) {
-      link = &element->m_nextEl;
-    } else {
-      std::unique_ptr<PdfValue> dropped = std::move(*link);
-      *link = std::move(dropped->m_nextEl);
-      --array->number;
-      removed = true;
-    }
-  }
+  const bool removed =
+      array->RemoveElementsIf([&](PdfValue& element) { return !VisitValue(key, &element); }) > 0;
   --m_nesting;
   return !(removed && !array->first);
 }

@@ -123,7 +123,7 @@ TEST_F(DestinationTest, FailureKeepsWhatWasReadBeforeAndNullFails) {
   EXPECT_LE(Destination::kUnchanged, Destination::kUnsetLimit);
 }
 
-TEST_F(DestinationTest, SearchComparesRawTokensAndHonoursTreeShape) {
+TEST_F(DestinationTest, SearchComparesDecodedKeysAndHonoursTreeShape) {
   auto found = [&](const char* name, int node = 0) -> std::string {
     PdfValue* value = SearchDestTree(name, &input, node);
     if (!value) return "none";
@@ -143,14 +143,14 @@ TEST_F(DestinationTest, SearchComparesRawTokensAndHonoursTreeShape) {
   // A referenced dictionary gives its /D, a referenced array itself.
   EXPECT_EQ(found("(Charlie)"), "5R /Fit");
   EXPECT_EQ(found("(Echo)"), "4R /FitH 500");
-  // The root has kids, so its own /Names pair is never consulted.
-  EXPECT_EQ(found("(Root)"), "none");
+  // A node's own pairs are read before its kids, as every tree reader does.
+  EXPECT_EQ(found("(Root)"), "3R /Fit");
   // Below the root's low limit, although a leaf holds the key.
   EXPECT_EQ(found("(Alpha)"), "none");
   EXPECT_EQ(found("(Alpha)", 13), "3R /Fit");
-  // Raw text: the hexadecimal key matches only its own spelling.
+  // Keys compare as decoded bytes: a hexadecimal key matches either spelling.
   EXPECT_EQ(found("<48657861>", 13), "3R /Fit");
-  EXPECT_EQ(found("(Hexa)", 13), "none");
+  EXPECT_EQ(found("(Hexa)", 13), "3R /Fit");
   // A key without a value ends the search.
   EXPECT_EQ(found("(Lone)", 13), "none");
   // Not a tree node, no such object, no document.

@@ -1,0 +1,107 @@
+#include "pdf/forms/field_holder.h"
+
+#include "pdf/forms/field_store.h"
+#include "pdf/read/pdf_file.h"
+#include "pdf/syntax/pdf_codec.h"
+#include "pdf/syntax/pdf_dict.h"
+#include "pdf/syntax/pdf_value.h"
+
+namespace {
+
+int RefNumber(const PdfValue* value) {
+  return value && value->kind == ValueKind::Reference ? value->number : 0;
+}
+
+}  // namespace
+
+FieldHolder::FieldHolder(std::unique_ptr<PdfValue> value_, int number, int source_)
+    : PdfObject(kKindFormField, std::move(value_), nullptr), source(source_) {
+  objNum = number;
+}
+
+FieldHolder::~FieldHolder() {
+  if (m_store) m_store->Forget(*this);
+}
+
+PdfValue* FieldHolder::Dict() const {
+  if (m_setAside && m_store) m_store->Load(const_cast<FieldHolder&>(*this));
+  return value.get();
+}
+
+bool FieldHolder::Write(PdfFile* file, int mapIndex) {
+  if (m_setAside && m_store && file && mapIndex == 0 && m_store->CanWrite(*this)) {
+    if (!file->BeginObject(objNum, mapIndex)) return false;
+    if (m_store->WriteText(*this, *file)) return file->EndObj();
+    // Unreadable: the object is ended, empty, so no reference dangles.
+    file->WriteToken("<<");
+    file->WriteToken(">>");
+    file->EndObj();
+    return false;
+  }
+  if (!Dict()) return false;
+  return PdfObject::Write(file, mapIndex);
+}
+
+int FieldHolder::ParentNumber() const {
+  if (setAside()) return facts.parent;
+  PdfValue* dict = Dict();
+  return dict ? RefNumber(dict->Get(kParent)) : 0;
+}
+
+bool FieldHolder::HasName() const {
+  if (setAside()) return facts.hasName;
+  PdfValue* dict = Dict();
+  return dict && dict->Get("/T") != nullptr;
+}
+
+bool FieldHolder::HasValue() const {
+  if (setAside()) return facts.hasValue;
+  PdfValue* dict = Dict();
+  return dict && dict->Get("/V") != nullptr;
+}
+
+bool FieldHolder::HasKids() const {
+  if (setAside()) return facts.hasKids;
+  PdfValue* dict = Dict();
+  return dict && dict->Get(kKids) != nullptr;
+}
+
+PdfValue* FieldHolder::KidsArray() const {
+  if (!HasKids()) return nullptr;
+  PdfValue* dict = Dict();
+  PdfValue* kids = dict ? dict->Get(kKids) : nullptr;
+  return kids && kids->IsArray() ? kids : nullptr;
+}
+
+DynString FieldHolder::Name() const {
+  if (!setAside()) return NameOf(*this);
+  DynString name;
+  if (facts.nameIsString)
+    DecodeString(facts.name.data(), static_cast<int>(facts.name.size()), name);
+  return name;
+}
+
+void FieldHolder::SetParentEntry(int parent) {
+  if (setAside() && facts.hasParent) {
+    facts.parent = parent;
+    return;
+  }
+  if (PdfValue* dict = Dict()) dict->SetEntry(kParent, PdfValue::MakeReference(parent));
+}
+
+void FieldHolder::RemoveKey(const char* key) {
+  PdfValue* dict = Dict();
+  if (dict && dict->dict) dict->dict->RemoveByName(key);
+}
+
+void FieldHolder::CopyEntryTo(PdfValue& to, const char* key) const {
+  const PdfValue* dict = Dict();
+  if (const PdfValue* value = dict ? dict->Get(key) : nullptr) to.SetEntry(key, value->Clone());
+}
+
+DynString FieldHolder::NameOf(const PdfObject& field) {
+  DynString name;
+  const PdfValue* t = field.value ? field.value->Get("/T") : nullptr;
+  if (t && t->kind == ValueKind::String) DecodeString(t->text.data(), t->text.length(), name);
+  return name;
+}

@@ -1,0 +1,88 @@
+// One field or widget of the output's form. It owns a copy of its
+// dictionary whose references are already output numbers, carries the
+// field's tagged output number, and keeps the few facts the merge asks of
+// every entry while the field store has the dictionary set aside.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+
+#include "base/dyn_string.h"
+#include "pdf/read/pdf_object.h"
+
+class FieldStore;
+class PdfValue;
+
+class FieldHolder : public PdfObject {
+ public:
+  static constexpr size_t kNoCell = SIZE_MAX;
+
+  FieldHolder(std::unique_ptr<PdfValue> value, int number, int source);
+  ~FieldHolder() override;
+
+  // The dictionary, read back from the store when it was set aside; null
+  // only when it cannot be had.
+  PdfValue* Dict() const;
+  bool Write(PdfFile* file, int mapIndex) override;
+  bool setAside() const { return m_setAside; }
+
+  // What the merge asks of the entry, from its facts while it is set aside
+  // (the dictionary is not read back for them), else from its dictionary.
+  int ParentNumber() const;
+  bool HasName() const;
+  bool HasValue() const;
+  bool HasKids() const;
+  // /Kids when it is an array, else null.
+  PdfValue* KidsArray() const;
+  // The decoded /T; empty when it has none.
+  DynString Name() const;
+  // The entry's /Parent, without reading a dictionary that is set aside
+  // back when it has one already.
+  void SetParentEntry(int parent);
+  void RemoveKey(const char* key);
+  // Copies the entry key, when the dictionary has it, into the dictionary to.
+  void CopyEntryTo(PdfValue& to, const char* key) const;
+
+  // The decoded /T of a field; empty when it has none.
+  static DynString NameOf(const PdfObject& field);
+
+  // Which input the field came from (see FieldFiling::BeginSource).
+  int source;
+  // While inputs are copied: the child's parent cell (ParentCells), and for
+  // a top-level field the numbers its /Kids lists with the array's last
+  // element, so that neither a rename nor an added kid walks a long list.
+  size_t cell = kNoCell;
+  bool kidsIndexed = false;
+  std::unique_ptr<std::unordered_set<int>> kidNumbers;
+  PdfValue* kidTail = nullptr;
+
+  // What the merge asks of every entry, kept while the dictionary is set
+  // aside. The parent number is the entry's own while it is set aside:
+  // /Parent takes it when the dictionary is read back.
+  struct Facts {
+    int parent = 0;
+    bool hasParent = false;
+    bool hasName = false;
+    bool nameIsString = false;
+    bool hasKids = false;
+    bool hasValue = false;
+    std::string name;  // the raw text of /T
+  };
+  Facts facts;
+
+ private:
+  friend class FieldStore;
+  FieldStore* m_store = nullptr;
+  bool m_setAside = false;
+  int64_t m_offset = 0;
+  int64_t m_length = 0;
+  // In the text: the parent it names, where its reference lies (-1: none),
+  // and the column the text ends in.
+  int m_textParent = 0;
+  int64_t m_parentAt = -1;
+  int m_parentLength = 0;
+  int m_column = 0;
+};

@@ -1,0 +1,34 @@
+#include "pdf/forms/field_lists.h"
+
+#include "pdf/write/pdf_output.h"
+
+FieldHolder* FieldLists::Lookup(int number) const {
+  if (auto it = fieldSlot.find(number); it != fieldSlot.end()) return fields[it->second].get();
+  if (auto it = childSlot.find(number); it != childSlot.end()) return children[it->second].get();
+  return nullptr;
+}
+
+size_t FieldLists::AddChild(std::unique_ptr<FieldHolder> child) {
+  const size_t slot = children.size();
+  childSlot[child->objNum] = slot;
+  store.SetAside(*child);
+  children.push_back(std::move(child));
+  return slot;
+}
+
+void FieldLists::WriteAll(PdfOutput& output) {
+  for (const auto& field : fields) field->Write(&output, 0);
+  for (auto& child : children) {
+    if (child) child->Write(&output, 0);
+    child.reset();
+  }
+}
+
+void FieldLists::Clear() {
+  std::vector<std::unique_ptr<FieldHolder>>().swap(fields);
+  std::vector<std::unique_ptr<FieldHolder>>().swap(children);
+  store.Clear();
+  fieldSlot.clear();
+  childSlot.clear();
+  firstByName.clear();
+}

@@ -1,0 +1,40 @@
+// The fields and widgets of the output's form, in two lists. The field list
+// has the top-level fields (no /Parent) in order of arrival, they make up
+// /Fields; the child list has every other field or widget and the fields
+// that merges make. Whoever changes a list keeps the indexes over it in
+// step.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "pdf/forms/field_holder.h"
+#include "pdf/forms/field_store.h"
+
+class PdfOutput;
+
+struct FieldLists {
+  // The entry filed under number, in either list; null when there is none.
+  FieldHolder* Lookup(int number) const;
+  bool Holds(int number) const { return childSlot.count(number) || fieldSlot.count(number); }
+  // Puts the child at the end of the child list, its dictionary set aside:
+  // almost every entry below the top level waits for close untouched.
+  // Returns its slot.
+  size_t AddChild(std::unique_ptr<FieldHolder> child);
+  // Writes every field, then every child; each child read back for its
+  // write is let go at once.
+  void WriteAll(PdfOutput& output);
+  void Clear();
+
+  // Declared first: the holders leave the store when they are freed.
+  FieldStore store;
+  std::vector<std::unique_ptr<FieldHolder>> fields;
+  std::vector<std::unique_ptr<FieldHolder>> children;
+  std::unordered_map<int, size_t> fieldSlot;
+  std::unordered_map<int, size_t> childSlot;
+  // The field slot of the first top-level field of each decoded name.
+  std::unordered_map<std::string, size_t> firstByName;
+};

@@ -1,0 +1,323 @@
+#include "pdf/forms/same_name_merge.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "pdf/forms/field_lists.h"
+#include "pdf/syntax/pdf_dict.h"
+#include "pdf/syntax/pdf_value.h"
+#include "pdf/write/pdf_output.h"
+
+namespace {
+
+// Removes every reference to one of numbers, in one pass over the array.
+void RemoveRefs(PdfValue& array, const std::unordered_set<int>& numbers) {
+  if (numbers.empty()) return;
+  array.RemoveElementsIf([&](const PdfValue& element) {
+    return element.kind == ValueKind::Reference && numbers.count(element.number) > 0;
+  });
+}
+
+}  // namespace
+
+SameNameMerge::SameNameMerge(PdfOutput& output, FieldLists& lists)
+    : m_output(output), m_lists(lists) {}
+
+void SameNameMerge::Run(int source) {
+  m_source = source;
+  PruneTree();
+  // Every changed pass leaves fewer named entries, so the passes end; the
+  // bound only guards against a mistake turning into a hang.
+  size_t passes = m_lists.children.size() + 2;
+  while (passes-- > 0 && MergePass()) {
+  }
+}
+
+void SameNameMerge::Clear() {
+  m_childrenOf.clear();
+  m_pending.clear();
+}
+
+void SameNameMerge::AddChild(std::unique_ptr<FieldHolder> child) {
+  m_childrenOf[child->ParentNumber()].push_back(m_lists.children.size());
+  m_lists.AddChild(std::move(child));
+}
+
+int SameNameMerge::CompareFields(const FieldHolder* a, const FieldHolder* b) {
+  if (!a || !b) return a ? -1 : (b ? 1 : 0);
+  // The facts of an entry set aside, else those of its dictionary.
+  struct Key {
+    bool hasParent;
+    int parent;
+    bool hasName;
+    std::string_view name;
+  };
+  auto key = [](const FieldHolder& h) {
+    if (h.setAside()) return Key{h.facts.hasParent, h.facts.parent, h.facts.hasName, h.facts.name};
+    const PdfValue* dict = h.Dict();
+    const PdfValue* p = dict ? dict->Get(kParent) : nullptr;
+    const PdfValue* t = dict ? dict->Get("/T") : nullptr;
+    return Key{p != nullptr, h.ParentNumber(), t != nullptr,
+               t ? t->text.view() : std::string_view()};
+  };
+  const Key ka = key(*a);
+  const Key kb = key(*b);
+  if (!ka.hasParent || !kb.hasParent)
+    return !ka.hasParent && !kb.hasParent ? 0 : (!ka.hasParent ? -1 : 1);
+  if (ka.parent != kb.parent) return ka.parent < kb.parent ? -1 : 1;
+  if (!ka.hasName || !kb.hasName) {
+    if (ka.hasName || kb.hasName) return !ka.hasName ? -1 : 1;
+  } else {
+    int c = ka.name.compare(kb.name);
+    if (c != 0) return c < 0 ? -1 : 1;
+  }
+  if (a->objNum != b->objNum) return a->objNum < b->objNum ? -1 : 1;
+  return 0;
+}
+
+// The index by parent may hold stale slots (entries that moved on); each use
+// checks the entry's current /Parent.
+void SameNameMerge::Reparent(int from, int to) {
+  auto it = m_childrenOf.find(from);
+  if (it == m_childrenOf.end() || from == to) return;
+  std::vector<size_t> slots = std::move(it->second);
+  m_childrenOf.erase(it);
+  std::vector<size_t>& target = m_childrenOf[to];
+  for (size_t slot : slots) {
+    FieldHolder* entry = m_lists.children[slot].get();
+    if (!entry || entry->ParentNumber() != from) continue;
+    entry->SetParentEntry(to);
+    target.push_back(slot);
+  }
+}
+
+void SameNameMerge::SetParent(FieldHolder& entry, int parent) {
+  entry.SetParentEntry(parent);
+  auto slot = m_lists.childSlot.find(entry.objNum);
+  if (slot != m_lists.childSlot.end()) m_childrenOf[parent].push_back(slot->second);
+}
+
+void SameNameMerge::IndexChildren() {
+  m_lists.childSlot.clear();
+  m_childrenOf.clear();
+  for (size_t i = 0; i < m_lists.children.size(); ++i) {
+    if (!m_lists.children[i]) continue;
+    m_lists.childSlot[m_lists.children[i]->objNum] = i;
+    m_childrenOf[m_lists.children[i]->ParentNumber()].push_back(i);
+  }
+}
+
+void SameNameMerge::Drop(FieldHolder& entry) {
+  const int number = entry.objNum;
+  auto it = m_lists.childSlot.find(number);
+  if (it == m_lists.childSlot.end()) return;
+  size_t slot = it->second;
+  m_lists.childSlot.erase(it);
+  m_pending.erase(&entry);
+  m_output.ReleaseObjectNumber(number);
+  m_lists.children[slot].reset();
+}
+
+void SameNameMerge::Flush(FieldHolder& holder) {
+  auto it = m_pending.find(&holder);
+  if (it == m_pending.end()) return;
+  PendingKids pending = std::move(it->second);
+  m_pending.erase(it);
+  if (PdfValue* kids = holder.KidsArray()) RemoveRefs(*kids, pending.removed);
+  if (pending.added.empty()) return;
+  PdfValue* kids = holder.KidsArray();
+  if (!kids) {
+    holder.value->SetEntry(kKids, PdfValue::MakeArray());
+    kids = holder.value->Get(kKids);
+  }
+  ElementAppender append(*kids);
+  for (int number : pending.added) append.Append(PdfValue::MakeReference(number));
+}
+
+void SameNameMerge::FlushAll() {
+  while (!m_pending.empty()) Flush(*m_pending.begin()->first);
+}
+
+bool SameNameMerge::MergePass() {
+  std::stable_sort(
+      m_lists.children.begin(), m_lists.children.end(),
+      [](const std::unique_ptr<FieldHolder>& a, const std::unique_ptr<FieldHolder>& b) {
+        return CompareFields(a.get(), b.get()) < 0;
+      });
+  IndexChildren();
+  size_t filled = 0;
+  while (filled < m_lists.children.size() && m_lists.children[filled]) ++filled;
+
+  bool changed = false;
+  int previousParent = 0;
+  DynString previousName;
+  size_t runStart = 0;
+  for (size_t b = 0; b <= filled; ++b) {
+    m_lists.store.Trim();
+    int parent = 0;
+    bool named = false;
+    DynString name;
+    if (b < filled) {
+      FieldHolder& entry = *m_lists.children[b];
+      parent = entry.ParentNumber();
+      named = entry.HasName();
+      name = entry.Name();
+      // A widget's value belongs to its field.
+      if (!named && entry.HasValue()) {
+        auto field = m_lists.fieldSlot.find(parent);
+        PdfValue* v = field != m_lists.fieldSlot.end() ? entry.Dict()->Get("/V") : nullptr;
+        if (v) {
+          m_lists.fields[field->second]->Dict()->SetEntry("/V", v->Clone());
+          entry.RemoveKey("/V");
+        }
+      }
+    }
+    bool ends =
+        b == filled || parent != previousParent || !named || name.view() != previousName.view();
+    if (!ends) continue;
+    if (b - runStart >= 2 && !previousName.empty() && MergeRun(runStart, b, previousParent))
+      changed = true;
+    previousName = name;
+    previousParent = parent;
+    runStart = b;
+  }
+  FlushAll();
+  return changed;
+}
+
+bool SameNameMerge::MergeRun(size_t start, size_t end, int parent) {
+  std::vector<FieldHolder*> run;
+  std::unordered_set<int> numbers;
+  for (size_t i = start; i < end; ++i) {
+    if (!m_lists.children[i]) continue;
+    run.push_back(m_lists.children[i].get());
+    numbers.insert(m_lists.children[i]->objNum);
+  }
+  if (run.size() < 2) return false;
+  for (FieldHolder* entry : run) Flush(*entry);
+  FieldHolder* first = run.front();
+  FieldHolder* parentHolder = m_lists.Lookup(parent);
+  // A field that names itself as parent is no parent to merge under.
+  if (parentHolder && numbers.count(parentHolder->objNum)) parentHolder = nullptr;
+
+  if (first->HasKids()) {
+    // The others fold into the first.
+    PdfValue* kids = first->KidsArray();
+    if (!kids) return false;
+    numbers.erase(first->objNum);
+    if (parentHolder) m_pending[parentHolder].removed.insert(numbers.begin(), numbers.end());
+    std::unordered_set<int> present;
+    for (const PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling())
+      if (kid->kind == ValueKind::Reference) present.insert(kid->number);
+    ElementAppender append(*kids);
+    for (size_t i = 1; i < run.size(); ++i) {
+      FieldHolder& other = *run[i];
+      if (other.HasKids()) {
+        if (PdfValue* theirs = other.KidsArray()) {
+          for (const PdfValue* kid = theirs->FirstElement(); kid; kid = kid->NextSibling())
+            if (kid->kind == ValueKind::Reference && present.insert(kid->number).second)
+              append.Append(PdfValue::MakeReference(kid->number));
+        }
+        Reparent(other.objNum, first->objNum);
+        Drop(other);
+      } else {
+        if (present.insert(other.objNum).second)
+          append.Append(PdfValue::MakeReference(other.objNum));
+        other.RemoveKey("/T");
+        SetParent(other, first->objNum);
+      }
+    }
+    return true;
+  }
+
+  if (!parentHolder) return false;
+  const int field = m_output.NewObjectNumber();
+  std::unique_ptr<PdfValue> dict = PdfValue::MakeDictionary();
+  first->CopyEntryTo(*dict, "/T");
+  first->CopyEntryTo(*dict, "/Parent");
+  // The field takes what makes it a field from its widgets: type, flags,
+  // value, options.
+  for (const char* key : {"/FT", "/AA", "/Ff", "/V", "/DV", "/Opt", "/MaxLen"}) {
+    for (FieldHolder* entry : run) {
+      if (const PdfValue* value = entry->Dict()->Get(key)) {
+        dict->SetEntry(key, value->Clone());
+        break;
+      }
+    }
+  }
+  PendingKids& parentKids = m_pending[parentHolder];
+  parentKids.removed.insert(numbers.begin(), numbers.end());
+  std::unique_ptr<PdfValue> kids = PdfValue::MakeArray();
+  ElementAppender append(*kids);
+  for (FieldHolder* entry : run) {
+    entry->RemoveKey("/T");
+    if (entry->HasKids()) {
+      if (PdfValue* theirs = entry->KidsArray()) {
+        for (const PdfValue* kid = theirs->FirstElement(); kid; kid = kid->NextSibling()) {
+          if (kid->kind != ValueKind::Reference) continue;
+          auto slot = m_lists.childSlot.find(kid->number);
+          if (slot == m_lists.childSlot.end() || !m_lists.children[slot->second]) continue;
+          append.Append(PdfValue::MakeReference(kid->number));
+          SetParent(*m_lists.children[slot->second], field);
+        }
+      }
+      Drop(*entry);
+    } else {
+      SetParent(*entry, field);
+      append.Append(PdfValue::MakeReference(entry->objNum));
+    }
+  }
+  parentKids.added.push_back(field);
+  dict->SetEntry(kKids, std::move(kids));
+  AddChild(std::make_unique<FieldHolder>(std::move(dict), field, m_source));
+  return true;
+}
+
+void SameNameMerge::PruneTree() {
+  auto prune = [&](FieldHolder& entry) {
+    PdfValue* kids = entry.KidsArray();
+    if (!kids) return;
+    std::unordered_set<int> seen;
+    std::unordered_set<int> gone;
+    bool duplicate = false;
+    for (const PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling()) {
+      if (kid->kind != ValueKind::Reference) continue;
+      // A kid whose back-link names another field (or none) is that
+      // field's: listed here too it would be a field twice, or a loop.
+      const FieldHolder* listed = m_lists.Lookup(kid->number);
+      if (!listed || listed->ParentNumber() != entry.objNum)
+        gone.insert(kid->number);
+      else if (!seen.insert(kid->number).second)
+        duplicate = true;
+    }
+    RemoveRefs(*kids, gone);
+    if (!duplicate) return;
+    seen.clear();
+    kids->RemoveElementsIf([&](const PdfValue& element) {
+      return element.kind == ValueKind::Reference && !seen.insert(element.number).second;
+    });
+  };
+  for (const auto& field : m_lists.fields) prune(*field);
+  std::vector<size_t> orphans;
+  for (size_t i = 0; i < m_lists.children.size(); ++i) {
+    if (!m_lists.children[i]) continue;
+    prune(*m_lists.children[i]);
+    if (!m_lists.Holds(m_lists.children[i]->ParentNumber())) orphans.push_back(i);
+  }
+  // A field whose parent could not be copied: without its back-link it is
+  // a field of its own when it has a name, else a widget outside the form.
+  for (size_t i : orphans) {
+    FieldHolder& child = *m_lists.children[i];
+    child.RemoveKey("/Parent");
+    DynString name = child.Name();
+    if (!child.HasName() || m_lists.firstByName.count(std::string(name.view()))) continue;
+    m_lists.childSlot.erase(child.objNum);
+    // A top-level field stays in memory: its /Kids are appended to.
+    m_lists.store.Forget(child);
+    m_lists.fieldSlot[child.objNum] = m_lists.fields.size();
+    m_lists.firstByName.emplace(std::string(name.view()), m_lists.fields.size());
+    m_lists.fields.push_back(std::move(m_lists.children[i]));
+  }
+}

@@ -1,0 +1,93 @@
+#include "pdf/write/sorted_tree_reader.h"
+
+#include "base/dyn_string.h"
+#include "pdf/syntax/pdf_codec.h"
+#include "pdf/syntax/pdf_dict.h"
+
+struct SortedTreeReader::Target {
+  bool all = true;
+  std::string_view bytes;
+  long long number = 0;
+};
+
+bool SortedTreeReader::ForEach(const PdfValue* root, const Visit& visit) {
+  m_seen.clear();
+  return Walk(root, 0, Target{}, visit);
+}
+
+bool SortedTreeReader::ForEach(int rootNumber, const Visit& visit) {
+  std::unique_ptr<PdfValue> root = PdfValue::MakeReference(rootNumber);
+  return ForEach(root.get(), visit);
+}
+
+bool SortedTreeReader::Find(const PdfValue* root, std::string_view bytes, const Visit& found) {
+  m_seen.clear();
+  Target target{false, bytes, 0};
+  DynString key;
+  // A walk that was ended found the key.
+  return !Walk(root, 0, target, [&](PdfValue& k, PdfValue& v) {
+    if (!KeyBytes(k, key) || key.view() != bytes) return true;
+    found(k, v);
+    return false;
+  });
+}
+
+bool SortedTreeReader::Find(int rootNumber, std::string_view bytes, const Visit& found) {
+  std::unique_ptr<PdfValue> root = PdfValue::MakeReference(rootNumber);
+  return Find(root.get(), bytes, found);
+}
+
+bool SortedTreeReader::Find(const PdfValue* root, long long key, const Visit& found) {
+  m_seen.clear();
+  Target target{false, {}, key};
+  return !Walk(root, 0, target, [&](PdfValue& k, PdfValue& v) {
+    if (k.kind != ValueKind::Integer || k.number != key) return true;
+    found(k, v);
+    return false;
+  });
+}
+
+bool SortedTreeReader::KeyBytes(PdfValue& key, DynString& bytes) {
+  ValueHandle text = m_source.Get(&key, m_mode);
+  if (!text || text->kind != ValueKind::String) return false;
+  DecodeString(text->text.data(), text->text.length(), bytes);
+  return true;
+}
+
+bool SortedTreeReader::Excluded(PdfValue& node, const Target& target) {
+  ValueHandle limits = m_source.Get(node.Get("/Limits"), m_mode);
+  if (!limits.IsArray() || limits->ElementCount() < 2) return false;
+  // Limits, like keys, may be objects of their own.
+  ValueHandle low = m_source.Get(limits->ElementAt(0), m_mode);
+  ValueHandle high = m_source.Get(limits->ElementAt(1), m_mode);
+  if (m_kind == Kind::Numbers) {
+    return (low && low->kind == ValueKind::Integer && target.number < low->number) ||
+           (high && high->kind == ValueKind::Integer && target.number > high->number);
+  }
+  DynString bytes;
+  // string_view compares as unsigned bytes.
+  if (low && KeyBytes(*low, bytes) && target.bytes < bytes.view()) return true;
+  return high && KeyBytes(*high, bytes) && target.bytes > bytes.view();
+}
+
+bool SortedTreeReader::Walk(const PdfValue* given, int depth, const Target& target,
+                            const Visit& visit) {
+  if (!given || depth > kMaxDepth) return true;
+  // A node met twice means the tree loops or shares a subtree; neither can
+  // hold a pair not already visited.
+  if (given->kind == ValueKind::Reference && !m_seen.insert(given->number).second) return true;
+  ValueHandle node = m_source.Get(given, m_mode);
+  if (!node.IsDictionary()) return true;
+  if (!target.all && Excluded(*node, target)) return true;
+  ValueHandle pairs = m_source.Get(node->Get(m_kind == Kind::Names ? "/Names" : "/Nums"), m_mode);
+  if (pairs.IsArray()) {
+    for (PdfValue* key = pairs->FirstElement(); key && key->NextSibling();
+         key = key->NextSibling()->NextSibling())
+      if (!visit(*key, *key->NextSibling())) return false;
+  }
+  ValueHandle kids = m_source.Get(node->Get(kKids), m_mode);
+  if (!kids.IsArray()) return true;
+  for (PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling())
+    if (!Walk(kid, depth + 1, target, visit)) return false;
+  return true;
+}
