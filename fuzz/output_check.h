@@ -5,7 +5,7 @@
 // lists it, every /Count the number of pages below). References to objects
 // the file does not have are reported apart: a reader takes them as null,
 // so the file stays sound, but something the input had was not carried
-// over. Shared by the merge fuzz target and the robustness tests.
+// over. Shared by the merge fuzz target and the hostile-input tests.
 #pragma once
 
 #include <map>

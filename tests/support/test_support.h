@@ -1,6 +1,7 @@
-// Helpers shared by the unit tests: small PDF files written as text, files
-// read back whole, value trees parsed from text, and shell commands for the
-// independent readers (qpdf, pdftoppm, pypdf).
+// Helpers shared by the unit tests: small PDF files written as text (the
+// builder of pdf_builder.h), files read back whole, value trees parsed from
+// text, and shell commands for the independent readers (qpdf, pdftoppm,
+// pypdf).
 #pragma once
 
 #include <stdlib.h>
@@ -19,30 +20,9 @@
 #include "pdf/syntax/char_source.h"
 #include "pdf/syntax/pdf_parser.h"
 #include "pdf/syntax/pdf_value.h"
+#include "support/pdf_builder.h"
 
 namespace test_support {
-
-// A classic PDF file: object i + 1 has the body objects[i]. The catalog is
-// object 1 unless the trailer entries say otherwise.
-inline std::string BuildPdf(const std::vector<std::string>& objects,
-                            const std::string& trailerEntries = "/Root 1 0 R") {
-  std::string text = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(text.size());
-    text += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  size_t xref = text.size();
-  text += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t offset : offsets) {
-    char row[24];
-    std::snprintf(row, sizeof row, "%010zu 00000 n \n", offset);
-    text += row;
-  }
-  text += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " " + trailerEntries +
-          " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return text;
-}
 
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "annots_fixture.h"
 #include "base/diag.h"
 #include "pdf/read/pdf_file.h"
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/syntax/pdf_value.h"
 #include "pdf/write/pdf_input.h"
+#include "unit/annots/annots_fixture.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 // Helpers of the annotation and named-destination tests: a scratch
-// directory and small PDF files written object by object with a correct
-// cross-reference table.
+// directory and small PDF files written there.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,11 +14,6 @@
 
 #include "support/test_support.h"
 
-// Object i + 1 has the body objects[i]; object 1 is the catalog.
-inline std::string BuildDocument(const std::vector<std::string>& objects) {
-  return test_support::BuildPdf(objects);
-}
-
 class AnnotsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -29,9 +23,10 @@ class AnnotsTest : public ::testing::Test {
 
   std::string PathOf(const std::string& name) const { return (dir / name).string(); }
 
+  // Object i + 1 has the body objects[i]; object 1 is the catalog.
   std::string WriteDocument(const std::string& name, const std::vector<std::string>& objects) {
     std::string path = PathOf(name);
-    std::ofstream(path, std::ios::binary) << BuildDocument(objects);
+    std::ofstream(path, std::ios::binary) << test_support::BuildPdf(objects);
     return path;
   }
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "annots_fixture.h"
 #include "pdf/syntax/pdf_value.h"
 #include "pdf/write/pdf_output.h"
+#include "unit/annots/annots_fixture.h"
 
 namespace {
 

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "console_capture.h"
+#include "support/pdf_builder.h"
+#include "unit/app/console_capture.h"
 
 namespace {
 
@@ -235,27 +236,23 @@ TEST_F(MergeAppTest, TwoUpKeepsAPageNumberedBeyondTheTrailersSize) {
   // A damaged table and a trailer without /Size leave pages whose numbers
   // lie past the index; the first page of a pair is kept while its partner is read, and
   // must outlive the walk step that read it (the sanitizer build sees it).
-  std::string text = "%PDF-1.4\n";
-  std::vector<size_t> at(10, 0);
-  auto object = [&](int n, const std::string& body) {
-    at[static_cast<size_t>(n)] = text.size();
-    text += std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
-  };
-  object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  object(2, "<< /Type /Pages /Kids [8 0 R 9 0 R] /Count 2 >>");
-  object(8, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
-  object(9, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
-  size_t xref = text.size();
-  text += "xref\n0 4\n0000000000 65535 f\r\n";
+  test_support::PdfBuilder pdf = test_support::PdfBuilder::Plain();
+  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Object(2, "<< /Type /Pages /Kids [8 0 R 9 0 R] /Count 2 >>");
+  pdf.Object(8, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+  pdf.Object(9, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+  int64_t xref = pdf.End();
+  std::string table = "xref\n0 4\n0000000000 65535 f\r\n";
   for (int n = 1; n <= 2; ++n) {
     char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n\r\n", at[static_cast<size_t>(n)]);
-    text += line;
+    std::snprintf(line, sizeof line, "%010lld 00000 n\r\n", static_cast<long long>(pdf.Offset(n)));
+    table += line;
   }
   // A damaged entry: the objects the table does not list are then looked
   // up in an index rebuilt from the file.
-  text += "0000000594`00000 n\r\n";
-  text += "trailer\n<< /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  table += "0000000594`00000 n\r\n";
+  pdf.Raw(table + "trailer\n<< /Root 1 0 R >>\n").StartXref(xref);
+  std::string text = pdf.text();
   std::string input = Control("beyond.pdf", text);
   std::string output = m_dir + "/out.pdf";
   MergeApp app(m_out.file(), m_err.file());

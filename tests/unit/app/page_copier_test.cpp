@@ -8,19 +8,21 @@
 #include <fstream>
 #include <string>
 
-#include "../read/pdf_builder.h"
 #include "app/merge_input.h"
 #include "app/switches.h"
 #include "pdf/write/pdf_output.h"
+#include "support/pdf_builder.h"
 
 namespace {
+
+using test_support::PdfBuilder;
 
 TEST(PageCopierTest, ALongChainOfNextActionsIsCopiedWhole) {
   char pattern[] = "/tmp/pagecopier-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   std::string dir = pattern;
   const int chain = 6000;
-  PdfBuilder b;
+  PdfBuilder b = PdfBuilder::Plain();
   b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 200] >>");
   b.Object(3, "<< /Type /Page /Parent 2 0 R /Annots [4 0 R] >>");

@@ -9,7 +9,7 @@
 
 #include "app/page_placement.h"
 #include "pdf/syntax/pdf_value.h"
-#include "tests/support/test_support.h"
+#include "support/test_support.h"
 #include "unit/app/page_view_maker.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console_capture.h"
+#include "unit/app/console_capture.h"
 
 namespace {
 

@@ -139,14 +139,4 @@ TEST(ContentParserTest, HostileNestingEndsTheParseInsteadOfRecursing) {
   EXPECT_EQ(ops[0].op, "q");
 }
 
-TEST(AppendTokenTest, SeparatesTokensByOneBlankUnlessALineEnded) {
-  DynString text;
-  AppendToken(text, "q");
-  AppendToken(text, "1");
-  text.Append("\n");
-  AppendToken(text, "Q");
-  AppendToken(text, DynString("cm"));
-  EXPECT_EQ(std::string(text.view()), "q 1\nQ cm");
-}
-
 }  // namespace

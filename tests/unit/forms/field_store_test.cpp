@@ -10,7 +10,7 @@
 #include "pdf/forms/field_store.h"
 #include "pdf/forms/form_merge.h"
 #include "pdf/forms/value_text.h"
-#include "tests/unit/forms/forms_fixture.h"
+#include "unit/forms/forms_fixture.h"
 
 namespace forms_test {
 namespace {

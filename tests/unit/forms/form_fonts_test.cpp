@@ -3,7 +3,7 @@
 // fonts, and the resource names behind /DR.
 #include "pdf/forms/form_fonts.h"
 #include "base/diag.h"
-#include "tests/unit/forms/forms_fixture.h"
+#include "unit/forms/forms_fixture.h"
 
 namespace forms_test {
 namespace {

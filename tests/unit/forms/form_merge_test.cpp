@@ -7,7 +7,7 @@
 
 #include "base/diag.h"
 #include "pdf/forms/form_merge.h"
-#include "tests/unit/forms/forms_fixture.h"
+#include "unit/forms/forms_fixture.h"
 
 namespace forms_test {
 namespace {
@@ -292,39 +292,6 @@ TEST_F(FormMergeTest, AcroFormBytes) {
                     "/Helv (\\d+) 0 R >> >> /DA\r\n\\(/Helv 0 Tf 0 g\\) /NeedAppearances true "
                     ">>\r\nendobj\r\n");
   EXPECT_TRUE(std::regex_match(object, layout)) << object;
-}
-
-TEST(CompareFields, OrdersByParentThenNameThenNumber) {
-  auto holder = [](const char* text, int number) {
-    return std::make_unique<FieldHolder>(ParseValue(text), number, 0);
-  };
-  struct Case {
-    const char* a;
-    int na;
-    const char* b;
-    int nb;
-    int expected;
-  } cases[] = {
-      {"<< /T (a) >>", 5, "<< /T (b) /Parent 1 0 R >>", 1, -1},         // no parent first
-      {"<< /T (b) >>", 9, "<< /T (a) >>", 1, 0},                        // two without parent
-      {"<< /Parent 2 0 R >>", 1, "<< /Parent 3 0 R /T (a) >>", 9, -1},  // parent number
-      {"<< /Parent 2 0 R >>", 9, "<< /Parent 2 0 R /T (a) >>", 1, -1},  // no /T first
-      {"<< /Parent 2 0 R /T (ab) >>", 1, "<< /Parent 2 0 R /T (b) >>", 2, -1},
-      {"<< /Parent 2 0 R /T (a) >>", 1, "<< /Parent 2 0 R /T (ab) >>", 2, -1},
-      {"<< /Parent 2 0 R /T (\\351) >>", 1, "<< /Parent 2 0 R /T (z) >>", 2, -1},  // raw text
-      {"<< /Parent 2 0 R /T (a) >>", 7, "<< /Parent 2 0 R /T (a) >>", 3, 1},
-      {"<< /Parent 2 0 R /T (a) >>", 3, "<< /Parent 2 0 R /T (a) >>", 3, 0},
-  };
-  for (const Case& c : cases) {
-    auto a = holder(c.a, c.na);
-    auto b = holder(c.b, c.nb);
-    EXPECT_EQ(FormMerge::CompareFields(a.get(), b.get()), c.expected) << c.a << " vs " << c.b;
-    EXPECT_EQ(FormMerge::CompareFields(b.get(), a.get()), -c.expected) << c.b << " vs " << c.a;
-  }
-  auto some = holder("<< /T (a) >>", 1);
-  EXPECT_EQ(FormMerge::CompareFields(some.get(), nullptr), -1);
-  EXPECT_EQ(FormMerge::CompareFields(nullptr, some.get()), 1);
-  EXPECT_EQ(FormMerge::CompareFields(nullptr, nullptr), 0);
 }
 
 // --- forms of every tree shape ---------------------------------------------

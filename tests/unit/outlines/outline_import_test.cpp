@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "outline_fixture.h"
 #include "pdf/outlines/outline_node.h"
+#include "support/robust_fixture.h"
+#include "unit/outlines/outline_fixture.h"
 
 namespace {
 
@@ -282,3 +283,33 @@ print(len(kids), kids[0].title, kids[-1].title, r.get_destination_page_number(ki
 }
 
 }  // namespace
+
+// Outlines that run long or loop end their copy with a sound output.
+TEST(HostileInput, OutlinesEndWithASoundOutput) {
+  using robust::Frame;
+  using test_support::PdfBuilder;
+  robust::ExpectSoundMerges({
+      {"outline of 5000 items in one /Next chain",
+       [] {
+         return Frame("", "/Outlines 10 0 R", [](PdfBuilder& pdf) {
+           const int n = 5000;
+           pdf.Object(10, "<< /Type /Outlines /First 11 0 R /Last " + std::to_string(10 + n) +
+                              " 0 R /Count " + std::to_string(n) + " >>");
+           for (int i = 1; i <= n; ++i) {
+             std::string item = "<< /Title (t) /Parent 10 0 R /Dest [3 0 R /Fit]";
+             if (i < n) item += " /Next " + std::to_string(11 + i) + " 0 R";
+             if (i > 1) item += " /Prev " + std::to_string(9 + i) + " 0 R";
+             pdf.Object(10 + i, item + " >>");
+           }
+         });
+       }},
+      {"outline items that loop through /Next and /First",
+       [] {
+         return Frame("", "/Outlines 10 0 R", [](PdfBuilder& pdf) {
+           pdf.Object(10, "<< /Type /Outlines /First 11 0 R /Last 12 0 R /Count 2 >>");
+           pdf.Object(11, "<< /Title (a) /Parent 10 0 R /Next 12 0 R /First 12 0 R >>");
+           pdf.Object(12, "<< /Title (b) /Parent 11 0 R /Next 11 0 R /First 11 0 R >>");
+         });
+       }},
+  });
+}

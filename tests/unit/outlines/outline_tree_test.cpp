@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "base/diag.h"
-#include "outline_fixture.h"
 #include "pdf/outlines/outline_node.h"
+#include "unit/outlines/outline_fixture.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "outline_fixture.h"
 #include "pdf/outlines/outline_node.h"
+#include "unit/outlines/outline_fixture.h"
 
 namespace {
 

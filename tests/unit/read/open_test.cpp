@@ -9,9 +9,11 @@
 
 #include "base/diag.h"
 #include "pdf/read/pdf_file.h"
-#include "pdf_builder.h"
+#include "support/pdf_builder.h"
 
 namespace {
+
+using test_support::PdfBuilder;
 
 class OpenTest : public testing::Test {
  protected:
@@ -34,7 +36,7 @@ class OpenTest : public testing::Test {
 
 TEST_F(OpenTest, JunkBeforeTheHeaderShiftsEveryOffset) {
   std::string junk(300, 'j');
-  PdfBuilder b(junk + "%PDF-1.4\n");
+  PdfBuilder b = PdfBuilder::Plain(junk + "%PDF-1.4\n");
   b.HeaderAt(300);
   b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
@@ -53,7 +55,7 @@ TEST_F(OpenTest, JunkBeforeTheHeaderShiftsEveryOffset) {
 
 TEST_F(OpenTest, HeaderMustStartWithinTheFirst1001Positions) {
   for (int junk : {1000, 1001}) {
-    PdfBuilder b(std::string(static_cast<size_t>(junk), ' ') + "%PDF-1.4\n");
+    PdfBuilder b = PdfBuilder::Plain(std::string(static_cast<size_t>(junk), ' ') + "%PDF-1.4\n");
     b.HeaderAt(junk);
     b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     b.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
@@ -68,7 +70,7 @@ TEST_F(OpenTest, HeaderMustStartWithinTheFirst1001Positions) {
 }
 
 TEST_F(OpenTest, StartxrefFarFromTheEndIsFoundByTheMovingWindows) {
-  std::string text = PdfBuilder::Simple(2);
+  std::string text = test_support::SimplePdf(2);
   text += "%" + std::string(5000, 'x') + "\n";
   PdfFile doc;
   ASSERT_TRUE(doc.Open(Write(text).c_str())) << doc.lastError;
@@ -77,7 +79,7 @@ TEST_F(OpenTest, StartxrefFarFromTheEndIsFoundByTheMovingWindows) {
 
 TEST_F(OpenTest, StartxrefOffsetMaySitAFewBytesBeforeTheTable) {
   for (int slack : {0, 5, 9}) {
-    PdfBuilder b;
+    PdfBuilder b = PdfBuilder::Plain();
     b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     b.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
     b.Raw(std::string(static_cast<size_t>(slack), ' '));
@@ -89,7 +91,7 @@ TEST_F(OpenTest, StartxrefOffsetMaySitAFewBytesBeforeTheTable) {
 }
 
 TEST_F(OpenTest, ANewerFreeEntryDoesNotHideAnOlderOne) {
-  PdfBuilder b;
+  PdfBuilder b = PdfBuilder::Plain();
   b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   b.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
   b.Object(5, "(old five)");
@@ -107,7 +109,7 @@ TEST_F(OpenTest, ANewerFreeEntryDoesNotHideAnOlderOne) {
 }
 
 TEST_F(OpenTest, ADamagedEntryEndsTheTableButTheTrailerStillCounts) {
-  PdfBuilder b;
+  PdfBuilder b = PdfBuilder::Plain();
   b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   b.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
   long at = static_cast<long>(b.text().size());
@@ -127,7 +129,7 @@ TEST_F(OpenTest, ADamagedEntryEndsTheTableButTheTrailerStillCounts) {
 }
 
 TEST_F(OpenTest, ObjectCountIsTheLargestOfSizeAndTheSubsections) {
-  PdfBuilder b;
+  PdfBuilder b = PdfBuilder::Plain();
   b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   b.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
   long at = b.Xref("/Root 1 0 R", 20);
@@ -140,7 +142,7 @@ TEST_F(OpenTest, ObjectCountIsTheLargestOfSizeAndTheSubsections) {
 }
 
 TEST_F(OpenTest, TheFileIdentifierIsDecoded) {
-  PdfBuilder b;
+  PdfBuilder b = PdfBuilder::Plain();
   b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   b.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
   b.StartXref(b.Xref("/Root 1 0 R /ID [(a) <62>]"));
@@ -151,7 +153,7 @@ TEST_F(OpenTest, TheFileIdentifierIsDecoded) {
 }
 
 TEST_F(OpenTest, APrevChainThatLoopsStops) {
-  PdfBuilder b;
+  PdfBuilder b = PdfBuilder::Plain();
   b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   b.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
   long at = b.Xref("/Root 1 0 R /Prev PREV");
@@ -190,7 +192,7 @@ TEST_F(OpenTest, BrokenFilesFailWithTheirCodes) {
     }
   }
   // Every prefix of a valid file fails cleanly or opens; none crashes.
-  std::string whole = PdfBuilder::Simple(3);
+  std::string whole = test_support::SimplePdf(3);
   for (size_t n = 0; n < whole.size(); n += 7) {
     PdfFile doc;
     doc.Open(Write(whole.substr(0, n)).c_str());
@@ -203,7 +205,7 @@ TEST_F(OpenTest, BrokenFilesFailWithTheirCodes) {
 }
 
 TEST_F(OpenTest, AMismatchedObjectHeaderFailsTheRead) {
-  PdfBuilder b;
+  PdfBuilder b = PdfBuilder::Plain();
   b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   b.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
   b.Object(8, "(eight)");
@@ -226,7 +228,7 @@ TEST_F(OpenTest, AMismatchedObjectHeaderFailsTheRead) {
 }
 
 TEST_F(OpenTest, IndirectNumbersInArraysCollapse) {
-  PdfBuilder b;
+  PdfBuilder b = PdfBuilder::Plain();
   b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   b.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
   b.Object(3, "[12 0 R 0 R 5]");
@@ -266,7 +268,7 @@ TEST_F(OpenTest, DestinationPageIsReadFromTheBytesOfSimpleShapesOnly) {
       {"(text)", 0},
       {"<< /D [7 0 R /Fit]", 0},  // unterminated
   };
-  PdfBuilder b;
+  PdfBuilder b = PdfBuilder::Plain();
   b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   b.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
   int number = 20;
@@ -292,7 +294,7 @@ TEST_F(OpenTest, DestinationPageIsReadFromTheBytesOfSimpleShapesOnly) {
 }
 
 TEST_F(OpenTest, PageIndexIsWorkedOutFromTheTreeWhenTheListIsEmpty) {
-  PdfBuilder b;
+  PdfBuilder b = PdfBuilder::Plain();
   b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   b.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 8 >>");
   b.Object(3, "<< /Type /Pages /Parent 2 0 R /Kids [] /Count 5 >>");
@@ -318,7 +320,7 @@ TEST_F(OpenTest, PageIndexIsWorkedOutFromTheTreeWhenTheListIsEmpty) {
 }
 
 TEST_F(OpenTest, AParentChainThatLoopsEnds) {
-  PdfBuilder b;
+  PdfBuilder b = PdfBuilder::Plain();
   b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   b.Object(2, "<< /Type /Pages /Parent 3 0 R /Kids [4 0 R] /Count 1 >>");
   b.Object(3, "<< /Type /Pages /Parent 2 0 R /Kids [2 0 R] /Count 1 >>");
@@ -336,7 +338,7 @@ TEST_F(OpenTest, AParentChainThatLoopsEnds) {
 namespace {
 
 TEST_F(OpenTest, AnIndirectStreamLengthIsReadThroughTheDocument) {
-  PdfBuilder b;
+  PdfBuilder b = PdfBuilder::Plain();
   b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   b.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
   b.Object(3, "<< /Length 4 0 R >>\nstream\nhello\nendstream");

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "pdf/read/pdf_file.h"
-#include "tests/support/test_support.h"
-#include "tests/unit/read/pdf_builder.h"
+#include "support/pdf_builder.h"
+#include "support/test_support.h"
 
 namespace {
+
+using test_support::PdfBuilder;
 
 struct ListCase {
   const char* name;
@@ -61,7 +63,7 @@ TEST(PageList, ListsThePagesAsTheCopyMeetsThem) {
   test_support::ScratchDir dir("pagetree");
   for (const ListCase& c : kCases) {
     SCOPED_TRACE(c.name);
-    PdfBuilder b;
+    PdfBuilder b = PdfBuilder::Plain();
     b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     for (const auto& [number, body] : c.objects) b.Object(number, body);
     b.StartXref(b.Xref("/Root 1 0 R"));
@@ -88,7 +90,7 @@ TEST(PageList, ATreeDeeperThanAnyRealOneIsCutOff) {
   // A chain of nodes 2, 3, ... with a page below every node: the pages
   // within the depth bound are listed, the deeper ones are not.
   const int nodes = PageTree::kMaxDepth + 10;
-  PdfBuilder b;
+  PdfBuilder b = PdfBuilder::Plain();
   b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   const int firstPage = 2 + nodes;
   for (int i = 0; i < nodes; ++i) {

@@ -9,10 +9,12 @@
 #include "base/memory_stream.h"
 #include "pdf/read/object_scan.h"
 #include "pdf/read/pdf_file.h"
-#include "pdf_builder.h"
+#include "support/pdf_builder.h"
 #include "support/test_support.h"
 
 namespace {
+
+using test_support::PdfBuilder;
 
 class Rebuild : public ::testing::Test {
  protected:
@@ -36,7 +38,7 @@ class Rebuild : public ::testing::Test {
 };
 
 std::string Objects(const std::string& extra = "") {
-  PdfBuilder b;
+  PdfBuilder b = PdfBuilder::Plain();
   b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   b.Object(3, "<< /Type /Page /Parent 2 0 R /Marker 1 >>");
@@ -77,7 +79,7 @@ TEST_F(Rebuild, ObjectsInsideStreamDataAreNotTakenForTheFilesOwn) {
 }
 
 TEST_F(Rebuild, MembersOfObjectStreamsAreFound) {
-  PdfBuilder b("%PDF-1.5\n");
+  PdfBuilder b = PdfBuilder::Plain("%PDF-1.5\n");
   b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   std::string members =
       "2 0 3 42 << /Type /Pages /Kids [3 0 R] /Count 1 >> "
@@ -96,7 +98,7 @@ TEST_F(Rebuild, MembersOfObjectStreamsAreFound) {
 TEST_F(Rebuild, AnEntryLeadingAstrayIsLookedUpInTheScan) {
   // Offsets shifted by bytes inserted after the header: every entry of the
   // table is now off, and each read finds its object through the scan.
-  PdfBuilder b;
+  PdfBuilder b = PdfBuilder::Plain();
   b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   b.Object(3, "<< /Type /Page /Parent 2 0 R /Marker 1 >>");

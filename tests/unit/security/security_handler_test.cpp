@@ -15,7 +15,7 @@
 #include "pdf/syntax/pdf_codec.h"
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/syntax/pdf_value.h"
-#include "unit/robustness/robust_fixture.h"
+#include "support/robust_fixture.h"
 #include "unit/security/hex_bytes.h"
 
 namespace {
@@ -110,7 +110,7 @@ class AesDocument {
                       kStaticId + "> <" + kStaticId + ">]");
   }
 
-  robust::PdfText pdf;
+  test_support::PdfBuilder pdf;
 
  private:
   int m_bits;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/diag.h"
-#include "syntax_fakes.h"
+#include "unit/syntax/syntax_fakes.h"
 
 namespace {
 

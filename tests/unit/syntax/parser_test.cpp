@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/diag.h"
-#include "syntax_fakes.h"
+#include "unit/syntax/syntax_fakes.h"
 
 namespace {
 
