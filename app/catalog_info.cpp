@@ -79,7 +79,8 @@ void CopyInputInfo(PDFInput& input, PdfOutput& output, const std::string& title,
   if (!copy) return;
   if (title != "=") {
     DynString encoded;
-    EncodeString(title.data(), static_cast<int>(title.size()), encoded, 0);
+    EncodeString(title.data(), static_cast<int>(title.size()), encoded,
+                 StringSyntax::LiteralKeepingEscapes);
     copy->SetEntry("/Title", std::make_unique<PdfValue>(encoded.data()));
   }
   const int before = output.infoNumber;
@@ -198,7 +199,7 @@ void WriteDocumentInfo(PdfOutput& output, const RunSettings& settings, DocumentI
   } else if (!settings.InfoText && !settings.InfoSubject && info.FirstInputInfo) {
     DynString producer = RewrittenProducer(info.FirstInputInfo->Get("/Producer"));
     DynString encoded;
-    EncodeString(producer.data(), producer.length(), encoded, 0);
+    EncodeString(producer.data(), producer.length(), encoded, StringSyntax::LiteralKeepingEscapes);
     info.FirstInputInfo->SetEntry("/Producer", std::make_unique<PdfValue>(encoded.data()));
     WriteInfoObject(output, *info.FirstInputInfo);
   }

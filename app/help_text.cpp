@@ -1,6 +1,7 @@
 #include "app/help_text.h"
 
 #include "app/long_options.h"
+#include "base/failure.h"
 
 #ifndef MERGEPDF_VERSION
 #error "MERGEPDF_VERSION comes from the build's project version"
@@ -94,7 +95,7 @@ Environment:
 
 std::string HelpText() {
   std::string badValue =
-      std::to_string(kBadOptionValue) + " (" + std::to_string(kBadOptionValue & 0xFF) + ")";
+      std::to_string(kExitBadOptionValue) + " (" + std::to_string(kExitBadOptionValue & 0xFF) + ")";
   badValue.resize(16, ' ');
   return kHelpFront + LongOptionsHelp() + kHelpBack + "  " + badValue +
          "a long option's value is wrong or missing; nothing was\n"

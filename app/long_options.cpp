@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/switches.h"
+#include "base/failure.h"
 
 namespace {
 

@@ -3,20 +3,14 @@
 // listed here are options: every other argument that begins with "--"
 // keeps the meaning it always had, the bookmark title of its input, and
 // the reader is told so. A bad value stops the run before anything is
-// written, with an exit code of its own.
+// written, with an exit code of its own (kExitBadOptionValue).
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 struct RunSettings;
-
-// The exit code of a bad option value; the program uses it for nothing
-// else. Its message names the option and says what is wrong with the value.
-inline constexpr int32_t kBadOptionValue = 1020;
-inline constexpr const char kBadOptionValueMessage[] = "mergepdf: bad value for --%s: %s\n";
 
 // Standard error's line for an argument that looks like a long option but
 // names none.

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int32_t kControlFileFailed = 1009;
-
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -35,19 +33,19 @@ void MergeApp::ReadControlFile(const char* path) {
   struct stat st;
   if (!file || fstat(fileno(file.get()), &st) != 0 || S_ISDIR(st.st_mode)) {
     std::fprintf(m_err, "Cannot open control file (%s)\n", path);
-    m_resultCode = kControlFileFailed;
+    m_resultCode = kExitControlFileFailed;
     return;
   }
   std::pair<dev_t, ino_t> identity(st.st_dev, st.st_ino);
   if (std::find(m_openControlFiles.begin(), m_openControlFiles.end(), identity) !=
       m_openControlFiles.end()) {
     std::fprintf(m_err, "Control file (%s) includes itself, not read again\n", path);
-    m_resultCode = kControlFileFailed;
+    m_resultCode = kExitControlFileFailed;
     return;
   }
   if (static_cast<int>(m_openControlFiles.size()) >= kMaxControlDepth) {
     std::fprintf(m_err, "Control files nested too deeply, (%s) not read\n", path);
-    m_resultCode = kControlFileFailed;
+    m_resultCode = kExitControlFileFailed;
     return;
   }
   m_openControlFiles.push_back(identity);

@@ -15,9 +15,9 @@
 #include "pdf/write/page_boxes.h"
 #include "pdf/write/pdf_output.h"
 
-MergeInput::MergeInput(const RunSettings& settings, PdfOutput* output, OutlineRoot* outlineRoot,
-                       std::string fileName)
-    : m_settings(settings), m_output(output), m_root(outlineRoot), m_name(std::move(fileName)) {
+MergeInput::MergeInput(const RunSettings& settings, PdfOutput* target, OutlineRoot* outlineRoot,
+                       std::string name)
+    : m_settings(settings), m_output(target), m_root(outlineRoot), m_name(std::move(name)) {
   subtreeMode = true;
 }
 
@@ -38,7 +38,8 @@ void MergeInput::OnPageLeaf(PageLeaf& leaf) {
   if (const TwoUpPlan::Page* planned = m_plan.Find(page.objNum);
       !completesPair && planned && planned->right)
     m_output->ForgetNumber(page.objNum, row);
-  if (m_root && !m_ownOutline && n > 1 && m_settings.OutlineMode == 1 && m_inputItem) {
+  if (m_root && !m_ownOutline && n > 1 && m_settings.OutlineMode == OutlineStyle::InputsAndPages &&
+      m_inputItem) {
     char title[32];
     std::snprintf(title, sizeof title, "page %d", n);
     // The second page of a pair is drawn on its partner's page.
@@ -83,10 +84,10 @@ void MergeInput::CombinePending(PdfObject& right) {
 }
 
 void MergeInput::PlanTwoUp(PdfObject& first) {
-  // What the plan cannot read, the copy meets and reports itself.
-  const int savedError = lastError;
+  // What the plan cannot read, the copy meets and reports itself: the plan
+  // reads through the page list and the holders alone, which record no
+  // failure of the input.
   m_plan.Make(*this, first.objNum, lastPage - firstPage + 1, m_settings.Rotation);
-  lastError = savedError;
   // Whatever leads to a second page leads to the page it is drawn on.
   m_plan.ForEachPair([&](int left, int right) { m_output->ShareNumber(right, row, left); });
 }
@@ -211,12 +212,12 @@ void MergeInput::CopyThreads() {
     if (e->kind == ValueKind::Reference) m_output->AddThread(m_output->RefNum(e->number, 0));
 }
 
-void MergeInput::ImportOutline(PdfObject& firstPage) {
+void MergeInput::ImportOutline(PdfObject& first) {
   // Computed without an outline too: it records the first input's
   // information dictionary.
   DynString title = OutlineTitle();
   if (!m_root) return;
-  int page = m_output->RefNum(firstPage.objNum, 0);
+  int page = m_output->RefNum(first.objNum, 0);
   if (outlinesNum != 0 && !m_settings.SkipInputOutlines) {
     if (m_root->AddInputOutlines(*this, title, page)) {
       m_ownOutline = true;
@@ -234,7 +235,7 @@ DynString MergeInput::OutlineTitle() {
   DynString text;
   if (m_settings.InputLabel) {
     EncodeString(m_settings.InputLabel->data(), static_cast<int>(m_settings.InputLabel->size()),
-                 text, 0);
+                 text, StringSyntax::LiteralKeepingEscapes);
   }
   if (infoNum > 0 && (!documentInfo || documentInfo->InfoObjectNumber == 0)) {
     ValueHandle info = Get(infoNum, Hold::Fresh);
@@ -266,7 +267,9 @@ DynString MergeInput::OutlineTitle() {
         documentInfo->FirstInputInfo = ReadInputInfo(*this);
     }
   }
-  if (text.length() == 0) EncodeString(m_name.data(), static_cast<int>(m_name.size()), text, 0);
+  if (text.length() == 0)
+    EncodeString(m_name.data(), static_cast<int>(m_name.size()), text,
+                 StringSyntax::LiteralKeepingEscapes);
   DynString bytes;
   DecodeString(text.data(), text.length(), bytes);
   return bytes;

@@ -20,8 +20,8 @@ class PageLabelRanges;
 
 class MergeInput : public PDFInput {
  public:
-  MergeInput(const RunSettings& settings, PdfOutput* output, OutlineRoot* outlineRoot,
-             std::string fileName);
+  MergeInput(const RunSettings& settings, PdfOutput* target, OutlineRoot* outlineRoot,
+             std::string name);
 
   void OnPageLeaf(PageLeaf& leaf) override;
   // Pages copied one by one (reversed ranges) are turned here, their
@@ -57,7 +57,7 @@ class MergeInput : public PDFInput {
 
  private:
   void ImportInput(PdfObject& first);
-  void ImportOutline(PdfObject& firstPage);
+  void ImportOutline(PdfObject& first);
   DynString OutlineTitle();
   void CopyThreads();
   // Marks input page n copied, writes it, registers it as the next output

@@ -87,15 +87,15 @@ CopyObserver* MergeOutput::BeginInputStructure(PDFInput& input) {
 
 // --- catalog merge -------------------------------------------------------------
 
-void MergeOutput::MergeCatalog(PDFInput& input, PdfValue* catalog) {
-  if (!catalog || !catalog->IsDictionary()) return;
+void MergeOutput::MergeCatalog(PDFInput& input, PdfValue* inputCatalog) {
+  if (!inputCatalog || !inputCatalog->IsDictionary()) return;
   if (!m_extraCatalog) m_extraCatalog = PdfValue::MakeDictionary();
   // Before anything else of the catalog is copied, so that the groups
   // counted as copied are those the pages reached.
-  if (PdfValue* layers = catalog->Get("/OCProperties")) m_layers.Merge(input, *this, *layers);
-  for (int i = 0; i < catalog->dict->entryCount(); ++i) {
+  if (PdfValue* layers = inputCatalog->Get("/OCProperties")) m_layers.Merge(input, *this, *layers);
+  for (int i = 0; i < inputCatalog->dict->entryCount(); ++i) {
     const char* key = nullptr;
-    PdfValue* value = catalog->dict->EntryAt(i, &key);
+    PdfValue* value = inputCatalog->dict->EntryAt(i, &key);
     if (!value || !key || IsOwnCatalogKey(key)) continue;
     if (StructureMerge::TakesCatalogKey(key)) continue;
 
@@ -228,9 +228,9 @@ void MergeOutput::WriteCatalogEntries() {
       NewLine();
       outlinesNum = 0;
     }
-    if (const char* mode = PageModeName(*m_settings.PageMode)) {
+    if (const char* modeName = PageModeName(*m_settings.PageMode)) {
       WriteToken("/PageMode");
-      WriteToken(mode);
+      WriteToken(modeName);
       NewLine();
     }
     own.dict->RemoveEntry(kOutlines);

@@ -35,7 +35,7 @@ class MergeOutput : public PdfOutput, public NamedDestRegister {
 
   // Takes over what of an input's catalog reaches the output; run after the
   // input's pages were copied, while it is still open.
-  void MergeCatalog(PDFInput& input, PdfValue* catalog);
+  void MergeCatalog(PDFInput& input, PdfValue* inputCatalog);
   // The observer to install on the next input while its pages are copied:
   // it keeps the input's structure keys apart from the other inputs'.
   CopyObserver* BeginInputStructure(PDFInput& input);

@@ -19,6 +19,7 @@
 #include "app/merge_output.h"
 #include "app/page_range.h"
 #include "app/signal_cleanup.h"
+#include "base/failure.h"
 #include "pdf/outlines/outline_node.h"
 #include "pdf/write/form_diverter.h"
 #include "pdf/write/named_dest_register.h"
@@ -112,23 +113,13 @@ void MergeApp::ReportCopyFailure(MergeInput& input) {
     return;
   }
   FlushProgress();
-  switch (input.lastError) {
-    case kErrCatalog:
-      std::fputs("Error: the page tree cannot be read\n", m_err);
-      break;
-    case kErrNoPageCount:
-      std::fputs("Error: the page tree has no page count\n", m_err);
-      break;
-    case kErrBadIndex:
-      if (input.pageCursor == 0 && input.PageCount() <= 0)
-        std::fputs("Error: the document has no pages\n", m_err);
-      else
-        std::fprintf(m_err, "Error: the document has no page %d\n", input.missingPage);
-      break;
-    default:
-      std::fputs("Error: the pages cannot be copied\n", m_err);
-      break;
-  }
+  FailureReason reason = input.lastError.reason();
+  if (reason == FailureReason::BadIndex && input.pageCursor == 0 && input.PageCount() <= 0)
+    reason = FailureReason::NoPages;
+  if (reason == FailureReason::BadIndex)
+    std::fprintf(m_err, CopyFailureMessage(reason), input.missingPage);
+  else
+    std::fputs(CopyFailureMessage(reason), m_err);
 }
 
 int32_t MergeApp::Run() {
@@ -152,19 +143,19 @@ int32_t MergeApp::Run() {
     const std::string badValue = FindBadOptionValue(m_arguments);
     if (!badValue.empty()) {
       std::fputs(badValue.c_str(), m_err);
-      return kBadOptionValue;
+      return kExitBadOptionValue;
     }
   }
   int pos = ScanGlobalSwitches(m_arguments, m_settings);
 
   if (!m_settings.OverwriteOutput && FileExists(outputName)) {
     std::fputs("output file exist\n", m_err);
-    return 1007;
+    return kExitOutputExists;
   }
   m_output = std::make_unique<MergeOutput>(m_settings);
   m_temporary = TemporaryBeside(outputName);
   if (m_temporary.empty() || !m_output->Create(m_temporary.c_str())) {
-    int code = m_temporary.empty() ? errno : m_output->lastError;
+    int code = m_temporary.empty() ? errno : m_output->lastError.Code();
     errno = code;
     ReportSystemError();
     std::fprintf(m_err, "cannot create %s\n", outputName.c_str());
@@ -172,7 +163,8 @@ int32_t MergeApp::Run() {
     return code;
   }
   m_output->SetKeepFormFonts(m_settings.KeepFormFonts);
-  if (m_settings.OutlineMode != 0) m_outlineRoot = std::make_unique<OutlineRoot>(m_output.get());
+  if (m_settings.OutlineMode != OutlineStyle::None)
+    m_outlineRoot = std::make_unique<OutlineRoot>(m_output.get());
 
   while (pos < last) {
     int at = ScanInputOptions(m_arguments, pos, m_settings, m_err);
@@ -186,13 +178,13 @@ int32_t MergeApp::Run() {
     input->documentInfo = &m_documentInfo;
     input->pageLabels = &m_output->PageLabels();
     if (!input->Open(name.c_str())) {
-      m_resultCode = 1001;
+      m_resultCode = kExitInputNotFound;
       FlushProgress();
       if (m_settings.AbortOnError) {
         std::fprintf(m_err, "%s not found, abort.\n", name.c_str());
         input.reset();
         DiscardTemporary();
-        return 1001;
+        return kExitInputNotFound;
       }
       std::fprintf(m_err, "%s not found, skipped\n", name.c_str());
       m_settings.SkipInputOutlines = false;
@@ -206,7 +198,7 @@ int32_t MergeApp::Run() {
         FlushProgress();
         input.reset();
         DiscardTemporary();
-        return 22;
+        return kExitPasswordFailed;
       }
       Progress(" protected and password is wrong. Skipping. \n");
       FlushProgress();
@@ -241,12 +233,12 @@ int32_t MergeApp::Run() {
         // What was read may be anything: none of its pages are kept.
         m_output->DropPagesSince(pagesBefore);
         if (m_outlineRoot) m_outlineRoot->DropChildrenSince(itemsBefore);
-        input->lastError = EIO;
+        input->lastError = ErrorState::System(EIO);
         errno = EIO;
       }
       ReportCopyFailure(*input);
-      std::fprintf(m_err, "Error copying file, error=%d\n", input->lastError);
-      m_resultCode = 1009;
+      std::fprintf(m_err, "Error copying file, error=%d\n", input->lastError.Code());
+      m_resultCode = kExitCopyFailed;
     }
     input->Close();
     m_settings.PageRange.reset();
@@ -267,7 +259,7 @@ int32_t MergeApp::Run() {
   }
   WriteDocumentInfo(*m_output, m_settings, m_documentInfo, stdin, m_err);
   if (!m_output->Close()) {
-    int code = m_output->lastError;
+    int code = m_output->lastError.Code();
     errno = code;
     ReportSystemError();
     std::fprintf(m_err, "Error closing output, error=%d\n", code);

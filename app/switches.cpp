@@ -16,7 +16,7 @@ bool IsOption(const std::string& arg) {
 // C:\12\a.pdf must not turn into an octal escape.
 std::string EncodeLiteral(const std::string& text) {
   DynString out;
-  EncodeString(text.data(), static_cast<int>(text.size()), out, 1);
+  EncodeString(text.data(), static_cast<int>(text.size()), out, StringSyntax::Literal);
   return std::string(out.view());
 }
 
@@ -32,9 +32,9 @@ bool ApplyGlobalSwitch(std::string_view arg, RunSettings& settings, std::string*
   } else if (arg == "-x") {
     settings.AbortOnError = true;
   } else if (arg == "-z") {
-    settings.OutlineMode = 0;
+    settings.OutlineMode = OutlineStyle::None;
   } else if (arg == "-y") {
-    settings.OutlineMode = 2;
+    settings.OutlineMode = OutlineStyle::InputsOnly;
   } else if (arg == "-xann") {
     settings.ExcludeAnnotations = true;
   } else if (arg == "-h") {

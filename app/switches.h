@@ -11,12 +11,15 @@
 
 #include "app/argument_list.h"
 
+// The outline the run writes: none (-z), one item per input with a
+// "page %d" item for each of its later pages (the default), or the items of
+// the inputs only (-y).
+enum class OutlineStyle { None, InputsAndPages, InputsOnly };
+
 struct RunSettings {
   bool OverwriteOutput = false;
   bool AbortOnError = false;
-  // 0: no outline; 1: one item per input and "page %d" items below it;
-  // 2: the per-input items only.
-  int OutlineMode = 1;
+  OutlineStyle OutlineMode = OutlineStyle::InputsAndPages;
   bool ExcludeAnnotations = false;
   // Cleared by the run after each input that was found.
   bool SkipInputOutlines = false;

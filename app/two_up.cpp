@@ -289,14 +289,17 @@ void CombineTwoUp(PDFInput& source, PdfOutput& output, PdfObject& left, PdfObjec
   // up and clipped inside a saved state of its own.
   if (!layout.left.plain) {
     if (int number = WriteContent(output, "q " + layout.left.Setup() + "\n"))
-      source.AddContentRef(left, 0, number);
+      source.AddContentRef(left, RefPlacement::Prepend, number);
   }
   std::string between = layout.left.plain ? std::string() : std::string("Q\n");
   between += layout.right.plain ? Shift(layout.right.half[0]) : "q " + layout.right.Setup() + "\n";
-  if (int number = WriteContent(output, between)) source.AddContentRef(left, 1, number);
-  for (int number : ContentNumbers(source, right)) source.AddRef(left, kContents, number, 1);
+  if (int number = WriteContent(output, between))
+    source.AddContentRef(left, RefPlacement::Append, number);
+  for (int number : ContentNumbers(source, right))
+    source.AddRef(left, kContents, number, RefPlacement::Append);
   if (!layout.right.plain) {
-    if (int number = WriteContent(output, "Q\n")) source.AddContentRef(left, 1, number);
+    if (int number = WriteContent(output, "Q\n"))
+      source.AddContentRef(left, RefPlacement::Append, number);
   }
   SetCombinedBoxes(source, left, layout);
 }

@@ -38,7 +38,7 @@ Figures ReadAll(const char* path) {
   f.opened = document->Open(path);
   double t1 = Now();
   f.openSeconds = t1 - t0;
-  f.error = document->lastError;
+  f.error = document->lastError.Code();
   if (!f.opened) return f;
   f.objectCount = document->ObjectCount();
   for (int n = 1; n < f.objectCount; ++n) {
@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
       std::fclose(file);
     }
     if (!best.opened) {
-      std::printf("| %s | %.1f MB | open fails, lastError %d | | %.2f ms | | |\n", BaseName(argv[i]),
-                  size / 1048576.0, best.error, best.openSeconds * 1000);
+      std::printf("| %s | %.1f MB | open fails, lastError %d | | %.2f ms | | |\n",
+                  BaseName(argv[i]), size / 1048576.0, best.error, best.openSeconds * 1000);
       continue;
     }
     std::printf("| %s | %.1f MB | %ld of %d | %.1f MB | %.2f ms | %.2f ms | %.2f us |\n",

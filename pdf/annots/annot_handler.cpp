@@ -45,7 +45,7 @@ void ReadBorder(const PdfValue* border) {
 ZRAnnotHandler::ZRAnnotHandler(PdfObject& page, PdfFile& document, bool lookUpPages)
     : m_document(document),
       m_lookUpPages(lookUpPages),
-      m_input(document.FileType() == 2 ? static_cast<PDFInput*>(&document) : nullptr),
+      m_input(document.FileType() == FileKind::Input ? static_cast<PDFInput*>(&document) : nullptr),
       m_page(page.value && page.value->IsDictionary() ? page.value.get() : nullptr) {
   PdfValue* annots = m_page ? m_page->Get(kAnnots) : nullptr;
   if (!annots) return;

@@ -28,18 +28,18 @@ PdfValue* FieldHolder::Dict() const {
   return value.get();
 }
 
-bool FieldHolder::Write(PdfFile* file, int mapIndex) {
-  if (m_setAside && m_store && file && mapIndex == 0 && m_store->CanWrite(*this)) {
-    if (!file->BeginObject(objNum, mapIndex)) return false;
-    if (m_store->WriteText(*this, *file)) return file->EndObj();
+bool FieldHolder::Write(PdfFile* target, int mapIndex) {
+  if (m_setAside && m_store && target && mapIndex == 0 && m_store->CanWrite(*this)) {
+    if (!target->BeginObject(objNum, mapIndex)) return false;
+    if (m_store->WriteText(*this, *target)) return target->EndObj();
     // Unreadable: the object is ended, empty, so no reference dangles.
-    file->WriteToken("<<");
-    file->WriteToken(">>");
-    file->EndObj();
+    target->WriteToken("<<");
+    target->WriteToken(">>");
+    target->EndObj();
     return false;
   }
   if (!Dict()) return false;
-  return PdfObject::Write(file, mapIndex);
+  return PdfObject::Write(target, mapIndex);
 }
 
 int FieldHolder::ParentNumber() const {
@@ -81,12 +81,12 @@ DynString FieldHolder::Name() const {
   return name;
 }
 
-void FieldHolder::SetParentEntry(int parent) {
+void FieldHolder::SetParentEntry(int number) {
   if (setAside() && facts.hasParent) {
-    facts.parent = parent;
+    facts.parent = number;
     return;
   }
-  if (PdfValue* dict = Dict()) dict->SetEntry(kParent, PdfValue::MakeReference(parent));
+  if (PdfValue* dict = Dict()) dict->SetEntry(kParent, PdfValue::MakeReference(number));
 }
 
 void FieldHolder::RemoveKey(const char* key) {
@@ -96,7 +96,7 @@ void FieldHolder::RemoveKey(const char* key) {
 
 void FieldHolder::CopyEntryTo(PdfValue& to, const char* key) const {
   const PdfValue* dict = Dict();
-  if (const PdfValue* value = dict ? dict->Get(key) : nullptr) to.SetEntry(key, value->Clone());
+  if (const PdfValue* entry = dict ? dict->Get(key) : nullptr) to.SetEntry(key, entry->Clone());
 }
 
 DynString FieldHolder::NameOf(const PdfObject& field) {

@@ -26,7 +26,7 @@ class FieldHolder : public PdfObject {
   // The dictionary, read back from the store when it was set aside; null
   // only when it cannot be had.
   PdfValue* Dict() const;
-  bool Write(PdfFile* file, int mapIndex) override;
+  bool Write(PdfFile* target, int mapIndex) override;
   bool setAside() const { return m_setAside; }
 
   // What the merge asks of the entry, from its facts while it is set aside
@@ -41,7 +41,7 @@ class FieldHolder : public PdfObject {
   DynString Name() const;
   // The entry's /Parent, without reading a dictionary that is set aside
   // back when it has one already.
-  void SetParentEntry(int parent);
+  void SetParentEntry(int number);
   void RemoveKey(const char* key);
   // Copies the entry key, when the dictionary has it, into the dictionary to.
   void CopyEntryTo(PdfValue& to, const char* key) const;

@@ -117,7 +117,7 @@ void OutlineCopier::FixGoToAction(PdfValue* action) {
   if (!target || target->kind != ValueKind::Integer) return;
   // A stale page index must not mark the whole input as failed, and must not
   // become a reference to object 0.
-  int savedError = m_source->lastError;
+  const ErrorState savedError = m_source->lastError;
   int page = target->number >= 0 ? m_source->PageObjectNumber(target->number) : 0;
   m_source->lastError = savedError;
   if (page <= 0) return;

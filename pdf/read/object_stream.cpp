@@ -62,14 +62,15 @@ int ObjectStream::MemberNumber(int index) const {
   return m_memberNum[static_cast<size_t>(index)];
 }
 
-int ObjectStream::Read(PdfFile* document, int number) {
+ReadResult ObjectStream::Read(PdfFile* document, int number) {
   Clear();
   m_streamNumber = number;
-  if (!document) return 0;
+  if (!document) return kNotRead;
   // Object streams lie in the file itself; following an entry that puts one
   // inside another object stream could go round in circles.
-  if (!document->SeekObject(number)) return 0;
-  if (PdfObject::Read(document, number) != 1 || !value || !value->IsDictionary()) return 0;
+  if (!document->SeekObject(number)) return kNotRead;
+  if (PdfObject::Read(document, number) != kReadFromFile || !value || !value->IsDictionary())
+    return kNotRead;
 
   const PdfValue* n = value->Get("/N");
   const PdfValue* first = value->Get(kFirst);
@@ -78,14 +79,14 @@ int ObjectStream::Read(PdfFile* document, int number) {
 
   if (document->Encrypted()) document->DecryptHolder(*this);
   DynString decoded;
-  if (!Decode(*value, document, decoded)) return 0;
-  if (!Unpredict(PredictorParamsOf(*value), decoded)) return 0;
+  if (!Decode(*value, document, decoded)) return kNotRead;
+  if (!Unpredict(PredictorParamsOf(*value), decoded)) return kNotRead;
   value->ZRStreamValueAllocate(decoded.data(), decoded.length(), nullptr);
   decoded.Clear();
 
   const char* data = value->StreamBytes();
   const int length = value->StreamSize();
-  if (count <= 0 || firstOffset < 0 || firstOffset > length) return 0;
+  if (count <= 0 || firstOffset < 0 || firstOffset > length) return kNotRead;
   m_count = count;
   m_first = firstOffset;
 
@@ -110,7 +111,7 @@ int ObjectStream::Read(PdfFile* document, int number) {
     m_memberOffset.push_back(
         memberOffset >= 0 && memberOffset < length ? static_cast<int32_t>(memberOffset) : -1);
   }
-  return 2;
+  return kReadFromObjectStream;
 }
 
 bool ObjectStream::ReadObjectAt(int index, PdfObject& holder) {

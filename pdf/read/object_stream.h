@@ -14,8 +14,9 @@ class ObjectStream : public PdfObject {
 
   // Reads object stream objNum of file (which must lie in the file itself,
   // not in another object stream), decrypts and decodes its data and reads
-  // the member table. 2 on success; 0 leaves the holder without members.
-  int Read(PdfFile* file, int objNum) override;
+  // the member table. kReadFromObjectStream on success (its members can be
+  // read from it); kNotRead leaves the holder without members.
+  ReadResult Read(PdfFile* file, int objNum) override;
   // Fills holder with member index; false for an index without a member or a
   // member whose text holds no value.
   bool ReadObjectAt(int index, PdfObject& holder);

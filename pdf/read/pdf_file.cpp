@@ -64,18 +64,18 @@ PdfFile::~PdfFile() = default;
 
 bool PdfFile::WriteBytes(const char* data, int length) {
   if (!data || length < 0) {
-    lastError = kErrNullArgument;
+    lastError = FailureReason::NullArgument;
     return false;
   }
   if (!stream) {
-    lastError = kErrNullArgument;
+    lastError = FailureReason::NullArgument;
     return false;
   }
   if (length == 0) return true;
   int written = stream->Write(data, length);
   if (written < length) {
     StoreErrno();
-    if (lastError == 0) lastError = EIO;
+    if (!lastError) lastError = ErrorState::System(EIO);
     return false;
   }
   return true;
@@ -83,7 +83,7 @@ bool PdfFile::WriteBytes(const char* data, int length) {
 
 int PdfFile::PageObjectNumber(int index) {
   if (index < 0 || index >= pages.count()) {
-    lastError = kErrBadIndex;
+    lastError = FailureReason::BadIndex;
     return 0;
   }
   return pages[index];
@@ -104,7 +104,7 @@ std::unique_ptr<PdfObject> PdfFile::NewObject(int typeCode, std::unique_ptr<PdfV
   }
   holder->objNum = objNum;
   holder->generation = generation;
-  if (mode == 1 && encryptNum != 0 && holder->value) DecryptHolder(*holder);
+  if (mode == FileMode::Reading && encryptNum != 0 && holder->value) DecryptHolder(*holder);
   return holder;
 }
 
@@ -131,41 +131,41 @@ void PdfFile::ResetForOpen() {
   version.Clear();
 }
 
-bool PdfFile::FailOpen(int code) {
+bool PdfFile::FailOpen(FailureReason reason) {
   if (stream) {
     stream->Close();
     stream.reset();
   }
-  mode = 0;
-  lastError = code;
+  mode = FileMode::Closed;
+  lastError = reason;
   return false;
 }
 
 bool PdfFile::Open(const char* path) {
-  if (mode != 0) Close();
+  if (mode != FileMode::Closed) Close();
   if (stream) {
     stream->Close();
     stream.reset();
   }
   if (!path || !*path) {
-    lastError = kErrBadIndex;
+    lastError = FailureReason::EmptyPath;
     return false;
   }
   stream = CreateStream();
-  lastError = stream->OpenRead(path);
-  if (lastError != 0 || stream->AtEnd()) {
+  lastError = ErrorState::System(stream->OpenRead(path));
+  if (lastError || stream->AtEnd()) {
     stream.reset();
-    if (lastError == 0) lastError = ENOENT;
+    if (!lastError) lastError = ErrorState::System(ENOENT);
     return false;
   }
   fileName = DynString(path);
   ResetForOpen();
-  mode = 1;
+  mode = FileMode::Reading;
   return ReadDocument();
 }
 
 bool PdfFile::ReadDocument() {
-  lastError = 0;
+  lastError = {};
   std::vector<int64_t>().swap(m_index);
   xrefStream.reset();
   headerOffset = 0;
@@ -181,7 +181,7 @@ bool PdfFile::ReadDocument() {
       break;
     }
   }
-  if (at < 0) return FailOpen(kErrNoHeader);
+  if (at < 0) return FailOpen(FailureReason::NoHeader);
   headerOffset = at;
   version = DynString(head + at + 5, got - at - 5 >= 3 ? 3 : (got - at - 5 > 0 ? got - at - 5 : 0));
 
@@ -197,9 +197,9 @@ bool PdfFile::ReadDocument() {
   }
   // Without a usable cross-reference, trailer or catalog, the index is
   // rebuilt from the objects in the file.
-  const int failure = lastError;
-  if (!stream ||
-      (failure != kErrXrefUnreadable && failure != kErrNoStartxref && failure != kErrCatalog))
+  const ErrorState failure = lastError;
+  if (!stream || (failure != FailureReason::XrefUnreadable &&
+                  failure != FailureReason::NoStartxref && failure != FailureReason::Catalog))
     return false;
   if (OpenRebuilt()) return true;
   lastError = failure;
@@ -217,15 +217,16 @@ void PdfFile::ClearIndex() {
   catalog.reset();
   acroForm = nullptr;
   pagesRootNum = outlinesNum = threadsNum = destsNum = namesDestsNum = 0;
-  lastError = 0;
+  lastError = {};
 }
 
 bool PdfFile::PagesRootReadable() {
-  PdfValue* pages = catalog ? catalog->Get(kPages) : nullptr;
-  if (!pages) return false;
-  if (pages->kind != ValueKind::Reference) return pages->IsDictionary();
+  PdfValue* pagesEntry = catalog ? catalog->Get(kPages) : nullptr;
+  if (!pagesEntry) return false;
+  if (pagesEntry->kind != ValueKind::Reference) return pagesEntry->IsDictionary();
   PdfObject root(this);
-  return root.Read(this, pages->number) != 0 && root.value && root.value->IsDictionary();
+  return root.Read(this, pagesEntry->number) != kNotRead && root.value &&
+         root.value->IsDictionary();
 }
 
 bool PdfFile::OpenRebuilt() {
@@ -244,7 +245,7 @@ bool PdfFile::OpenThroughXref() {
   // "startxref": search windows of 2048 bytes backwards from the end,
   // overlapping by 16 bytes.
   int64_t size = stream->Seek(0, 2);
-  if (size < 0) return FailOpen(kErrFileSize);
+  if (size < 0) return FailOpen(FailureReason::FileSize);
   int64_t windowEnd = size;
   int64_t found = -1;
   bool firstWindow = true;
@@ -257,7 +258,7 @@ bool PdfFile::OpenThroughXref() {
     int read = n > 0 ? stream->Read(window.data(), n) : 0;
     if (firstWindow && read < n) {
       DiagPrintf("error reading trailer (%s)\n", fileName.data());
-      lastError = kErrXrefUnreadable;
+      lastError = FailureReason::XrefUnreadable;
       return false;
     }
     firstWindow = false;
@@ -270,7 +271,7 @@ bool PdfFile::OpenThroughXref() {
     if (found >= 0) break;
     if (start == 0) {
       DiagPrintf("error scanning xref position (%s)\n", fileName.data());
-      lastError = kErrNoStartxref;
+      lastError = FailureReason::NoStartxref;
       return false;
     }
     windowEnd -= 2032;
@@ -285,13 +286,13 @@ bool PdfFile::OpenThroughXref() {
   int64_t offset = ParseInt64(p);
   if (offset == 0) {
     DiagPrintf("error scanning xref position (%s)\n", fileName.data());
-    lastError = kErrNoStartxref;
+    lastError = FailureReason::NoStartxref;
     return false;
   }
 
   std::unique_ptr<PdfValue> trailer = ReadXref(offset);
   if (!trailer) {
-    lastError = kErrXrefUnreadable;
+    lastError = FailureReason::XrefUnreadable;
     return false;
   }
   return TakeTrailer(std::move(trailer));
@@ -323,24 +324,24 @@ bool PdfFile::TakeTrailer(std::unique_ptr<PdfValue> trailer) {
   trailer.reset();
   if (objectCount <= 0 || rootNum <= 0) {
     DiagPrintf("could not scan trailer information (%s)\n", fileName.data());
-    lastError = kErrXrefUnreadable;
+    lastError = FailureReason::XrefUnreadable;
     return false;
   }
   serial = NextSerial();
 
   PdfObject root(this);
-  if (root.Read(this, rootNum) == 0 || !root.value) {
+  if (root.Read(this, rootNum) == kNotRead || !root.value) {
     DiagPrintf("cannot read catalog (%s)\n", fileName.data());
-    lastError = kErrCatalog;
+    lastError = FailureReason::Catalog;
     return false;
   }
   AdoptCatalog(root.value->Clone());
   OnCatalog(*catalog);
-  mode = 1;
+  mode = FileMode::Reading;
   // A damaged table entry that the trailer outlived is no failure of the
   // document as a whole.
-  m_tableDamaged = lastError != 0;
-  lastError = 0;
+  m_tableDamaged = static_cast<bool>(lastError);
+  lastError = {};
   return true;
 }
 
@@ -374,7 +375,7 @@ void PdfFile::AdoptCatalog(std::unique_ptr<PdfValue> clone) {
 }
 
 bool PdfFile::ReloadCatalog() {
-  if (mode != 1 || rootNum <= 0) return false;
+  if (mode != FileMode::Reading || rootNum <= 0) return false;
   std::unique_ptr<PdfObject> root = ReadObject(rootNum);
   if (!root || !root->value) return false;
   AdoptCatalog(root->TakeValue());
@@ -456,9 +457,9 @@ bool NumbersOfLine(const std::string& line, std::string& first, std::string& sec
 // (the trailer that follows still counts); *highest grows to the largest
 // subsection end. False when the text is no table.
 template <typename Store>
-bool ReadTableEntries(CharSource& src, int& error, Store store, int* highest) {
+bool ReadTableEntries(CharSource& src, ErrorState& error, Store store, int* highest) {
   std::string line;
-  while (error == 0) {
+  while (!error) {
     std::string word = ReadWord(src);
     if (word.empty() || word == "\xff") return false;
     if (word[0] == '%') continue;
@@ -504,7 +505,7 @@ bool ReadTableEntries(CharSource& src, int& error, Store store, int* highest) {
       while (*q == ' ' || *q == '\t') ++q;
       char type = *q;
       if (type != 'n' && type != 'f') {
-        error = kErrXrefUnreadable;
+        error = FailureReason::XrefUnreadable;
         break;
       }
       if (type == 'n' && entryOffset > 0)
@@ -645,7 +646,7 @@ bool PdfFile::ReadTableSection(int64_t offset, TableSection& section) {
     sawX = c == 'x';
   }
   if (!sawX || src.Next() != 'r' || src.Next() != 'e' || src.Next() != 'f') return false;
-  int error = 0;
+  ErrorState error;
   auto store = [&section](size_t slot, int64_t entryOffset, size_t /*end*/) {
     section.entries.emplace_back(static_cast<int>(slot), entryOffset);
   };
@@ -662,8 +663,8 @@ bool PdfFile::ReadTableSection(int64_t offset, TableSection& section) {
 
 bool PdfFile::Close() {
   if (stream) {
-    if (mode != 0) BeforeClose();
-    if (mode == 2) FinishOutput();
+    if (mode != FileMode::Closed) BeforeClose();
+    if (mode == FileMode::Writing) FinishOutput();
     catalog.reset();
     acroForm = nullptr;
     std::vector<int64_t>().swap(m_index);
@@ -679,7 +680,7 @@ bool PdfFile::Close() {
     xrefStream.reset();
     m_rebuilt.reset();
     m_rebuildTried = false;
-    mode = 0;
+    mode = FileMode::Closed;
   }
   fileName.Clear();
   AfterClose();
@@ -689,12 +690,12 @@ bool PdfFile::Close() {
 int64_t PdfFile::Tell() {
   if (!stream) return 0;
   int64_t position = stream->Tell();
-  return mode == 1 ? position - headerOffset : position;
+  return mode == FileMode::Reading ? position - headerOffset : position;
 }
 
 void PdfFile::Seek(int64_t position) {
   if (!stream) return;
-  stream->Seek(mode == 1 ? position + headerOffset : position, 0);
+  stream->Seek(mode == FileMode::Reading ? position + headerOffset : position, 0);
 }
 
 int64_t PdfFile::IndexOffset(int objNum) const {
@@ -768,7 +769,7 @@ XrefStream* PdfFile::Rebuilt() {
   // Before a password opened an encrypted document, its object streams
   // read as noise: that is no sign of a misleading cross-reference.
   if (Encrypted() && !decryptor) return nullptr;
-  if (!m_rebuildTried && stream && mode == 1) {
+  if (!m_rebuildTried && stream && mode == FileMode::Reading) {
     m_rebuildTried = true;
     RebuiltIndex rebuilt;
     if (RebuildIndex(*this, rebuilt)) {
@@ -953,7 +954,7 @@ std::unique_ptr<PdfValue> PdfFile::ResolveObject(int objNum, int* foundNum) {
 }
 
 const PageTree& PdfFile::Tree() {
-  if (!m_pageTree.read() && mode == 1)
+  if (!m_pageTree.read() && mode == FileMode::Reading)
     m_pageTree.Read(TreeRoot(), [this](int number, std::unique_ptr<PdfObject>& temporary) {
       return TreeNode(number, temporary);
     });
@@ -968,7 +969,7 @@ PdfObject* PdfFile::TreeNode(int number, std::unique_ptr<PdfObject>& temporary) 
 int PdfFile::PageIndexOf(int objNum) {
   for (int i = 0; i < pages.count(); ++i)
     if (pages[i] == objNum) return i;
-  if (mode == 2) return -1;
+  if (mode == FileMode::Writing) return -1;
   return Tree().IndexOf(objNum);
 }
 

@@ -20,19 +20,11 @@
 
 class XrefStream;
 
-// Codes kept in lastError besides operating-system error numbers.
-enum PdfError : int {
-  kErrNoHeader = 1001,
-  kErrXrefUnreadable = 1002,
-  kErrNoStartxref = 1003,
-  kErrBadIndex = 1005,
-  kErrCatalog = 1006,
-  kErrWrittenTwice = 1007,
-  kErrNotReadable = 1008,
-  kErrNullArgument = 1009,
-  kErrNoPageCount = 1010,
-  kErrFileSize = 1011,
-};
+// Closed, reading an input, or writing the output document.
+enum class FileMode : uint8_t { Closed, Reading, Writing };
+// What FileType() tells: an input whose pages are copied (a PDFInput of the
+// writing layer) or any other document.
+enum class FileKind : uint8_t { Document, Input };
 
 class PdfFile : public TokenWriter, public RawInput, public ObjectResolver {
  public:
@@ -48,7 +40,7 @@ class PdfFile : public TokenWriter, public RawInput, public ObjectResolver {
   bool WriteBytes(const char* data, int length) override;
   virtual int PageObjectNumber(int index);
   virtual int ObjectCount() const { return objectCount; }
-  virtual int FileType() const { return 1; }
+  virtual FileKind FileType() const { return FileKind::Document; }
   virtual std::unique_ptr<ByteStream> CreateStream();
   virtual std::unique_ptr<PdfObject> NewObject(int typeCode, std::unique_ptr<PdfValue> value,
                                                int objNum, int generation);
@@ -133,7 +125,7 @@ class PdfFile : public TokenWriter, public RawInput, public ObjectResolver {
   DynString fileName;
   DynString version;
   DynString fileId[2];
-  int mode = 0;  // 0 closed, 1 reading, 2 writing
+  FileMode mode = FileMode::Closed;
   int rootNum = 0;
   int infoNum = 0;
   int encryptNum = 0;  // -1 for an /Encrypt dictionary given directly
@@ -177,5 +169,5 @@ class PdfFile : public TokenWriter, public RawInput, public ObjectResolver {
   void ResetForOpen();
   PageTree m_pageTree;
   void AdoptCatalog(std::unique_ptr<PdfValue> clone);
-  bool FailOpen(int code);
+  bool FailOpen(FailureReason reason);
 };

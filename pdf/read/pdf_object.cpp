@@ -23,11 +23,11 @@ std::unique_ptr<PdfObject> PdfObject::NewHolder(std::unique_ptr<PdfValue> v) {
   return std::make_unique<PdfObject>(kKindOther, std::move(v), file);
 }
 
-int PdfObject::Read(PdfFile* source, int number) {
-  if (!source) return 0;
+ReadResult PdfObject::Read(PdfFile* source, int number) {
+  if (!source) return kNotRead;
   if (!source->SeekObject(number)) {
-    if (source->ReadFromObjectStream(number, *this)) return 2;
-    if (!source->SeekLostObject(number)) return 0;
+    if (source->ReadFromObjectStream(number, *this)) return kReadFromObjectStream;
+    if (!source->SeekLostObject(number)) return kNotRead;
   }
   for (int attempt = 0;; ++attempt) {
     DocumentSource input(source, source->Tell());
@@ -42,11 +42,11 @@ int PdfObject::Read(PdfFile* source, int number) {
       endPosition = input.Position();
       file = source;
       source->CollapseIndirectNumbers(value.get());
-      return 1;
+      return kReadFromFile;
     }
     DiagPrintf("Read failed for id %ld\n", static_cast<long>(number));
     DiagPrintf("found %ld\n", static_cast<long>(found));
-    if (attempt > 0 || number == 0 || !source->SeekRebuilt(number)) return 0;
+    if (attempt > 0 || number == 0 || !source->SeekRebuilt(number)) return kNotRead;
   }
 }
 

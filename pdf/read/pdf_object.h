@@ -17,6 +17,13 @@ enum ObjectKind : uint8_t {
   kKindOther = 4,
 };
 
+// Where Read found the object; false (kNotRead) when it did not.
+enum ReadResult : int {
+  kNotRead = 0,
+  kReadFromFile = 1,
+  kReadFromObjectStream = 2,
+};
+
 class PdfObject {
  public:
   PdfObject(int typeCode, std::unique_ptr<PdfValue> value, PdfFile* file);
@@ -28,8 +35,7 @@ class PdfObject {
   // Builds objectKey from the document key, objNum and generation.
   virtual void ComputeObjectKey();
   virtual std::unique_ptr<PdfObject> NewHolder(std::unique_ptr<PdfValue> value);
-  // 0 failure, 1 read from the file, 2 read from an object stream.
-  virtual int Read(PdfFile* file, int objNum);
+  virtual ReadResult Read(PdfFile* file, int objNum);
   // Header, value, stream data and endobj, references translated through mapIndex.
   virtual bool Write(PdfFile* file, int mapIndex);
 

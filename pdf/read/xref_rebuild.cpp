@@ -98,7 +98,7 @@ bool RebuildIndex(PdfFile& file, RebuiltIndex& out) {
     LentIndex lent(file, std::make_unique<XrefStream>(&file, std::move(direct), highest));
     for (const ObjectScan::Header& h : scan.objectStreams) {
       ObjectStream objects(&file);
-      if (objects.Read(&file, h.number) != 2) continue;
+      if (objects.Read(&file, h.number) != kReadFromObjectStream) continue;
       for (int i = 0; i < objects.memberCount(); ++i) {
         int member = objects.MemberNumber(i);
         if (member <= 0 || member == h.number) continue;

@@ -168,50 +168,50 @@ void XrefStream::ParseTable() {
   compact();
 }
 
-const XrefStream::Entry* XrefStream::Find(int objNum) const {
-  auto it = std::lower_bound(m_entries.begin(), m_entries.end(), objNum,
+const XrefStream::Entry* XrefStream::Find(int number) const {
+  auto it = std::lower_bound(m_entries.begin(), m_entries.end(), number,
                              [](const Entry& e, int n) { return e.number < n; });
-  return it != m_entries.end() && it->number == objNum ? &*it : nullptr;
+  return it != m_entries.end() && it->number == number ? &*it : nullptr;
 }
 
-const XrefStream::Entry* XrefStream::Lookup(int objNum) {
-  const Entry* entry = Find(objNum);
+const XrefStream::Entry* XrefStream::Lookup(int number) {
+  const Entry* entry = Find(number);
   if (!entry && m_pendingPrev != 0) {
     // Cleared first: reading the older streams may come back here.
     int64_t older = m_pendingPrev;
     m_pendingPrev = 0;
     AddXrefStream(older);
-    entry = Find(objNum);
+    entry = Find(number);
   }
   return entry;
 }
 
-int64_t XrefStream::EntryOffset(int objNum) const {
-  const Entry* entry = Find(objNum);
+int64_t XrefStream::EntryOffset(int number) const {
+  const Entry* entry = Find(number);
   return entry ? entry->offset : 0;
 }
 
-int64_t XrefStream::OffsetOf(int objNum) {
-  if (objNum < 0 || objNum > m_size || objNum >= kMaxObjects) return 0;
-  const Entry* entry = Lookup(objNum);
+int64_t XrefStream::OffsetOf(int number) {
+  if (number < 0 || number > m_size || number >= kMaxObjects) return 0;
+  const Entry* entry = Lookup(number);
   return entry && entry->index == -1 ? entry->offset : 0;
 }
 
-int XrefStream::IndexInStream(int objNum) {
-  if (objNum < 0 || objNum > m_size) return 0;
-  const Entry* entry = Lookup(objNum);
+int XrefStream::IndexInStream(int number) {
+  if (number < 0 || number > m_size) return 0;
+  const Entry* entry = Lookup(number);
   return entry ? entry->index : 0;
 }
 
-ObjectStream* XrefStream::ObjectStreamFor(int objNum) {
-  if (objNum < 0 || objNum > m_size) return nullptr;
-  const Entry* entry = Lookup(objNum);
+ObjectStream* XrefStream::ObjectStreamFor(int number) {
+  if (number < 0 || number > m_size) return nullptr;
+  const Entry* entry = Lookup(number);
   if (!entry || entry->index < 0) return nullptr;
   const int streamNumber = static_cast<int>(entry->offset);
 
-  auto cached = [this](int number) -> ObjectStream* {
+  auto cached = [this](int wanted) -> ObjectStream* {
     for (size_t i = 0; i < m_cache.size(); ++i) {
-      if (m_cache[i]->streamNumber() == number) {
+      if (m_cache[i]->streamNumber() == wanted) {
         std::rotate(m_cache.begin(), m_cache.begin() + static_cast<std::ptrdiff_t>(i),
                     m_cache.begin() + static_cast<std::ptrdiff_t>(i) + 1);
         return m_cache.front().get();
@@ -236,12 +236,12 @@ ObjectStream* XrefStream::ObjectStreamFor(int objNum) {
   return m_cache.front().get();
 }
 
-void XrefStream::AddXrefStream(int64_t offset) {
+void XrefStream::AddXrefStream(int64_t start) {
   // Iterative along /Prev: each older section is merged straight into this
   // one, newest first, so entries known earlier keep winning. A classic
   // table among them comes before the stream its trailer names with
   // /XRefStm, and both before its /Prev.
-  std::vector<int64_t> pending{offset};
+  std::vector<int64_t> pending{start};
   while (!pending.empty() && file) {
     int64_t at = pending.back();
     pending.pop_back();
@@ -267,8 +267,8 @@ void XrefStream::AddXrefStream(int64_t offset) {
 void XrefStream::MergeTableSection(const PdfFile::TableSection& section) {
   std::vector<Entry> older;
   older.reserve(section.entries.size());
-  for (const auto& [number, offset] : section.entries)
-    if (number > 0 && number < kMaxObjects) older.push_back(Entry{number, -1, offset});
+  for (const auto& [number, at] : section.entries)
+    if (number > 0 && number < kMaxObjects) older.push_back(Entry{number, -1, at});
   // Of a number listed twice in one table the first entry counts.
   std::stable_sort(older.begin(), older.end(),
                    [](const Entry& a, const Entry& b) { return a.number < b.number; });

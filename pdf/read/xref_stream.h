@@ -26,18 +26,18 @@ class XrefStream : public PdfObject {
 
   // File offset of a type 1 entry, else 0. A miss merges the older streams
   // along /Prev first (once).
-  int64_t OffsetOf(int objNum);
+  int64_t OffsetOf(int number);
   // Index inside its object stream of a type 2 entry, -1 for a type 1 entry,
   // 0 otherwise.
-  int IndexInStream(int objNum);
+  int IndexInStream(int number);
   // The object stream holding a type 2 entry, decoded on first use and kept
   // in a small cache; null for any other entry. A stream whose read failed
   // is returned as well (it has no members).
-  ObjectStream* ObjectStreamFor(int objNum);
-  // Merges the cross-reference stream at offset, and the older ones its
+  ObjectStream* ObjectStreamFor(int number);
+  // Merges the cross-reference stream at start, and the older ones its
   // /Prev chain leads to, into this one; entries already known here win.
-  // An offset read before is skipped.
-  void AddXrefStream(int64_t offset);
+  // A start read before is skipped.
+  void AddXrefStream(int64_t start);
   // Copies every entry of this (older) stream that newer lacks into newer,
   // merging this one's own older streams first.
   void MergeInto(XrefStream& newer);
@@ -46,7 +46,7 @@ class XrefStream : public PdfObject {
 
   // The raw entry without merging: the offset (type 1) or the object-stream
   // number (type 2), 0 when the entry is free or not listed.
-  int64_t EntryOffset(int objNum) const;
+  int64_t EntryOffset(int number) const;
   int64_t pendingPrev() const { return m_pendingPrev; }
   // Entries listed (non-free) so far.
   int entryCount() const { return static_cast<int>(m_entries.size()); }
@@ -63,9 +63,9 @@ class XrefStream : public PdfObject {
 
  private:
   void ParseTable();
-  const Entry* Find(int objNum) const;
+  const Entry* Find(int number) const;
   // Find, merging older streams first when the entry is missing.
-  const Entry* Lookup(int objNum);
+  const Entry* Lookup(int number);
   void MergeMissingFrom(const std::vector<Entry>& older, int olderSize);
   void MergeTableSection(const PdfFile::TableSection& section);
 

@@ -265,7 +265,7 @@ bool SecurityHandler::DecryptString(PdfValue& value, CryptMethod method, ObjectK
     Rc4::Crypt(key, keyLength, Bytes(bytes), bytes.length());
   }
   DynString text;
-  EncodeString(bytes.data(), bytes.length(), text, 1);
+  EncodeString(bytes.data(), bytes.length(), text, StringSyntax::Literal);
   value.text = std::move(text);
   return true;
 }

@@ -148,12 +148,12 @@ bool DecodeString(const char* text, int length, DynString& out) {
   return true;
 }
 
-void EncodeString(const char* bytes, int length, DynString& out, int mode) {
+void EncodeString(const char* bytes, int length, DynString& out, StringSyntax syntax) {
   out.Clear();
   if (!bytes || length < 0) length = 0;
   static const char kHex[] = "0123456789abcdef";
   std::string text;
-  if (mode == 2) {
+  if (syntax == StringSyntax::Hex) {
     text.reserve(static_cast<size_t>(length) * 2 + 2);
     text += '<';
     for (int i = 0; i < length; ++i) {
@@ -177,8 +177,9 @@ void EncodeString(const char* bytes, int length, DynString& out, int mode) {
         break;
       case '\\':
         text += '\\';
-        // Mode 0 lets an octal escape already in the bytes through.
-        if (!(mode == 0 && i + 1 < length && bytes[i + 1] >= '0' && bytes[i + 1] <= '3'))
+        // An octal escape already in the bytes may pass through.
+        if (!(syntax == StringSyntax::LiteralKeepingEscapes && i + 1 < length &&
+              bytes[i + 1] >= '0' && bytes[i + 1] <= '3'))
           text += '\\';
         break;
       case 0:

@@ -8,9 +8,11 @@
 // UTF-16 text of Latin-1 characters comes back as single bytes. false (and
 // an empty result) for any other text.
 bool DecodeString(const char* text, int length, DynString& out);
-// Mode 0 and 1 give a literal string (mode 0 lets octal escapes already in
-// the bytes pass through), mode 2 a hexadecimal string.
-void EncodeString(const char* bytes, int length, DynString& out, int mode);
+// The syntax EncodeString writes: a literal string that lets octal escapes
+// already in the bytes pass through, a literal string that keeps every
+// backslash, or a hexadecimal string.
+enum class StringSyntax { LiteralKeepingEscapes, Literal, Hex };
+void EncodeString(const char* bytes, int length, DynString& out, StringSyntax syntax);
 // "/" and the bytes, delimiters, blanks and non-ASCII bytes as "#hh".
 void EncodeName(const char* bytes, int length, DynString& out);
 // A text beginning with "/" loses it and has its "#hh" escapes decoded;

@@ -59,16 +59,16 @@ inline bool EndsInteger(unsigned char c) {
 
 }  // namespace
 
-int KeywordIndex(const char* text) {
-  if (!text) return 4;
+Keyword KeywordIndex(const char* text) {
+  if (!text) return Keyword::Other;
   static const char* const kKeywords[] = {"obj", "endobj", "stream", "endstream"};
   for (int i = 0; i < 4; ++i)
-    if (std::strcmp(text, kKeywords[i]) == 0) return i;
-  return 4;
+    if (std::strcmp(text, kKeywords[i]) == 0) return static_cast<Keyword>(i);
+  return Keyword::Other;
 }
 
-PdfLexer::PdfLexer(CharSource* source, bool resolveRefs, char firstChar)
-    : source(source), ch(static_cast<unsigned char>(firstChar)), resolveRefs(resolveRefs) {
+PdfLexer::PdfLexer(CharSource* input, bool resolveReferences, char firstChar)
+    : source(input), ch(static_cast<unsigned char>(firstChar)), resolveRefs(resolveReferences) {
   trace = TraceSetting() != 0;
   // Room for the usual token; its bytes are written before they are read.
   text.ResizeForOverwrite(kReservedText);

@@ -22,8 +22,9 @@ enum PdfTokenType : int {
   TokEnd = 13,
 };
 
-// 0 "obj", 1 "endobj", 2 "stream", 3 "endstream", 4 anything else.
-int KeywordIndex(const char* text);
+// The keywords around an indirect object, in the order of kKeywords.
+enum class Keyword { Obj, EndObj, Stream, EndStream, Other };
+Keyword KeywordIndex(const char* text);
 
 class PdfLexer {
  public:
@@ -32,7 +33,7 @@ class PdfLexer {
   static constexpr int kGenerationOffset = 20;
   static constexpr int kReservedText = 1000;
 
-  PdfLexer(CharSource* source, bool resolveRefs, char firstChar);
+  PdfLexer(CharSource* input, bool resolveReferences, char firstChar);
   PdfLexer(const PdfLexer&) = delete;
   PdfLexer& operator=(const PdfLexer&) = delete;
 

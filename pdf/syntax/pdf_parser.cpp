@@ -340,7 +340,7 @@ int PdfParser::ParseObject() {
   // Only the object's own dictionary declares its length; a /Length seen in
   // a nested dictionary may even have been destroyed by a repeated key.
   m_lengthVal = root->IsDictionary() ? root->Get(kLength) : nullptr;
-  if (KeywordIndex(lexer.text.data()) == 2 && !ReadStreamData()) return 0;
+  if (KeywordIndex(lexer.text.data()) == Keyword::Stream && !ReadStreamData()) return 0;
   return objNum;
 }
 

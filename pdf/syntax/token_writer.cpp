@@ -8,14 +8,8 @@
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/syntax/pdf_value.h"
 
-namespace {
-
-constexpr int kNullArgument = 1009;
-
-}  // namespace
-
 void TokenWriter::StoreErrno() {
-  if (errno != 0) lastError = errno;
+  if (errno != 0) lastError = ErrorState::System(errno);
 }
 
 bool TokenWriter::Failed() {
@@ -25,7 +19,7 @@ bool TokenWriter::Failed() {
 
 bool TokenWriter::WriteToken(const char* text) {
   if (!text) {
-    lastError = kNullArgument;
+    lastError = FailureReason::NullArgument;
     return false;
   }
   return WriteToken(std::string_view(text));
@@ -106,13 +100,13 @@ bool TokenWriter::WriteReference(int objNum, int mapIndex) {
 
 bool TokenWriter::WriteStringBytes(const DynString& bytes) {
   DynString encoded;
-  EncodeString(bytes.data(), bytes.length(), encoded, 1);
+  EncodeString(bytes.data(), bytes.length(), encoded, StringSyntax::Literal);
   return WriteText(encoded);
 }
 
 bool TokenWriter::WriteCString(const char* text) {
   if (!text) {
-    lastError = kNullArgument;
+    lastError = FailureReason::NullArgument;
     return false;
   }
   return WriteStringBytes(DynString(text));
@@ -151,7 +145,7 @@ const PdfValue* TokenWriter::WriteIntegerRun(const PdfValue* element) {
 
 bool TokenWriter::WriteValue(const PdfValue* value, int mapIndex) {
   if (!value) {
-    lastError = kNullArgument;
+    lastError = FailureReason::NullArgument;
     return false;
   }
   switch (value->kind) {
@@ -183,7 +177,7 @@ bool TokenWriter::WriteValue(const PdfValue* value, int mapIndex) {
 
 bool TokenWriter::WriteDict(const PdfDict* dict, int mapIndex, bool brackets) {
   if (!dict) {
-    lastError = kNullArgument;
+    lastError = FailureReason::NullArgument;
     return false;
   }
   const bool startsLine = column == 0;

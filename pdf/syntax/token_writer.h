@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/dyn_string.h"
+#include "base/failure.h"
 #include "pdf/syntax/output_target.h"
 
 class PdfValue;
@@ -23,7 +24,7 @@ class TokenWriter : public ReferenceTranslator, public ByteSink {
 
   // Identity outside an output document.
   int RefNum(int number, int /*row*/) override { return number; }
-  // Raw output; null data or a negative length sets lastError 1009.
+  // Raw output; null data or a negative length sets lastError to NullArgument.
   bool WriteBytes(const char* data, int length) override = 0;
   virtual bool WriteValue(const PdfValue* value, int mapIndex);
 
@@ -46,7 +47,7 @@ class TokenWriter : public ReferenceTranslator, public ByteSink {
 
   // Current output column; -1 until the file header has been written.
   int column = -1;
-  int lastError = 0;
+  ErrorState lastError;
 
  protected:
   // Writes the token, after a blank when `blank` is set; false when a write

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "pdf/read/pdf_object.h"
 #include "pdf/write/value_visitor.h"
 
 class PDFInput;
@@ -31,7 +32,7 @@ class ObjectCopier : public ValueVisitor {
   PdfFile* m_output;
   bool m_fetchMode;
   PdfObject* m_current = nullptr;
-  int m_currentKind = 4;
+  int m_currentKind = kKindOther;
   int m_depth = 0;
   int m_deferredNext = 0;
 

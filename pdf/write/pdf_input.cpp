@@ -138,7 +138,7 @@ std::unique_ptr<PdfObject> PDFInput::ReadAfresh(int number, bool checked) {
 
 PdfObject* PDFInput::Fetch(int number) {
   if (PdfObject* held = Cached(number)) return held;
-  if (number <= 0 || number >= ObjectCount() || mode != 1) return nullptr;
+  if (number <= 0 || number >= ObjectCount() || mode != FileMode::Reading) return nullptr;
   std::unique_ptr<PdfObject> holder = ReadObject(number);
   if (!holder) return nullptr;
   size_t n = static_cast<size_t>(number);
@@ -216,7 +216,7 @@ void PDFInput::CopyHeldObjects() {
   }
 }
 
-void PDFInput::AddRef(PdfObject& page, int key, int number, int mode) {
+void PDFInput::AddRef(PdfObject& page, int key, int number, RefPlacement placement) {
   PdfValue* dict = page.value.get();
   if (!dict || !dict->IsDictionary()) return;
   PdfValue* entry = dict->Get(key);
@@ -233,7 +233,7 @@ void PDFInput::AddRef(PdfObject& page, int key, int number, int mode) {
     } else {
       int old = entry->number;
       std::unique_ptr<PdfValue> array = PdfValue::MakeArray();
-      if (mode == 1) {
+      if (placement == RefPlacement::Append) {
         array->AppendElement(PdfValue::MakeReference(old));
         array->AppendElement(PdfValue::MakeReference(number));
       } else {
@@ -245,7 +245,7 @@ void PDFInput::AddRef(PdfObject& page, int key, int number, int mode) {
     }
   }
   if (entry->IsArray()) {
-    if (mode == 1) {
+    if (placement == RefPlacement::Append) {
       entry->AppendElement(PdfValue::MakeReference(number));
     } else {
       std::unique_ptr<PdfValue> added = PdfValue::MakeReference(number);
@@ -258,9 +258,9 @@ void PDFInput::AddRef(PdfObject& page, int key, int number, int mode) {
   DiagPrintf("Unexpected type encountered during AddEntry\n");
 }
 
-int PDFInput::AddContentRef(PdfObject& page, int mode, int number) {
+int PDFInput::AddContentRef(PdfObject& page, RefPlacement placement, int number) {
   if (number == 0 && output) number = output->NewObjectNumber();
-  AddRef(page, kContents, number, mode);
+  AddRef(page, kContents, number, placement);
   return number;
 }
 
@@ -286,8 +286,8 @@ bool PDFInput::BeginCopy(PdfOutput* target, int first, int last) {
     DiagPrintf("no page %d in the page tree\n", firstPage);
     ok = false;
   }
-  if (!ok && lastError == 0 && (!output || output->lastError == 0)) NoteTreeFailure(firstPage);
-  return ok && lastError == 0;
+  if (!ok && !lastError && (!output || !output->lastError)) NoteTreeFailure(firstPage);
+  return ok && !lastError;
 }
 
 void PDFInput::NoteTreeFailure(int page) {
@@ -297,13 +297,13 @@ void PDFInput::NoteTreeFailure(int page) {
   missingPage = page;
   PdfObject* root = pagesRootNum > 0 ? Fetch(pagesRootNum) : nullptr;
   if (!root || !root->value || !root->value->IsDictionary()) {
-    lastError = kErrCatalog;
+    lastError = FailureReason::Catalog;
   } else if (!IsLeaf(*root) && !HasKids(*root->value) && !root->value->Get(kCount)) {
-    lastError = kErrNoPageCount;
+    lastError = FailureReason::NoPageCount;
   } else if (pageCursor == 0 && PageCount() > 0 && page <= PageCount()) {
-    lastError = kErrCatalog;
+    lastError = FailureReason::Catalog;
   } else {
-    lastError = kErrBadIndex;
+    lastError = FailureReason::BadIndex;
   }
 }
 
@@ -592,7 +592,7 @@ bool PDFInput::CopyPages(PdfOutput* target, int from, int to) {
     if (p < 1) continue;
     PdfObject* page = PageByIndex(p - 1);
     if (!page || !page->value || !page->value->IsDictionary()) {
-      if (copied == 0 && lastError == 0 && output->lastError == 0) NoteTreeFailure(p);
+      if (copied == 0 && !lastError && !output->lastError) NoteTreeFailure(p);
       break;
     }
     TakeForPage(*page);
@@ -622,7 +622,7 @@ bool PDFInput::CopyPages(PdfOutput* target, int from, int to) {
     outputPageIndices.Append(output->pages.count());
     ++copied;
   }
-  if (copied == 0 && from < 1 && lastError == 0 && output->lastError == 0) NoteTreeFailure(from);
+  if (copied == 0 && from < 1 && !lastError && !output->lastError) NoteTreeFailure(from);
   return copied > 0;
 }
 
@@ -630,17 +630,17 @@ int PDFInput::PageObjectNumber(int index) {
   if (index >= 0 && index < pages.count()) return pages[index];
   PdfObject* page = PageByIndex(index);
   if (!page) {
-    lastError = kErrBadIndex;
+    lastError = FailureReason::BadIndex;
     return 0;
   }
   return page->objNum;
 }
 
 void PDFInput::AdoptDirectPagesRoot() {
-  if (pagesRootNum > 0 || !catalog || mode != 1) return;
-  PdfValue* pages = catalog->Get(kPages);
-  if (!pages || !pages->IsDictionary()) return;
-  PdfObject* root = NewProgramObject(pages->Clone());
+  if (pagesRootNum > 0 || !catalog || mode != FileMode::Reading) return;
+  PdfValue* pagesEntry = catalog->Get(kPages);
+  if (!pagesEntry || !pagesEntry->IsDictionary()) return;
+  PdfObject* root = NewProgramObject(pagesEntry->Clone());
   const PdfValue* type = root->value->Get(kType);
   root->typeCode = static_cast<uint8_t>(type ? PdfValue::TypeCode(type->text.data()) : kKindOther);
   pagesRootNum = root->objNum;
@@ -656,14 +656,14 @@ int PDFInput::PageCount() {
 
 PdfObject* PDFInput::PageByIndex(int index) {
   AdoptDirectPagesRoot();
-  if (mode != 1 || pagesRootNum <= 0) {
-    lastError = kErrNotReadable;
+  if (mode != FileMode::Reading || pagesRootNum <= 0) {
+    lastError = FailureReason::NotReadable;
     return nullptr;
   }
   if (m_lookupPage && m_lookupIndex == index) return m_lookupPage;
   PdfObject* root = Fetch(pagesRootNum);
   if (!root || !root->value) {
-    lastError = kErrCatalog;
+    lastError = FailureReason::Catalog;
     return nullptr;
   }
   const PageTree& tree = Tree();

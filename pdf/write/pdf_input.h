@@ -17,6 +17,9 @@ class CopyObserver;
 class FormDiverter;
 class NamedDestRegister;
 
+// Where AddRef puts the new reference in the array.
+enum class RefPlacement { Prepend, Append };
+
 // A page the walk hands on: its holder, and the holder's ownership when the
 // walk read the page for this step alone (empty when the cache holds it).
 // Whoever keeps the page beyond the step takes `owned` (see PDFInput::Keep).
@@ -30,7 +33,7 @@ class PDFInput : public PdfFile, public ObjectCache {
   PDFInput();
   ~PDFInput() override;
 
-  int FileType() const override { return 2; }
+  FileKind FileType() const override { return FileKind::Input; }
   std::unique_ptr<PdfObject> NewObject(int typeCode, std::unique_ptr<PdfValue> value, int objNum,
                                        int generation) override;
   int PageObjectNumber(int index) override;
@@ -83,8 +86,8 @@ class PDFInput : public PdfFile, public ObjectCache {
   // over; a page import may change it there.
   virtual void PrepareCopy(PdfObject& /*holder*/) {}
   // Adds a reference to `number` to the array under `key` of the page.
-  void AddRef(PdfObject& page, int key, int number, int mode);
-  int AddContentRef(PdfObject& page, int mode, int number);
+  void AddRef(PdfObject& page, int key, int number, RefPlacement placement);
+  int AddContentRef(PdfObject& page, RefPlacement placement, int number);
 
   // --- named destinations ---
   std::unique_ptr<PdfValue> LookupNamedDest(const char* name);

@@ -41,13 +41,14 @@ ObjectNumberMap& PdfOutput::Numbers() {
 
 bool PdfOutput::Create(const char* name) {
   if (!name || !*name) {
-    lastError = kErrBadIndex;
+    lastError = FailureReason::EmptyPath;
     return false;
   }
-  if (mode != 0) Close();
+  if (mode != FileMode::Closed) Close();
   stream = CreateStream();
-  int error = stream ? stream->OpenWrite(name) : kErrNullArgument;
-  if (error != 0) {
+  const ErrorState error =
+      stream ? ErrorState::System(stream->OpenWrite(name)) : FailureReason::NullArgument;
+  if (error) {
     stream.reset();
     lastError = error;
     return false;
@@ -79,12 +80,12 @@ int PdfOutput::BeginOutput() {
   MakeFileId();
   m_offsets.Clear();
   Numbers();
-  mode = 2;
+  mode = FileMode::Writing;
   m_parents.clear();
   m_parents.reserve(kParentCapacity);
   pageCursor = 0;
   column = -1;
-  lastError = 0;
+  lastError = {};
   outlinesNum = threadsNum = 0;
   infoNumber = rootNumber = pagesRootNumber = 0;
   serial = NextSerial();
@@ -94,8 +95,8 @@ int PdfOutput::BeginOutput() {
 // --- numbering ---
 
 int PdfOutput::RefNum(int number, int row) {
-  if (mode == 1) return number;
-  if (mode != 2) return number + kTagged;
+  if (mode == FileMode::Reading) return number;
+  if (mode != FileMode::Writing) return number + kTagged;
   if (number == 0 || number >= kTagged || !m_numbers) return number;
   return m_numbers->RefNum(number, row);
 }
@@ -172,7 +173,7 @@ bool PdfOutput::WriteBytes(const char* data, int length) {
     }
     if (stream->Write(data, length) < length) {
       StoreErrno();
-      if (lastError == 0) lastError = EIO;
+      if (!lastError) lastError = ErrorState::System(EIO);
       return false;
     }
     m_position += length;
@@ -206,18 +207,18 @@ bool PdfOutput::BeginObject(int number, int row) {
   int out = Plain(number >= kTagged ? number : RefNum(number, row));
   // Object 0 heads the free list and negative numbers have no slot.
   if (out <= 0) {
-    lastError = kErrNullArgument;
+    lastError = FailureReason::NullArgument;
     return false;
   }
   size_t slot = static_cast<size_t>(out);
   if (m_offsets.Get(slot) != 0) {
-    lastError = kErrWrittenTwice;
+    lastError = FailureReason::WrittenTwice;
     return false;
   }
   // Offsets the table cannot hold are beyond what the cross-reference table
   // can show as well.
   if (m_position >= OffsetTable::kLimit) {
-    lastError = EFBIG;
+    lastError = ErrorState::System(EFBIG);
     return false;
   }
   m_offsets.Set(slot, m_position);
@@ -241,7 +242,7 @@ int PdfOutput::AddPageLeaf(int number, int count) {
   size_t k = m_leaves.size() / kMaxKids;
   if (k > m_parents.size()) {
     DiagPrintf("parent id allocation error\n");
-    lastError = kErrNullArgument;
+    lastError = FailureReason::NullArgument;
     return 0;
   }
   if (k == m_parents.size()) m_parents.push_back(NewObjectNumber());
@@ -266,7 +267,7 @@ void PdfOutput::AddThread(int number) {
 int PdfOutput::CreateOutlines(bool setPageMode) {
   if (outlinesNum != 0) {
     DiagPrintf("CreateOutlines called more than once\n");
-    lastError = kErrNotReadable;
+    lastError = FailureReason::NotReadable;
     return 0;
   }
   outlinesNum = NewObjectNumber();
@@ -441,8 +442,7 @@ bool PdfOutput::WriteXrefAndTrailer() {
     char* entry = block + kEntry * inBlock;
     char digits[24];
     if (written(i)) {
-      std::memcpy(entry, FormatInt64(m_offsets.Get(static_cast<size_t>(i)), digits, 11, true),
-                  10);
+      std::memcpy(entry, FormatInt64(m_offsets.Get(static_cast<size_t>(i)), digits, 11, true), 10);
       std::memcpy(entry + 10, " 00000 n\r\n", 10);
     } else {
       nextFree = i + 1;
@@ -476,8 +476,8 @@ bool PdfOutput::WriteXrefAndTrailer() {
   if (!fileId[0].empty()) {
     DynString first;
     DynString second;
-    EncodeString(fileId[0].data(), fileId[0].length(), first, 2);
-    EncodeString(fileId[1].data(), fileId[1].length(), second, 2);
+    EncodeString(fileId[0].data(), fileId[0].length(), first, StringSyntax::Hex);
+    EncodeString(fileId[1].data(), fileId[1].length(), second, StringSyntax::Hex);
     DynString id("/ID [");
     id.Append(first);
     id.Append(second);

@@ -41,7 +41,7 @@ class PdfOutput : public PdfFile {
 
   // Creates (or truncates) the output file and prepares the bookkeeping;
   // nothing is written before the first object. On failure lastError holds
-  // the system's error code (1005 for a null or empty name).
+  // the system's error number (EmptyPath for a null or empty name).
   bool Create(const char* name);
   // Fresh catalog, file identifier, offset table and page bookkeeping; keeps
   // an existing number map. Returns the new serial.
@@ -72,8 +72,8 @@ class PdfOutput : public PdfFile {
   bool WriteBytes(const char* data, int length) override;
   bool WriteSeparated(bool blank, std::string_view text) override;
   // Writes "N 0 obj" (and the file header before the first object) and
-  // records the offset. 1007 when the number was written before; 1009 for a
-  // number that translates to 0.
+  // records the offset. WrittenTwice when the number was written before;
+  // NullArgument for a number that translates to 0.
   bool BeginObject(int number, int row) override;
   // Bytes written to the output so far.
   int64_t Position() const { return m_position; }
@@ -95,14 +95,14 @@ class PdfOutput : public PdfFile {
   // Registers one page and returns the tagged number of its /Parent.
   int AddPage(int number);
   // Appends a kid of the lowest tree level and returns the tagged number of
-  // the /Pages node that will hold it; 0 (lastError 1009) on an allocation
+  // the /Pages node that will hold it; 0 (lastError NullArgument) on an allocation
   // fault.
   int AddPageLeaf(int number, int count);
   // Lists an article thread (tagged or plain output number) in /Threads.
   void AddThread(int number);
   // Allocates the outline root and stores /Outlines in the catalog; with
   // setPageMode also /PageMode /UseOutlines unless a page mode is there.
-  // 0 (lastError 1008) when called a second time.
+  // 0 (lastError NotReadable) when called a second time.
   int CreateOutlines(bool setPageMode);
   // Entries the catalog will carry besides /Type and /Pages.
   PdfValue& Catalog();

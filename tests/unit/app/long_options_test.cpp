@@ -12,6 +12,7 @@
 #include "app/help_text.h"
 #include "app/merge_app.h"
 #include "app/switches.h"
+#include "base/failure.h"
 #include "console_capture.h"
 
 namespace {
@@ -173,11 +174,11 @@ TEST(LongOptions, HelpAndVersionAloneAndABadValueBeforeAnythingIsWritten) {
       {{"--verbose"}, 0, "Merge PDF Pages - A helper-program for Quelmoriz.\n\n", ""},
       // Before the input is looked for and the output checked or created.
       {{"-o", "--rotate=45", "missing.pdf", output},
-       kBadOptionValue,
+       kExitBadOptionValue,
        "",
        "mergepdf: bad value for --rotate: \"45\" " + kBadAngle},
       {{"missing.pdf", "--rotate", "missing.pdf", output},
-       kBadOptionValue,
+       kExitBadOptionValue,
        "",
        "mergepdf: bad value for --rotate: none given (--rotate=ANGLE)\n"},
   };
@@ -195,4 +196,21 @@ TEST(LongOptions, HelpAndVersionAloneAndABadValueBeforeAnythingIsWritten) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
   }
   std::filesystem::remove_all(dir);
+}
+
+// A calling program tells a bad value from every other outcome, also by the
+// low byte a POSIX shell sees.
+TEST(LongOptions, TheBadValueCodeMeansNothingElse) {
+  std::vector<int> others = {kExitInputNotFound, kExitOutputExists, kExitCopyFailed,
+                             kExitControlFileFailed, kExitPasswordFailed};
+  for (unsigned r = 0; r <= static_cast<unsigned>(FailureReason::FileSize); ++r)
+    others.push_back(InfoOf(static_cast<FailureReason>(r)).code);
+  for (int other : others) {
+    EXPECT_NE(other, kExitBadOptionValue);
+    EXPECT_NE(other & 0xFF, kExitBadOptionValue & 0xFF) << other;
+  }
+  // System error numbers, which the output's failures exit with.
+  EXPECT_GT(kExitBadOptionValue & 0xFF, 133);
+  // Nor a signal's 128 + number for the signals that end a run.
+  for (int signal : {1, 2, 15}) EXPECT_NE(128 + signal, kExitBadOptionValue & 0xFF);
 }

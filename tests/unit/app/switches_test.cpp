@@ -58,7 +58,7 @@ TEST(RunSettings, Defaults) {
   RunSettings s;
   EXPECT_FALSE(s.OverwriteOutput);
   EXPECT_FALSE(s.AbortOnError);
-  EXPECT_EQ(s.OutlineMode, 1);
+  EXPECT_EQ(s.OutlineMode, OutlineStyle::InputsAndPages);
   EXPECT_FALSE(s.ExcludeAnnotations);
   EXPECT_FALSE(s.SkipInputOutlines);
   EXPECT_FALSE(s.KeepFormFonts);
@@ -75,8 +75,8 @@ TEST(GlobalSwitches, EachSwitchSetsItsSetting) {
   } cases[] = {
       {"-o", [](const RunSettings& s) { EXPECT_TRUE(s.OverwriteOutput); }},
       {"-x", [](const RunSettings& s) { EXPECT_TRUE(s.AbortOnError); }},
-      {"-z", [](const RunSettings& s) { EXPECT_EQ(s.OutlineMode, 0); }},
-      {"-y", [](const RunSettings& s) { EXPECT_EQ(s.OutlineMode, 2); }},
+      {"-z", [](const RunSettings& s) { EXPECT_EQ(s.OutlineMode, OutlineStyle::None); }},
+      {"-y", [](const RunSettings& s) { EXPECT_EQ(s.OutlineMode, OutlineStyle::InputsOnly); }},
       {"-xann", [](const RunSettings& s) { EXPECT_TRUE(s.ExcludeAnnotations); }},
       {"-h", [](const RunSettings& s) { EXPECT_TRUE(s.SkipInputOutlines); }},
       {"-gFull", [](const RunSettings& s) { EXPECT_EQ(s.PageMode, "Full"); }},
@@ -117,7 +117,7 @@ TEST(GlobalSwitches, TheLastArgumentIsTheOutputNameEvenWhenItLooksLikeASwitch) {
   std::vector<std::string> args = {"-o", "-z"};
   EXPECT_EQ(ScanGlobalSwitches(args, s), 1);
   EXPECT_TRUE(s.OverwriteOutput);
-  EXPECT_EQ(s.OutlineMode, 1);
+  EXPECT_EQ(s.OutlineMode, OutlineStyle::InputsAndPages);
 
   std::vector<std::string> all = {"-x", "-h", "-fn", "-o"};
   RunSettings t;
@@ -134,7 +134,7 @@ TEST(GlobalSwitches, TheLastArgumentIsTheOutputNameEvenWhenItLooksLikeASwitch) {
 
 TEST(GlobalSwitches, LaterSwitchesWin) {
   Scan scan({"-z", "-y", "-gC", "-gT", "a.pdf", "out.pdf"});
-  EXPECT_EQ(scan.settings.OutlineMode, 2);
+  EXPECT_EQ(scan.settings.OutlineMode, OutlineStyle::InputsOnly);
   EXPECT_EQ(scan.settings.PageMode, "T");
 }
 
@@ -170,7 +170,7 @@ TEST(InputOptions, SwitchLettersBecomeLabelsInOptionPosition) {
   EXPECT_FALSE(scan.inputs[0].label.has_value());
   const char* labels[] = {"x", "z", "fn", "1", "y"};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(scan.inputs[i + 1].label, labels[i]);
-  EXPECT_EQ(scan.settings.OutlineMode, 1);
+  EXPECT_EQ(scan.settings.OutlineMode, OutlineStyle::InputsAndPages);
 }
 
 TEST(InputOptions, IllegalSwitchIsReportedAndTheInputStillFollows) {

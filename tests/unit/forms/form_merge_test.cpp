@@ -433,9 +433,9 @@ TEST_F(FormMergeTest, TopLevelFieldsKeepTheirFormsDefaults) {
     EXPECT_EQ(std::string(own.Get("/DA")->text.view()), "(/Cour 8 Tf 0 g)");
     EXPECT_EQ(own.Get("/Q")->number, 2);
     Finish();
-    std::unique_ptr<PdfValue> written = AcroForm();
-    ASSERT_NE(written, nullptr);
-    const PdfValue* flags = written->Get("/SigFlags");
+    std::unique_ptr<PdfValue> acroForm = AcroForm();
+    ASSERT_NE(acroForm, nullptr);
+    const PdfValue* flags = acroForm->Get("/SigFlags");
     EXPECT_EQ(flags ? flags->number : -1, c.sigFlags);
   }
 }

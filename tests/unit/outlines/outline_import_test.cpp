@@ -42,7 +42,7 @@ class OutlineImportTest : public ScratchTest {
     ASSERT_TRUE(input.Open(WritePdf("in.pdf", objects).c_str()));
     input.root = root.get();
     EXPECT_TRUE(input.BeginCopy(&out, 1, -1));
-    EXPECT_EQ(input.lastError, 0);
+    EXPECT_FALSE(input.lastError);
   }
 
   // Writes the tree, closes both documents; the output's object bodies.

@@ -151,11 +151,11 @@ TEST_F(OutlineTreeTest, SecondRootIsRefusedAndWritesNothing) {
   DiagCapture diag;
   OutlineRoot second(&out);
   EXPECT_EQ(second.number, 0);
-  EXPECT_EQ(out.lastError, kErrNotReadable);
+  EXPECT_EQ(out.lastError, FailureReason::NotReadable);
   EXPECT_EQ(diag.text(), "CreateOutlines called more than once\n");
-  out.lastError = 0;
+  out.lastError = {};
   second.Write();
-  EXPECT_EQ(out.lastError, 0);
+  EXPECT_FALSE(out.lastError);
   std::string file = Finish(std::move(root));
   EXPECT_EQ(file.find("\r\n0 0 obj"), std::string::npos);
 }

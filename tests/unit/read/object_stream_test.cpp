@@ -52,7 +52,7 @@ class XrefFile : public ::testing::Test {
   void Open(PdfBuilder& pdf, int64_t startxref) {
     pdf.StartXref(startxref);
     std::string path = m_dir.Write("doc.pdf", pdf.text());
-    ASSERT_TRUE(doc.Open(path.c_str())) << "lastError " << doc.lastError;
+    ASSERT_TRUE(doc.Open(path.c_str())) << "lastError " << doc.lastError.Code();
     ASSERT_NE(doc.xrefStream, nullptr);
   }
   int ReadInto(PdfObject& holder, int number) { return holder.Read(&doc, number); }
@@ -207,7 +207,7 @@ TEST_F(XrefFile, ClassicTableWithXRefStmReachesObjectStreams) {
   pdf.text() += "trailer\n<< /Size 14 /Root 1 0 R /XRefStm " + std::to_string(stm) + " >>\n";
   pdf.StartXref(table);
   std::string path = m_dir.Write("hybrid.pdf", pdf.text());
-  ASSERT_TRUE(doc.Open(path.c_str())) << doc.lastError;
+  ASSERT_TRUE(doc.Open(path.c_str())) << doc.lastError.Code();
   ASSERT_NE(doc.xrefStream, nullptr);
   PdfObject holder(&doc);
   ASSERT_EQ(ReadInto(holder, 13), 2);
@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadObjectStream{"TableCutShort", "/N 2 /First 0", "12"},
         BadObjectStream{"UnknownFilter", "/N 2 /First 11 /Filter /Bogus", kMembers},
         BadObjectStream{"HugeCountOnEmptyData", "/N 100000000 /First 0", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(XrefFile, HugeCountOnlyKeepsMembersTheDataHolds) {
   PdfBuilder pdf(BinaryHeader("1.5"));

@@ -43,7 +43,7 @@ TEST_F(OpenTest, JunkBeforeTheHeaderShiftsEveryOffset) {
   b.Object(3, "<< /Type /Page /Parent 2 0 R /Marker 42 >>");
   b.StartXref(b.Xref("/Root 1 0 R"));
   PdfFile doc;
-  ASSERT_TRUE(doc.Open(Write(b.text()).c_str())) << doc.lastError;
+  ASSERT_TRUE(doc.Open(Write(b.text()).c_str())) << doc.lastError.Code();
   EXPECT_EQ(doc.headerOffset, 300);
   EXPECT_EQ(doc.version, "1.4");
   EXPECT_EQ(doc.pagesRootNum, 2);
@@ -64,7 +64,7 @@ TEST_F(OpenTest, HeaderMustStartWithinTheFirst1001Positions) {
     bool opened = doc.Open(Write(b.text()).c_str());
     EXPECT_EQ(opened, junk == 1000) << junk;
     if (!opened) {
-      EXPECT_EQ(doc.lastError, kErrNoHeader);
+      EXPECT_EQ(doc.lastError, FailureReason::NoHeader);
     }
   }
 }
@@ -73,7 +73,7 @@ TEST_F(OpenTest, StartxrefFarFromTheEndIsFoundByTheMovingWindows) {
   std::string text = test_support::SimplePdf(2);
   text += "%" + std::string(5000, 'x') + "\n";
   PdfFile doc;
-  ASSERT_TRUE(doc.Open(Write(text).c_str())) << doc.lastError;
+  ASSERT_TRUE(doc.Open(Write(text).c_str())) << doc.lastError.Code();
   EXPECT_EQ(doc.rootNum, 1);
 }
 
@@ -86,7 +86,7 @@ TEST_F(OpenTest, StartxrefOffsetMaySitAFewBytesBeforeTheTable) {
     long at = b.Xref("/Root 1 0 R");
     b.StartXref(at - slack);
     PdfFile doc;
-    EXPECT_TRUE(doc.Open(Write(b.text()).c_str())) << slack << " " << doc.lastError;
+    EXPECT_TRUE(doc.Open(Write(b.text()).c_str())) << slack << " " << doc.lastError.Code();
   }
 }
 
@@ -168,26 +168,26 @@ TEST_F(OpenTest, BrokenFilesFailWithTheirCodes) {
   struct Case {
     const char* name;
     std::string bytes;
-    int code;
+    ErrorState code;
   } cases[] = {
-      {"empty", "", ENOENT},
-      {"garbage", std::string(3000, '\x01'), kErrNoHeader},
-      {"no startxref", "%PDF-1.4\n1 0 obj << >> endobj\n", kErrNoStartxref},
-      {"startxref 0", "%PDF-1.4\nstartxref\n0\n%%EOF\n", kErrNoStartxref},
-      {"xref missing", "%PDF-1.4\nstartxref\n500\n%%EOF\n", kErrXrefUnreadable},
+      {"empty", "", ErrorState::System(ENOENT)},
+      {"garbage", std::string(3000, '\x01'), FailureReason::NoHeader},
+      {"no startxref", "%PDF-1.4\n1 0 obj << >> endobj\n", FailureReason::NoStartxref},
+      {"startxref 0", "%PDF-1.4\nstartxref\n0\n%%EOF\n", FailureReason::NoStartxref},
+      {"xref missing", "%PDF-1.4\nstartxref\n500\n%%EOF\n", FailureReason::XrefUnreadable},
       {"no root",
        "%PDF-1.4\nxref\n0 1\n0000000000 65535 f\r\ntrailer\n<< /Size 1 >>\nstartxref\n9\n%%EOF\n",
-       kErrXrefUnreadable},
+       FailureReason::XrefUnreadable},
       {"catalog unreadable",
        "%PDF-1.4\nxref\n0 2\n0000000000 65535 f\r\n0000000400 00000 n\r\ntrailer\n<< /Size 2 /Root "
        "1 0 R >>\nstartxref\n9\n%%EOF\n",
-       kErrCatalog},
+       FailureReason::Catalog},
   };
   for (const Case& c : cases) {
     std::string path = Write(c.bytes);
     PdfFile doc;
     EXPECT_FALSE(doc.Open(path.c_str())) << c.name;
-    if (c.code != ENOENT) {
+    if (c.code != ErrorState::System(ENOENT)) {
       EXPECT_EQ(doc.lastError, c.code) << c.name;
     }
   }
@@ -199,9 +199,9 @@ TEST_F(OpenTest, BrokenFilesFailWithTheirCodes) {
   }
   PdfFile missing;
   EXPECT_FALSE(missing.Open((m_dir + "/does-not-exist.pdf").c_str()));
-  EXPECT_EQ(missing.lastError, ENOENT);
+  EXPECT_EQ(missing.lastError, ErrorState::System(ENOENT));
   EXPECT_FALSE(missing.Open(""));
-  EXPECT_EQ(missing.lastError, kErrBadIndex);
+  EXPECT_EQ(missing.lastError, FailureReason::EmptyPath);
 }
 
 TEST_F(OpenTest, AMismatchedObjectHeaderFailsTheRead) {
@@ -316,7 +316,7 @@ TEST_F(OpenTest, PageIndexIsWorkedOutFromTheTreeWhenTheListIsEmpty) {
   EXPECT_EQ(doc.PageIndexOf(14), 2);
   EXPECT_EQ(doc.PageObjectNumber(1), 13);
   EXPECT_EQ(doc.PageObjectNumber(3), 0);
-  EXPECT_EQ(doc.lastError, kErrBadIndex);
+  EXPECT_EQ(doc.lastError, FailureReason::BadIndex);
 }
 
 TEST_F(OpenTest, AParentChainThatLoopsEnds) {
@@ -372,10 +372,10 @@ TEST_F(OpenTest, EveryCorpusFileOpensWithItsPageCountAndEveryObjectReads) {
     bool ok = doc.Open(path.c_str());
     if (path.find("unreadablemetadata") != std::string::npos) {
       EXPECT_FALSE(ok);
-      EXPECT_EQ(doc.lastError, kErrXrefUnreadable);
+      EXPECT_EQ(doc.lastError, FailureReason::XrefUnreadable);
       continue;
     }
-    ASSERT_TRUE(ok) << path << " " << doc.lastError;
+    ASSERT_TRUE(ok) << path << " " << doc.lastError.Code();
     ++opened;
     std::unique_ptr<PdfObject> root = doc.ReadObject(doc.pagesRootNum);
     ASSERT_TRUE(root) << path;

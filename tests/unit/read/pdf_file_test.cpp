@@ -82,7 +82,7 @@ void ExpectEveryObjectReads(const std::string& path) {
   std::vector<Listed> listed = ListObjects(path);
   ASSERT_FALSE(listed.empty());
   PdfFile doc;
-  ASSERT_TRUE(doc.Open(path.c_str())) << "lastError " << doc.lastError;
+  ASSERT_TRUE(doc.Open(path.c_str())) << "lastError " << doc.lastError.Code();
   int pages = 0;
   int compressed = 0;
   for (const Listed& object : listed) {
@@ -201,7 +201,7 @@ TEST_F(RealFiles, IncrementalUpdateOverGeneratedFile) {
   std::string path = m_dir.Write("updated.pdf", update.text());
 
   PdfFile doc;
-  ASSERT_TRUE(doc.Open(path.c_str())) << doc.lastError;
+  ASSERT_TRUE(doc.Open(path.c_str())) << doc.lastError.Code();
   ASSERT_NE(doc.xrefStream, nullptr);
   PdfObject holder(&doc);
   ASSERT_EQ(holder.Read(&doc, added), 1);

@@ -115,10 +115,10 @@ TEST_F(Rebuild, AnEntryLeadingAstrayIsLookedUpInTheScan) {
 TEST_F(Rebuild, WithoutAnyObjectTheFirstFailureStands) {
   PdfFile& doc = Open("%PDF-1.4\n" + std::string(100000, 'x') + " obj trailer <<>>\n");
   EXPECT_FALSE(m_opened);
-  EXPECT_EQ(doc.lastError, kErrNoStartxref);
+  EXPECT_EQ(doc.lastError, FailureReason::NoStartxref);
   PdfFile& other = Open("junk 1 0 obj << /Type /Catalog >> endobj\n%PDF-1.4\nnothing\n");
   EXPECT_FALSE(m_opened);  // headers before "%PDF-" are not the document's
-  EXPECT_EQ(other.lastError, kErrNoStartxref);
+  EXPECT_EQ(other.lastError, FailureReason::NoStartxref);
 }
 
 TEST(ObjectScan, FindsHeadersAcrossItsReadsAndSkipsNonHeaders) {

@@ -56,7 +56,7 @@ class SoundLayout : public ::testing::Test {
   void TearDown() override { EXPECT_FALSE(m_diag.Contains("rebuilt")) << m_diag.text(); }
   void Open(const std::string& text) {
     std::string path = m_dir.Write("doc.pdf", text);
-    ASSERT_TRUE(doc.Open(path.c_str())) << "lastError " << doc.lastError;
+    ASSERT_TRUE(doc.Open(path.c_str())) << "lastError " << doc.lastError.Code();
   }
   int Marker(int number) {
     std::unique_ptr<PdfObject> page = doc.ReadObject(number);
@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      [](const std::string& r) { return Deflate(Png(r, 3)); }},
                       PredictedTable{"PngPaeth", "<< /Predictor 15 /Columns 7 >>",
                                      [](const std::string& r) { return Deflate(Png(r, 4)); }}),
-    [](const ::testing::TestParamInfo<PredictedTable>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<PredictedTable>& test) { return test.param.name; });
 
 TEST_F(SoundLayout, FilterNullMeansNoFilter) {
   for (const char* filter : {"/Filter null", "/Filter [null]"}) {

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         PredictorCase{"NoneThenUp", Bytes({0, 1, 0, 0x10, 0, 2, 0, 0, 0x05, 0}), 0x10, 0x15},
         PredictorCase{"UpThenNone", Bytes({2, 1, 0, 0x10, 0, 0, 1, 0, 0x20, 0}), 0x10, 0x20},
         PredictorCase{"UpWrapsModulo256", Bytes({2, 1, 0, 0xf0, 0, 2, 0, 0, 0x20, 0}), 0xf0, 0x10}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(XrefTable, UnknownPngFilterIsReportedAndRowUsedAsStored) {
   ::testing::internal::CaptureStderr();
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadTable{"NoSize", "<< /W [1 2 1] >>", kFourRows},
         BadTable{"TypeTwoStreamZero", "<< /W [1 2 1] /Size 4 >>",
                  Row(kW121, 2, 0, 1) + Row(kW121, 2, 0, 2)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(XrefTable, LookupsOutsideTheSizeFindNothing) {
   std::string rows = Row(kW121, 1, 10, 0) + Row(kW121, 1, 20, 0) + Row(kW121, 1, 30, 0);

@@ -14,9 +14,9 @@ std::string Decoded(const std::string& text) {
   return std::string(out.view());
 }
 
-std::string Encoded(const std::string& bytes, int mode) {
+std::string Encoded(const std::string& bytes, StringSyntax syntax) {
   DynString out("stale");
-  EncodeString(bytes.data(), static_cast<int>(bytes.size()), out, mode);
+  EncodeString(bytes.data(), static_cast<int>(bytes.size()), out, syntax);
   return std::string(out.view());
 }
 
@@ -33,28 +33,31 @@ std::string PlainName(const char* text) {
 }
 
 TEST(EncodeString, LiteralAndHexadecimal) {
+  constexpr StringSyntax kKeep = StringSyntax::LiteralKeepingEscapes;
+  constexpr StringSyntax kLiteral = StringSyntax::Literal;
+  constexpr StringSyntax kHex = StringSyntax::Hex;
   struct Case {
     std::string bytes;
-    int mode;
+    StringSyntax syntax;
     std::string text;
   };
   const Case cases[] = {
-      {"a ( b \\", 1, "(a \\( b \\\\)"},
-      {"a ( b \\", 0, "(a \\( b \\\\)"},
-      {std::string("\0\xff", 2), 2, "<00ff>"},
-      {"Hi", 2, "<4869>"},
-      {"", 1, "()"},
-      {"", 2, "<>"},
-      {std::string("\0\b\t\n\f\r", 6), 1, "(\\000\\b\\t\\n\\f\\r)"},
-      {"\x01\x7f\xe9 \x0b", 1, "(\x01\x7f\xe9 \x0b)"},
-      {"(())", 1, "(\\(\\(\\)\\))"},
-      // Mode 0 lets octal escapes through; mode 1 keeps every backslash.
-      {"\\101\\3", 0, "(\\101\\3)"},
-      {"\\101\\3", 1, "(\\\\101\\\\3)"},
-      {"\\4\\", 0, "(\\\\4\\\\)"},
-      {"\\n", 0, "(\\\\n)"},
+      {"a ( b \\", kLiteral, "(a \\( b \\\\)"},
+      {"a ( b \\", kKeep, "(a \\( b \\\\)"},
+      {std::string("\0\xff", 2), kHex, "<00ff>"},
+      {"Hi", kHex, "<4869>"},
+      {"", kLiteral, "()"},
+      {"", kHex, "<>"},
+      {std::string("\0\b\t\n\f\r", 6), kLiteral, "(\\000\\b\\t\\n\\f\\r)"},
+      {"\x01\x7f\xe9 \x0b", kLiteral, "(\x01\x7f\xe9 \x0b)"},
+      {"(())", kLiteral, "(\\(\\(\\)\\))"},
+      // Octal escapes may pass through, or every backslash is kept.
+      {"\\101\\3", kKeep, "(\\101\\3)"},
+      {"\\101\\3", kLiteral, "(\\\\101\\\\3)"},
+      {"\\4\\", kKeep, "(\\\\4\\\\)"},
+      {"\\n", kKeep, "(\\\\n)"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Encoded(c.bytes, c.mode), c.text) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(Encoded(c.bytes, c.syntax), c.text) << c.text;
 }
 
 TEST(DecodeString, LiteralStrings) {
@@ -193,8 +196,8 @@ TEST(Codecs, EncodedBytesDecodeToThemselves) {
     std::string bytes(random() % 40, '\0');
     for (char& b : bytes) b = static_cast<char>(random() % 256);
     if (bytes.size() >= 2 && bytes[0] == '\xfe') bytes[0] = 'x';
-    EXPECT_EQ(Decoded(Encoded(bytes, 1)), bytes);
-    EXPECT_EQ(Decoded(Encoded(bytes, 2)), bytes);
+    EXPECT_EQ(Decoded(Encoded(bytes, StringSyntax::Literal)), bytes);
+    EXPECT_EQ(Decoded(Encoded(bytes, StringSyntax::Hex)), bytes);
     EXPECT_EQ(PlainName(NameOf(bytes).c_str()), bytes);
     DynString plain;
     std::string name = NameOf(bytes);

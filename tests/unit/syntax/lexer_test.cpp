@@ -117,7 +117,7 @@ const LexCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Lexer, LexerTable, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Lexer, LookAheadCanBeSwitchedOff) {
   EXPECT_EQ(Tokens("12 0 R 7 0 obj", false), (Tk{{TokInteger, "12"},
@@ -161,13 +161,13 @@ TEST(Lexer, TextIsReservedOnceAndLongTokensSurvive) {
 }
 
 TEST(Lexer, KeywordIndex) {
-  EXPECT_EQ(KeywordIndex("obj"), 0);
-  EXPECT_EQ(KeywordIndex("endobj"), 1);
-  EXPECT_EQ(KeywordIndex("stream"), 2);
-  EXPECT_EQ(KeywordIndex("endstream"), 3);
-  EXPECT_EQ(KeywordIndex("objx"), 4);
-  EXPECT_EQ(KeywordIndex(""), 4);
-  EXPECT_EQ(KeywordIndex(nullptr), 4);
+  EXPECT_EQ(KeywordIndex("obj"), Keyword::Obj);
+  EXPECT_EQ(KeywordIndex("endobj"), Keyword::EndObj);
+  EXPECT_EQ(KeywordIndex("stream"), Keyword::Stream);
+  EXPECT_EQ(KeywordIndex("endstream"), Keyword::EndStream);
+  EXPECT_EQ(KeywordIndex("objx"), Keyword::Other);
+  EXPECT_EQ(KeywordIndex(""), Keyword::Other);
+  EXPECT_EQ(KeywordIndex(nullptr), Keyword::Other);
 }
 
 TEST(Lexer, TraceReportsEveryTokenWhenCheckpdfIsSet) {

@@ -242,7 +242,7 @@ const StreamCase kStreamCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Parser, StreamData, ::testing::ValuesIn(kStreamCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Parser, IndirectLengthBecomesDirect) {
   FakeDocument doc(StreamObject(7, "8 0 R", "hello") + "8 0 obj\r\n5\r\nendobj\r\n");

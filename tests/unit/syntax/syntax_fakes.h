@@ -72,10 +72,10 @@ class FakeDocument : public ObjectResolver {
     if (it == offsets.end()) return nullptr;
     int64_t saved = input.position;
     input.position = static_cast<int64_t>(it->second);
-    DocumentSource source(&input, input.position);
-    PdfParser parser(&source, ' ', this);
-    *foundNum = parser.ParseObject();
-    std::unique_ptr<PdfValue> value = parser.TakeRoot();
+    DocumentSource objectSource(&input, input.position);
+    PdfParser objectParser(&objectSource, ' ', this);
+    *foundNum = objectParser.ParseObject();
+    std::unique_ptr<PdfValue> value = objectParser.TakeRoot();
     input.position = saved;
     return value;
   }

@@ -18,7 +18,7 @@ class StringWriter : public TokenWriter {
   StringWriter() { column = 0; }
   bool WriteBytes(const char* data, int length) override {
     if (!data || length < 0) {
-      lastError = 1009;
+      lastError = FailureReason::NullArgument;
       return false;
     }
     if (failAfter >= 0 && static_cast<int>(out.size()) + length > failAfter) {
@@ -85,16 +85,16 @@ TEST(TokenWriter, EndObjEndsAnOpenLineFirst) {
 TEST(TokenWriter, NullTextIsRefusedWith1009) {
   StringWriter w;
   EXPECT_FALSE(w.WriteToken(static_cast<const char*>(nullptr)));
-  EXPECT_EQ(w.lastError, 1009);
-  w.lastError = 0;
+  EXPECT_EQ(w.lastError, FailureReason::NullArgument);
+  w.lastError = {};
   EXPECT_FALSE(w.WriteCString(nullptr));
-  EXPECT_EQ(w.lastError, 1009);
-  w.lastError = 0;
+  EXPECT_EQ(w.lastError, FailureReason::NullArgument);
+  w.lastError = {};
   EXPECT_FALSE(w.WriteValue(nullptr, 0));
-  EXPECT_EQ(w.lastError, 1009);
-  w.lastError = 0;
+  EXPECT_EQ(w.lastError, FailureReason::NullArgument);
+  w.lastError = {};
   EXPECT_FALSE(w.WriteDict(nullptr, 0, true));
-  EXPECT_EQ(w.lastError, 1009);
+  EXPECT_EQ(w.lastError, FailureReason::NullArgument);
   EXPECT_EQ(w.out, "");
 }
 
@@ -104,10 +104,10 @@ TEST(TokenWriter, AFailedWriteKeepsTheSystemErrorNumber) {
   errno = 0;
   EXPECT_TRUE(w.WriteToken("abc"));
   EXPECT_FALSE(w.WriteToken("def"));
-  EXPECT_EQ(w.lastError, ENOSPC);
-  w.lastError = 0;
+  EXPECT_EQ(w.lastError, ErrorState::System(ENOSPC));
+  w.lastError = {};
   EXPECT_FALSE(w.NewLine());
-  EXPECT_EQ(w.lastError, ENOSPC);
+  EXPECT_EQ(w.lastError, ErrorState::System(ENOSPC));
 }
 
 TEST(TokenWriter, NumbersAndReals) {

@@ -31,7 +31,7 @@ using PdfOutputTest = WriterTest;
 TEST_F(PdfOutputTest, HeaderIsWrittenWithTheFirstObjectOnly) {
   PdfOutput out;
   ASSERT_TRUE(out.Create(PathOf("a.pdf").c_str()));
-  EXPECT_EQ(out.mode, 2);
+  EXPECT_EQ(out.mode, FileMode::Writing);
   EXPECT_EQ(out.column, -1);
   EXPECT_EQ(out.Position(), 0);
   int n = out.NewObjectNumber();
@@ -58,14 +58,14 @@ TEST_F(PdfOutputTest, ObjectIsWrittenOnceOnly) {
   int64_t position = out.Position();
   int translated = out.RefNum(5, 0);
   EXPECT_FALSE(out.BeginObject(translated, 0));
-  EXPECT_EQ(out.lastError, 1007);
+  EXPECT_EQ(out.lastError, FailureReason::WrittenTwice);
   EXPECT_FALSE(out.BeginObject(5, 0));
-  EXPECT_EQ(out.lastError, 1007);
+  EXPECT_EQ(out.lastError, FailureReason::WrittenTwice);
   EXPECT_EQ(out.Position(), position);
   // Object 0 heads the free list and can never be written.
-  out.lastError = 0;
+  out.lastError = {};
   EXPECT_FALSE(out.BeginObject(0, 0));
-  EXPECT_EQ(out.lastError, 1009);
+  EXPECT_EQ(out.lastError, FailureReason::NullArgument);
   EXPECT_EQ(out.Position(), position);
   out.Close();
 }
@@ -122,11 +122,12 @@ TEST_F(PdfOutputTest, RowsKeptForInputsAreReleased) {
 TEST_F(PdfOutputTest, CreateReportsTheSystemError) {
   PdfOutput out;
   EXPECT_FALSE(out.Create(PathOf("missing/a.pdf").c_str()));
-  EXPECT_EQ(out.lastError, ENOENT);
+  EXPECT_EQ(out.lastError, ErrorState::System(ENOENT));
   EXPECT_EQ(out.stream, nullptr);
-  EXPECT_EQ(out.mode, 0);
+  EXPECT_EQ(out.mode, FileMode::Closed);
   EXPECT_FALSE(out.Create(nullptr));
   EXPECT_FALSE(out.Create(""));
+  EXPECT_EQ(out.lastError, FailureReason::EmptyPath);
 }
 
 TEST_F(PdfOutputTest, SeventhPageGetsTheSecondParent) {
@@ -402,7 +403,7 @@ TEST_F(PdfOutputTest, CreateOutlinesOnceAndPageMode) {
   {
     DiagCapture diag;
     EXPECT_EQ(out.CreateOutlines(true), 0);
-    EXPECT_EQ(out.lastError, 1008);
+    EXPECT_EQ(out.lastError, FailureReason::NotReadable);
     EXPECT_EQ(diag.text(), "CreateOutlines called more than once\n");
   }
   out.Close();
