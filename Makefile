@@ -6,8 +6,9 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 BINDIR = $(DESTDIR)$(PREFIX)/bin
 MANDIR = $(DESTDIR)$(PREFIX)/share/man/man1
+COMPLETIONDIR = $(DESTDIR)$(PREFIX)/share/bash-completion/completions
 
-.PHONY: all build check demo deps asan fuzz install clean bench
+.PHONY: all build program check demo deps asan fuzz install install-strip uninstall clean bench
 
 all: build
 
@@ -15,6 +16,12 @@ build:
 	@scripts/check-deps build
 	@cmake --preset release >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
+
+# Only what `make install` installs: the tests are not built for it.
+program:
+	@scripts/check-deps build
+	@cmake --preset release >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target mergepdf
 
 asan:
 	@scripts/check-deps build
@@ -40,9 +47,7 @@ fuzz: deps
 
 # Only the program: a newcomer's first command should not wait for the tests.
 demo: deps
-	@scripts/check-deps build
-	@cmake --preset release >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target mergepdf
+	@$(MAKE) --no-print-directory program
 	@scripts/demo
 
 # Measurements against the peer tools; never part of `make check`.
@@ -53,10 +58,19 @@ bench:
 	@cmake --build $(BUILD) -j $(JOBS) --target mergepdf read_bench
 	@/usr/bin/python3 bench/run_bench.py --mergepdf $(BUILD)/mergepdf --read-bench $(BUILD)/bench/read_bench --dir $(BUILD)/bench
 
-install: build
-	install -d $(BINDIR) $(MANDIR)
-	install -m 755 $(BUILD)/mergepdf $(BINDIR)/mergepdf
+# INSTALL_STRIP is -s for `make install-strip`, as GNU's conventions have it.
+INSTALL_STRIP ?=
+install: program
+	install -d $(BINDIR) $(MANDIR) $(COMPLETIONDIR)
+	install -m 755 $(INSTALL_STRIP) $(BUILD)/mergepdf $(BINDIR)/mergepdf
 	install -m 644 doc/mergepdf.1 $(MANDIR)/mergepdf.1
+	install -m 644 doc/mergepdf.bash-completion $(COMPLETIONDIR)/mergepdf
+
+install-strip:
+	@$(MAKE) --no-print-directory install INSTALL_STRIP=-s
+
+uninstall:
+	rm -f $(BINDIR)/mergepdf $(MANDIR)/mergepdf.1 $(COMPLETIONDIR)/mergepdf
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-debug build-fuzz

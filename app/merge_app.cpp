@@ -24,6 +24,7 @@ void MergeApp::AddArgument(const char* text) {
     ReadControlFile(text + 2);
     return;
   }
+  if (text[0] == '-' && text[1] == '-') m_longOptionSeen = true;
   m_arguments.push_back(text);
 }
 

@@ -61,6 +61,9 @@ class MergeApp : public Application {
   std::FILE* m_out;
   std::FILE* m_err;
   ArgumentList m_arguments;
+  // Whether any argument begins with "--": only then can a long option
+  // have a bad value, and the list is read once more before the run.
+  bool m_longOptionSeen = false;
   RunSettings m_settings;
   int32_t m_resultCode = 0;
   // Identity (device, inode) of each control file being read, outermost

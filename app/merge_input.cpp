@@ -65,6 +65,7 @@ void MergeInput::OnPageLeaf(PageLeaf& leaf) {
     if (!head && page.value)
       page.value->SetEntry(kParent, PdfValue::MakeReference(m_output->AddPageLeaf(
                                         m_output->RefNum(page.objNum, row), 1)));
+    TurnPage(page);
     WritePage(page, n);
   }
   if (!m_pageMap.empty() && n - firstPage >= 0 &&
@@ -78,7 +79,8 @@ void MergeInput::CombinePending(PdfObject& right) {
   const TwoUpPlan::Page* planned = m_plan.Find(right.objNum);
   TwoUpLayout layout = planned && m_plan.Pairs(left.objNum, right.objNum)
                            ? m_plan.LayoutOf(*planned)
-                           : LayOut(ReadPageView(*this, left), ReadPageView(*this, right));
+                           : LayOut(ReadPageView(*this, left).Turned(m_settings.Rotation),
+                                    ReadPageView(*this, right).Turned(m_settings.Rotation));
   CombineTwoUp(*this, *m_output, left, right, layout, m_err);
 }
 
@@ -86,7 +88,7 @@ void MergeInput::PlanTwoUp(PdfObject& first) {
   // What the plan cannot read, the copy meets and reports itself: the plan
   // reads through the page list and the holders alone, which record no
   // failure of the input.
-  m_plan.Make(*this, first.objNum, lastPage - firstPage + 1);
+  m_plan.Make(*this, first.objNum, lastPage - firstPage + 1, m_settings.Rotation);
   // Whatever leads to a second page leads to the page it is drawn on.
   m_plan.ForEachPair([&](int left, int right) { m_output->ShareNumber(right, row, left); });
 }
@@ -141,8 +143,20 @@ void MergeInput::FinishPages() {
     if (!m_pendingHead && page.value)
       page.value->SetEntry(kParent, PdfValue::MakeReference(m_output->AddPageLeaf(
                                         m_output->RefNum(page.objNum, row), 1)));
+    TurnPage(page);
     WritePage(page, m_pendingNumber);
   }
+}
+
+bool MergeInput::AcceptPage(PdfObject& page) {
+  TurnPage(page);
+  return true;
+}
+
+void MergeInput::TurnPage(PdfObject& page) {
+  if (m_settings.Rotation == 0 || !page.value || !page.value->IsDictionary()) return;
+  const int turned = ReadPageView(*this, page).Turned(m_settings.Rotation).rotate;
+  page.value->SetEntry("/Rotate", PdfValue::MakeInteger(turned));
 }
 
 bool MergeInput::CopyPageAlone(int page) {

@@ -25,6 +25,9 @@ class MergeInput : public PDFInput, private CopyHook {
              std::string name);
 
   void OnPageLeaf(PageLeaf& leaf) override;
+  // Pages copied one by one (reversed ranges) are turned here, their
+  // inherited entries already their own.
+  bool AcceptPage(PdfObject& page) override;
   // Two-up partners and pages copied alone count too.
   bool PageCopied(int number) const override { return m_outputIndex.count(number) > 0; }
   const std::string& name() const { return m_name; }
@@ -61,6 +64,10 @@ class MergeInput : public PDFInput, private CopyHook {
   // Marks input page n copied, writes it, registers it as the next output
   // page and copies what it references.
   void WritePage(PdfObject& page, int n);
+  // Adds the input's turn (--rotate) to the page's rotation, inherited or
+  // its own, as the page's own /Rotate. A two-up page is not turned so:
+  // its turned view is placed on the combined page.
+  void TurnPage(PdfObject& page);
   // The output page at index shows the label of input page n.
   void LabelPage(int index, int n);
   void RemoveTextAnnotations(PdfObject& page);

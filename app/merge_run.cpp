@@ -11,12 +11,15 @@
 #include <cstring>
 
 #include "app/catalog_info.h"
+#include "app/help_text.h"
 #include "app/input_security.h"
+#include "app/long_options.h"
 #include "app/merge_app.h"
 #include "app/merge_input.h"
 #include "app/merge_output.h"
 #include "app/page_range.h"
 #include "app/signal_cleanup.h"
+#include "base/failure.h"
 #include "pdf/outlines/outline_node.h"
 #include "pdf/write/copy_hook.h"
 #include "pdf/write/named_dest_register.h"
@@ -120,6 +123,14 @@ void MergeApp::ReportCopyFailure(MergeInput& input) {
 }
 
 int32_t MergeApp::Run() {
+  if (m_arguments.size() == 1 && m_longOptionSeen) {
+    const std::string only = m_arguments[0];
+    if (only == "--help" || only == "--version") {
+      Progress(only == "--help" ? HelpText().c_str() : VersionText().c_str());
+      FlushProgress();
+      return m_resultCode;
+    }
+  }
   if (m_arguments.size() < 2) {
     Progress("Merge PDF Pages - A helper-program for Quelmoriz.\n\n");
     FlushProgress();
@@ -127,6 +138,14 @@ int32_t MergeApp::Run() {
   }
   const int last = static_cast<int>(m_arguments.size()) - 1;
   const std::string outputName = m_arguments[static_cast<size_t>(last)];
+  if (m_longOptionSeen) {
+    // Before the output exists: a bad value leaves no trace.
+    const std::string badValue = FindBadOptionValue(m_arguments);
+    if (!badValue.empty()) {
+      std::fputs(badValue.c_str(), m_err);
+      return kExitBadOptionValue;
+    }
+  }
   int pos = ScanGlobalSwitches(m_arguments, m_settings);
 
   if (!m_settings.OverwriteOutput && FileExists(outputName)) {

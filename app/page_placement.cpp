@@ -48,6 +48,12 @@ float PageView::Height() const {
   return rotate % 180 == 0 ? box[3] - box[1] : box[2] - box[0];
 }
 
+PageView PageView::Turned(int degrees) const {
+  PageView view = *this;
+  view.rotate = (rotate + degrees) % 360;
+  return view;
+}
+
 void PageAttributes::Take(PDFInput& source, const PdfValue& node, bool replace) {
   if (!hasMedia || replace) hasMedia = ReadRect(source, node.Get(kMediaBox), media) || hasMedia;
   if (!hasCrop || replace) hasCrop = ReadRect(source, node.Get("/CropBox"), crop) || hasCrop;

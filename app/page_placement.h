@@ -20,6 +20,8 @@ struct PageView {
 
   float Width() const;   // as displayed, after the rotation
   float Height() const;  // as displayed, after the rotation
+  // The same view turned clockwise by `degrees` more (0, 90, 180 or 270).
+  PageView Turned(int degrees) const;
 };
 
 // A page's boxes and rotation as found on it and its ancestors.

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "app/long_options.h"
 #include "base/dyn_string.h"
 #include "pdf/syntax/pdf_codec.h"
 
@@ -20,7 +21,12 @@ std::string EncodeLiteral(const std::string& text) {
 }
 
 // Applies one global switch; false when arg is none, which ends the scan.
-bool ApplyGlobalSwitch(std::string_view arg, RunSettings& settings) {
+bool ApplyGlobalSwitch(std::string_view arg, RunSettings& settings, std::string* badValue) {
+  if (arg.starts_with("--")) {
+    LongOptionRead read = ReadLongOption(arg, OptionPlace::Global, settings);
+    if (read.outcome == LongOptionRead::BadValue && badValue) *badValue = std::move(read.message);
+    return read.outcome == LongOptionRead::Applied;
+  }
   if (arg == "-o") {
     settings.OverwriteOutput = true;
   } else if (arg == "-x") {
@@ -50,19 +56,21 @@ bool ApplyGlobalSwitch(std::string_view arg, RunSettings& settings) {
 // Both scans serve a plain list and the run's spilled one, whose arguments
 // come as copies: one used beyond its statement is bound to a local.
 template <class Args>
-int ScanGlobalSwitchesIn(const Args& args, RunSettings& settings) {
+int ScanGlobalSwitchesIn(const Args& args, RunSettings& settings, std::string* badValue) {
   if (args.size() < 2) return 0;
   int last = static_cast<int>(args.size()) - 1;
   int pos = 0;
   while (pos < last && !args[pos].empty() && args[pos][0] == '-' &&
-         ApplyGlobalSwitch(args[pos], settings))
+         ApplyGlobalSwitch(args[pos], settings, badValue))
     ++pos;
   return pos;
 }
 
 template <class Args>
-int ScanInputOptionsIn(const Args& args, int pos, RunSettings& settings, std::FILE* err) {
+int ScanInputOptionsIn(const Args& args, int pos, RunSettings& settings, std::FILE* err,
+                       std::string* badValue) {
   settings.InputLabel.reset();
+  settings.Rotation = 0;
   int last = static_cast<int>(args.size()) - 1;
   if (pos < 0) pos = 0;
   while (pos < last && IsOption(args[pos])) {
@@ -124,6 +132,17 @@ int ScanInputOptionsIn(const Args& args, int pos, RunSettings& settings, std::FI
           ++pos;
         }
         break;
+      case '-': {
+        LongOptionRead read = ReadLongOption(arg, OptionPlace::Input, settings);
+        if (read.outcome == LongOptionRead::Applied) break;
+        if (read.outcome == LongOptionRead::BadValue) {
+          if (badValue && badValue->empty()) *badValue = std::move(read.message);
+          break;
+        }
+        if (err) std::fprintf(err, kNotAnOptionMessage, arg.c_str());
+        settings.InputLabel = arg.substr(1);
+        break;
+      }
       default:
         settings.InputLabel = arg.substr(1);
         break;
@@ -132,19 +151,43 @@ int ScanInputOptionsIn(const Args& args, int pos, RunSettings& settings, std::FI
   return pos < last ? pos : kNoMoreInputs;
 }
 
-int ScanGlobalSwitches(const std::vector<std::string>& args, RunSettings& settings) {
-  return ScanGlobalSwitchesIn(args, settings);
+template <class Args>
+std::string FindBadOptionValueIn(const Args& args) {
+  RunSettings settings;
+  std::string badValue;
+  const int last = static_cast<int>(args.size()) - 1;
+  int pos = ScanGlobalSwitchesIn(args, settings, &badValue);
+  while (badValue.empty() && pos < last) {
+    const int at = ScanInputOptionsIn(args, pos, settings, nullptr, &badValue);
+    if (at == kNoMoreInputs) break;
+    pos = at + 1;
+  }
+  return badValue;
 }
 
-int ScanGlobalSwitches(const ArgumentList& args, RunSettings& settings) {
-  return ScanGlobalSwitchesIn(args, settings);
+int ScanGlobalSwitches(const std::vector<std::string>& args, RunSettings& settings,
+                       std::string* badValue) {
+  return ScanGlobalSwitchesIn(args, settings, badValue);
+}
+
+int ScanGlobalSwitches(const ArgumentList& args, RunSettings& settings, std::string* badValue) {
+  return ScanGlobalSwitchesIn(args, settings, badValue);
 }
 
 int ScanInputOptions(const std::vector<std::string>& args, int pos, RunSettings& settings,
-                     std::FILE* err) {
-  return ScanInputOptionsIn(args, pos, settings, err);
+                     std::FILE* err, std::string* badValue) {
+  return ScanInputOptionsIn(args, pos, settings, err, badValue);
 }
 
-int ScanInputOptions(const ArgumentList& args, int pos, RunSettings& settings, std::FILE* err) {
-  return ScanInputOptionsIn(args, pos, settings, err);
+int ScanInputOptions(const ArgumentList& args, int pos, RunSettings& settings, std::FILE* err,
+                     std::string* badValue) {
+  return ScanInputOptionsIn(args, pos, settings, err, badValue);
+}
+
+std::string FindBadOptionValue(const std::vector<std::string>& args) {
+  return FindBadOptionValueIn(args);
+}
+
+std::string FindBadOptionValue(const ArgumentList& args) {
+  return FindBadOptionValueIn(args);
 }

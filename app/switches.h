@@ -40,6 +40,9 @@ struct RunSettings {
   std::optional<std::string> InfoTitle;
   // Reset at the start of each input; may be set and empty (a lone "-").
   std::optional<std::string> InputLabel;
+  // Clockwise turn in degrees (0, 90, 180 or 270) added to the rotation of
+  // each page of the input; reset at the start of each input.
+  int Rotation = 0;
 };
 
 // Reads the global switches from the front of args and yields the index of
@@ -47,18 +50,31 @@ struct RunSettings {
 // begin). The last argument names the output and is never taken as a
 // switch, so the result is at most the index of the last argument. With
 // fewer than two arguments nothing is read and the result is 0.
-int ScanGlobalSwitches(const std::vector<std::string>& args, RunSettings& settings);
-int ScanGlobalSwitches(const ArgumentList& args, RunSettings& settings);
+// A long option with a bad value ends the scan where it stands and leaves
+// its message in `badValue` (when given).
+int ScanGlobalSwitches(const std::vector<std::string>& args, RunSettings& settings,
+                       std::string* badValue = nullptr);
+int ScanGlobalSwitches(const ArgumentList& args, RunSettings& settings,
+                       std::string* badValue = nullptr);
 
 // Result of ScanInputOptions when the options ran up to the output name (or
 // past it, through a consumed value): there is no further input.
 inline constexpr int kNoMoreInputs = -1;
 
-// Resets InputLabel, then reads the options of one input from index pos on
+// Resets InputLabel and Rotation, then reads the options of one input from index pos on
 // and yields the index of the input file name, or kNoMoreInputs. Messages
 // about illegal options go to err. Option values are taken whatever they
 // look like, the output name included, but nothing beyond the last
-// argument is ever read.
+// argument is ever read. The message of the first long option with a bad
+// value goes to `badValue` (when given, and still empty); the option is
+// otherwise passed over.
 int ScanInputOptions(const std::vector<std::string>& args, int pos, RunSettings& settings,
-                     std::FILE* err);
-int ScanInputOptions(const ArgumentList& args, int pos, RunSettings& settings, std::FILE* err);
+                     std::FILE* err, std::string* badValue = nullptr);
+int ScanInputOptions(const ArgumentList& args, int pos, RunSettings& settings, std::FILE* err,
+                     std::string* badValue = nullptr);
+
+// The message of the first long option with a bad value in the whole list,
+// read the way the run reads it; empty when there is none. The run asks
+// before it writes anything, so that a bad value leaves no trace.
+std::string FindBadOptionValue(const std::vector<std::string>& args);
+std::string FindBadOptionValue(const ArgumentList& args);

@@ -304,7 +304,7 @@ void CombineTwoUp(PDFInput& source, PdfOutput& output, PdfObject& left, PdfObjec
   SetCombinedBoxes(source, left, layout);
 }
 
-void TwoUpPlan::Make(PDFInput& source, int first, int count) {
+void TwoUpPlan::Make(PDFInput& source, int first, int count, int turn) {
   m_pages.clear();
   if (count < 2) return;
   // The pages as the copy meets them, from the first of the range on.
@@ -332,7 +332,7 @@ void TwoUpPlan::Make(PDFInput& source, int first, int count) {
     const PdfObject* page = source.TreeNode(leaf.number, temporary);
     if (!page || !page->value || !page->value->IsDictionary()) continue;
     attributes.Take(source, *page->value, true);
-    pages.emplace_back(leaf.number, attributes.View());
+    pages.emplace_back(leaf.number, attributes.View().Turned(turn));
   }
   for (size_t i = 0; i + 1 < pages.size(); i += 2) {
     m_pages[pages[i].first] = Page{pages[i + 1].first, false, pages[i].second};

@@ -28,8 +28,8 @@ class TwoUpPlan {
 
   // Walks the input's page tree as the copy will, from the page numbered
   // `first` (an object number) on, over `count` pages, pairing them in
-  // order.
-  void Make(PDFInput& source, int first, int count);
+  // order. Each page's view is turned clockwise by `turn` degrees more.
+  void Make(PDFInput& source, int first, int count, int turn);
   bool empty() const { return m_pages.empty(); }
   // The pair page `number` belongs to; null when it is not paired.
   const Page* Find(int number) const;

@@ -44,7 +44,11 @@ enum ExitCode : int32_t {
   kExitCopyFailed = 1009,
   kExitControlFileFailed = 1009,
   kExitPasswordFailed = 22,
+  // A long option's value is wrong or missing; the run stopped before it
+  // wrote anything. Its message names the option and what is wrong.
+  kExitBadOptionValue = 1020,
 };
+inline constexpr const char kBadOptionValueMessage[] = "mergepdf: bad value for --%s: %s\n";
 
 // What lastError holds: nothing, a reason, or a system error number.
 class ErrorState {

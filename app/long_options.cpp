@@ -1,0 +1,116 @@
+#include "app/long_options.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/switches.h"
+#include "base/failure.h"
+
+namespace {
+
+// Sets what a value asks for; the reason when the value cannot be taken.
+using ApplyValue = std::optional<std::string> (*)(std::string_view value, RunSettings& settings);
+
+struct LongOption {
+  std::string_view name;
+  OptionPlace place;
+  // Shown in the help text and in the message for a missing value; empty
+  // for an option that takes none.
+  std::string_view valueName;
+  std::string_view help;
+  ApplyValue apply;
+};
+
+std::string Quoted(std::string_view value) {
+  return "\"" + std::string(value) + "\"";
+}
+
+std::optional<std::string> ApplyRotation(std::string_view value, RunSettings& settings) {
+  std::optional<int> degrees = ParseRotation(value);
+  if (!degrees) return Quoted(value) + " (90, 180, 270 or -90)";
+  settings.Rotation = *degrees;
+  return std::nullopt;
+}
+
+// Every long option the program knows. The help text lists them from here;
+// the README and the manual page list them too, by hand.
+constexpr LongOption kLongOptions[] = {
+    {"rotate", OptionPlace::Input, "ANGLE",
+     "turn each page of this input clockwise by ANGLE: 90, 180,\n"
+     "270 or -90 (also +90), added to the page's own rotation",
+     ApplyRotation},
+};
+
+const LongOption* Find(std::string_view name) {
+  for (const LongOption& option : kLongOptions)
+    if (option.name == name) return &option;
+  return nullptr;
+}
+
+LongOptionRead Bad(std::string_view name, const std::string& detail) {
+  const std::string option(name);
+  const int size =
+      std::snprintf(nullptr, 0, kBadOptionValueMessage, option.c_str(), detail.c_str());
+  std::string message(static_cast<size_t>(size > 0 ? size : 0), '\0');
+  std::snprintf(message.data(), message.size() + 1, kBadOptionValueMessage, option.c_str(),
+                detail.c_str());
+  return {LongOptionRead::BadValue, std::move(message)};
+}
+
+}  // namespace
+
+LongOptionRead ReadLongOption(std::string_view arg, OptionPlace place, RunSettings& settings) {
+  if (!arg.starts_with("--")) return {};
+  std::string_view body = arg.substr(2);
+  const size_t equals = body.find('=');
+  std::string_view name = body.substr(0, equals);
+  const LongOption* option = Find(name);
+  if (!option) return {};
+  if (option->place != place) {
+    // A per-input option at the front ends the global scan and is read by
+    // the first input's. A global one in front of a later input comes too
+    // late to be honoured: it stops the run rather than become a title.
+    if (place == OptionPlace::Global) return {};
+    return Bad(name, "it stands among the global switches, before the first input's options");
+  }
+  if (option->valueName.empty()) {
+    if (equals != std::string_view::npos) return Bad(name, "it takes no value");
+    option->apply(std::string_view(), settings);
+    return {LongOptionRead::Applied, std::string()};
+  }
+  if (equals == std::string_view::npos)
+    return Bad(name,
+               "none given (--" + std::string(name) + "=" + std::string(option->valueName) + ")");
+  if (std::optional<std::string> wrong = option->apply(body.substr(equals + 1), settings))
+    return Bad(name, *wrong);
+  return {LongOptionRead::Applied, std::string()};
+}
+
+std::optional<int> ParseRotation(std::string_view value) {
+  bool back = false;
+  if (!value.empty() && (value[0] == '+' || value[0] == '-')) {
+    back = value[0] == '-';
+    value.remove_prefix(1);
+  }
+  int degrees = -1;
+  for (int turn : {0, 90, 180, 270})
+    if (value == std::to_string(turn)) degrees = turn;
+  if (degrees < 0) return std::nullopt;
+  return back ? (360 - degrees) % 360 : degrees;
+}
+
+std::string LongOptionsHelp() {
+  std::string text;
+  for (const LongOption& option : kLongOptions) {
+    std::string left = "  --" + std::string(option.name);
+    if (!option.valueName.empty()) left += "=" + std::string(option.valueName);
+    left += option.place == OptionPlace::Global ? "  (global)" : "";
+    left.resize(std::max<size_t>(left.size() + 2, 18), ' ');
+    // Continuation lines of the description stand under its first.
+    std::string help(option.help);
+    for (size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1))
+      help.insert(at + 1, 18, ' ');
+    text += left + help + "\n";
+  }
+  return text;
+}
