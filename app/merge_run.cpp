@@ -19,6 +19,8 @@
 #include "app/merge_output.h"
 #include "app/page_range.h"
 #include "app/signal_cleanup.h"
+#include "app/skipped_input.h"
+#include "base/diag.h"
 #include "base/failure.h"
 #include "pdf/outlines/outline_node.h"
 #include "pdf/write/copy_hook.h"
@@ -66,6 +68,13 @@ int ReplaceWith(const std::string& temporary, const std::string& output) {
   return ::rename(temporary.c_str(), output.c_str()) == 0 ? 0 : errno;
 }
 
+// Pages copied with the subtree above them stand in the tree as one leaf,
+// which the page list may not have, and whose count a damaged tree may
+// give as 0.
+bool OutputHasPages(const PdfOutput& output) {
+  return output.pageCount() > 0 || !output.pageLeaves().empty();
+}
+
 }  // namespace
 
 MergeApp::~MergeApp() {
@@ -109,6 +118,9 @@ void MergeApp::FlushProgress() {
 
 void MergeApp::ReportCopyFailure(MergeInput& input) {
   if (errno != 0) {
+    const int error = errno;
+    LogSkippedInput(SkipReason::Unreadable, input.name(), std::strerror(error));
+    errno = error;
     ReportSystemError();
     return;
   }
@@ -116,6 +128,7 @@ void MergeApp::ReportCopyFailure(MergeInput& input) {
   FailureReason reason = input.lastError.reason();
   if (reason == FailureReason::BadIndex && input.pageCursor == 0 && input.PageCount() <= 0)
     reason = FailureReason::NoPages;
+  LogSkippedInput(CopyFailureReason(reason), input.name());
   if (reason == FailureReason::BadIndex)
     std::fprintf(m_err, CopyFailureMessage(reason), input.missingPage);
   else
@@ -166,10 +179,14 @@ int32_t MergeApp::Run() {
   if (m_settings.OutlineMode != OutlineStyle::None)
     m_outlineRoot = std::make_unique<OutlineRoot>(m_output.get());
 
+  // Whether any input was named: a run of inputs that all failed leaves no
+  // output, a run without any still writes its empty document.
+  bool inputNamed = false;
   while (pos < last) {
     int at = ScanInputOptions(m_arguments, pos, m_settings, m_err);
     if (at == kNoMoreInputs) break;
     const std::string name = m_arguments[static_cast<size_t>(at)];
+    inputNamed = true;
     // Declared first so that it outlives the input it is installed on.
     std::unique_ptr<CopyHook> diverter = m_output->NewInputDiverter();
     auto input =
@@ -178,6 +195,7 @@ int32_t MergeApp::Run() {
     input->documentInfo = &m_documentInfo;
     input->pageLabels = &m_output->PageLabels();
     if (!input->Open(name.c_str())) {
+      LogSkippedInput(OpenFailureReason(name, input->lastError), name);
       m_resultCode = kExitInputNotFound;
       FlushProgress();
       if (m_settings.AbortOnError) {
@@ -192,7 +210,17 @@ int32_t MergeApp::Run() {
       continue;
     }
     Progress(name.c_str());
-    if (input->Encrypted() && !AuthenticateInput(*input)) {
+    InputAccess access = InputAccess::Opened;
+    if (input->Encrypted()) access = OpenEncryptedInput(*input);
+    if (access != InputAccess::Opened) {
+      // The printed line stays what callers read, whatever the cause.
+      if (access == InputAccess::CopyForbidden)
+        LogSkippedInput(SkipReason::CopyForbidden, name,
+                        "by its permissions, no password is wrong");
+      else if (access == InputAccess::PasswordNeeded)
+        LogSkippedInput(SkipReason::PasswordNeeded, name);
+      else
+        LogSkippedInput(SkipReason::Unreadable, name, "encryption not supported");
       if (m_settings.AbortOnError) {
         Progress(" protected and password is wrong. Aborting\n");
         FlushProgress();
@@ -253,6 +281,12 @@ int32_t MergeApp::Run() {
     pos = at + 1;
   }
 
+  if (inputNamed && !OutputHasPages(*m_output)) {
+    // A document without pages would only replace what the name held.
+    DiagPrintf("no input gave a page: %s is not written\n", outputName.c_str());
+    DiscardTemporary();
+    return m_resultCode;
+  }
   if (m_outlineRoot) {
     m_outlineRoot->Write();
     m_outlineRoot.reset();

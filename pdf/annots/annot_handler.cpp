@@ -75,12 +75,10 @@ ValueHandle ZRAnnotHandler::Get(PdfValue* value, Hold mode) {
 std::unique_ptr<AnnotRecord> ZRAnnotHandler::Next() {
   while (m_cursor) {
     PdfValue* element = m_cursor;
-    if (element->kind != ValueKind::Reference) {
-      DiagPrintf("reference to annotation object expected\n");
-      m_cursor = nullptr;
-      return nullptr;
-    }
-    m_currentObject = Get(element, Hold::Transient);
+    // The format wants references here, but readers take an annotation
+    // given directly as well: it is walked (and removed) like the others.
+    m_currentObject = element->kind == ValueKind::Reference ? Get(element, Hold::Transient)
+                                                            : ValueHandle(element);
     m_beforeCurrent = m_beforeCursor;
     m_current = element;
     m_beforeCursor = element;
@@ -280,6 +278,8 @@ void ZRAnnotHandler::RemoveCurrent() {
   if (annots != m_array) return;
   std::unique_ptr<PdfValue>* link = m_beforeCurrent ? &m_beforeCurrent->m_nextEl : &m_array->first;
   if (link->get() != m_current) return;
+  // A direct annotation goes with its element.
+  m_currentObject = ValueHandle();
   std::unique_ptr<PdfValue> removed = std::move(*link);
   *link = std::move(removed->m_nextEl);
   if (m_array->number > 0) --m_array->number;

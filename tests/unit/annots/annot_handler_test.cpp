@@ -103,19 +103,32 @@ TEST_F(AnnotHandlerTest, SharedIndirectArrayLosesTheNoteForBothPages) {
 }
 
 TEST_F(AnnotHandlerTest, MalformedEntriesAreReported) {
-  Open(Document("/Annots [5 0 R 6 0 R << /Subtype /Text >> 7 0 R]", "/Annots 6 0 R",
+  Open(Document("/Annots [5 0 R 6 0 R 12 << /Subtype /Text >> 7 0 R]", "/Annots 6 0 R",
                 {"[1 2 3]", kText, kText}));
   DiagCapture diag;
-  // An array where a dictionary belongs is skipped; a direct dictionary
-  // stops the walk, so the note after it stays.
-  EXPECT_EQ(Pass(3), (std::vector<int>{kTextKind}));
+  // An array where a dictionary belongs is skipped, and so is a number
+  // given directly; a direct dictionary is an annotation like the others.
+  EXPECT_EQ(Pass(3), (std::vector<int>{kTextKind, kTextKind, kTextKind}));
   EXPECT_TRUE(diag.Contains("annotation dictionary expected\n")) << diag.text();
-  EXPECT_TRUE(diag.Contains("reference to annotation object expected\n")) << diag.text();
-  // (The direct dictionary shows as 0.)
-  EXPECT_EQ(Left(3), "5 0 7");
+  EXPECT_FALSE(diag.Contains("reference to annotation object expected")) << diag.text();
+  // (The direct number shows as itself.)
+  EXPECT_EQ(Left(3), "5 12");
   diag.Clear();
   EXPECT_TRUE(Pass(4).empty());
   EXPECT_EQ(diag.text(), "Array expected for annotations\n");
+}
+
+TEST_F(AnnotHandlerTest, DirectNotesAreRemovedWhereverTheyStand) {
+  const std::string direct = "<< /Subtype /Text /Contents (direct) >>";
+  const std::string directLink = "<< /Subtype /Link /Dest [3 0 R /Fit] >>";
+  Open(Document("/Annots [" + direct + " 5 0 R " + direct + " " + directLink + " " + direct + "]",
+                "/Annots [" + direct + "]", {kLink}));
+  EXPECT_EQ(Pass(3), (std::vector<int>{kTextKind, kDestLink, kTextKind, kDestLink, kTextKind}));
+  // The direct link stays as the array's second element (it shows as 0).
+  EXPECT_EQ(Left(3), "5 0");
+  EXPECT_EQ(records[3]->page, 0);
+  EXPECT_EQ(Pass(4), (std::vector<int>{kTextKind}));
+  EXPECT_EQ(Left(4), "none");
 }
 
 TEST_F(AnnotHandlerTest, SubtypeNamesAreComparedExactly) {

@@ -224,8 +224,8 @@ TEST_F(MergeAppTest, EveryArgumentIsKeptSoTheOutputNameIsTheRealLastOne) {
   ASSERT_EQ(app.Arguments().size(), 150002u);
   EXPECT_EQ(app.Arguments()[100000], "in99999.pdf");
   EXPECT_EQ(app.Arguments().back(), m_dir + "/out.pdf");
-  EXPECT_EQ(app.Run(), 1001);  // every input is missing, but the output is still written
-  EXPECT_TRUE(std::filesystem::exists(m_dir + "/out.pdf"));
+  EXPECT_EQ(app.Run(), 1001);  // every input is missing: no output is written
+  EXPECT_FALSE(std::filesystem::exists(m_dir + "/out.pdf"));
 }
 
 }  // namespace
