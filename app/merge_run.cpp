@@ -179,9 +179,11 @@ int32_t MergeApp::Run() {
   if (m_settings.OutlineMode != OutlineStyle::None)
     m_outlineRoot = std::make_unique<OutlineRoot>(m_output.get());
 
-  // Whether any input was named: a run of inputs that all failed leaves no
-  // output, a run without any still writes its empty document.
+  // A run whose named inputs all failed leaves no output; a run without any
+  // input still writes its empty document, and so does one whose inputs
+  // were read but selected no page.
   bool inputNamed = false;
+  bool inputCopied = false;
   while (pos < last) {
     int at = ScanInputOptions(m_arguments, pos, m_settings, m_err);
     if (at == kNoMoreInputs) break;
@@ -256,6 +258,7 @@ int32_t MergeApp::Run() {
       }
       copied = !InputChanged(*input);
     }
+    if (copied) inputCopied = true;
     if (!copied) {
       if (InputChanged(*input)) {
         // What was read may be anything: none of its pages are kept.
@@ -281,7 +284,7 @@ int32_t MergeApp::Run() {
     pos = at + 1;
   }
 
-  if (inputNamed && !OutputHasPages(*m_output)) {
+  if (inputNamed && !inputCopied && !OutputHasPages(*m_output)) {
     // A document without pages would only replace what the name held.
     DiagPrintf("no input gave a page: %s is not written\n", outputName.c_str());
     DiscardTemporary();

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "base/dyn_string.h"
+#include "pdf/outlines/outline_pruning.h"
 #include "pdf/read/pdf_object.h"
 #include "pdf/syntax/pdf_codec.h"
 #include "pdf/syntax/pdf_dict.h"
@@ -77,6 +78,7 @@ bool OutlineCopier::AcceptObject(PdfObject& holder) {
       SeparateChildren(*m_source, holder);
       SeparateNext(*m_source, holder);
     }
+    if (m_pruning) m_pruning->Apply(*m_source, holder);
     FixGoToAction(value->Get("/A"));
     FixNamedDest(*value);
   }

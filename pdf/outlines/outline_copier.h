@@ -8,6 +8,8 @@
 
 #include "pdf/write/object_copier.h"
 
+class OutlinePruning;
+
 class OutlineCopier : public ObjectCopier {
  public:
   // Copies in direct mode: items are read, written and dropped.
@@ -16,6 +18,9 @@ class OutlineCopier : public ObjectCopier {
   // Applies the fix-ups to the object about to be written; accepts every
   // object.
   bool AcceptObject(PdfObject& holder) override;
+  // Items are rewritten as `pruning` (which must outlive the copy) planned
+  // before their own fix-ups; none when null.
+  void SetPruning(const OutlinePruning* pruning) { m_pruning = pruning; }
 
   // Gives each direct item of the level below `parent` (the outline root
   // or an item) an object of its own among the input's program objects, and
@@ -27,4 +32,6 @@ class OutlineCopier : public ObjectCopier {
  private:
   void FixGoToAction(PdfValue* action);
   void FixNamedDest(PdfValue& item);
+
+  const OutlinePruning* m_pruning = nullptr;
 };

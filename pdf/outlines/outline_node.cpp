@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "pdf/outlines/outline_copier.h"
+#include "pdf/outlines/outline_pruning.h"
 #include "pdf/read/pdf_object.h"
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/syntax/pdf_value.h"
@@ -14,6 +15,19 @@ namespace {
 
 int ReferencedNumber(const PdfValue* value) {
   return value && value->kind == ValueKind::Reference ? value->number : 0;
+}
+
+// Items that lead to pages the input's range leaves out are planned away;
+// a copy of every page keeps the tree as it is, unread.
+void PlanPruning(PDFInput& input, const PdfValue& root, OutlinePruning& pruning) {
+  const int first = input.firstPage;
+  const int last = input.lastPage;
+  if (first <= 1 && last < 0) return;
+  const int count = input.Tree().count();
+  if (first <= 1 && last >= count) return;
+  pruning.Plan(input, root, [first, last](int index) {
+    return index >= first - 1 && (last < 0 || index <= last - 1);
+  });
 }
 
 }  // namespace
@@ -137,6 +151,10 @@ OutlineItem OutlineRoot::AddInputOutlines(PDFInput& input, const DynString& titl
   // Direct top-level items get objects first, so that /First and /Last
   // name objects as the container needs them to.
   OutlineCopier::SeparateChildren(input, *outlineRoot);
+  OutlinePruning pruning;
+  PlanPruning(input, *outlineRoot->value, pruning);
+  if (pruning.AllDropped()) return OutlineItem();
+  pruning.ApplyToRoot(*outlineRoot->value);
   const PdfValue* rootDict = outlineRoot->value.get();
   int firstNumber = ReferencedNumber(rootDict->Get(kFirst));
   if (firstNumber <= 0) return OutlineItem();
@@ -152,6 +170,7 @@ OutlineItem OutlineRoot::AddInputOutlines(PDFInput& input, const DynString& titl
   // since the container takes its number.
   input.MarkCopied(rootNumber, 1);
   OutlineCopier copier(&input, output);
+  if (!pruning.empty()) copier.SetPruning(&pruning);
   copier.CopyFrom(outlineRoot.get());
 
   int row = input.row;

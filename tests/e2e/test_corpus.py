@@ -96,8 +96,8 @@ class CorpusAloneTests(CorpusBase):
                 res = self.merge_files(path)
                 self.assertRun(res, 0, stdout=str(path).encode()
                                + b" protected and password is wrong. Skipping. \n")
-                self.assertValidPdf("out.pdf", shape=False)
-                self.assertPages("out.pdf", [])
+                # Its only input gave no page: no output is written.
+                self.assertFalse(self.path("out.pdf").exists())
 
 
 class CorpusPairedTests(CorpusBase):

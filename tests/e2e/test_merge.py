@@ -349,10 +349,15 @@ class MissingInputTests(E2ETestCase):
                 self.assertPages("out.pdf", source_pages("numbered3"))
 
     def test_only_input_missing(self):
+        # Every input failed: no output replaces what the name held.
         res = self.merge("missing.pdf", "out.pdf")
         self.assertRun(res, 1001, stdout=b"", stderr=not_found("missing.pdf"))
-        self.assertValidPdf("out.pdf")
-        self.assertPages("out.pdf", [])
+        self.assertFalse(self.path("out.pdf").exists())
+        self.place("numbered3", "out.pdf")
+        before = self.path("out.pdf").read_bytes()
+        res = self.merge("-o", "missing.pdf", "out.pdf")
+        self.assertRun(res, 1001, stdout=b"", stderr=not_found("missing.pdf"))
+        self.assertEqual(self.path("out.pdf").read_bytes(), before)
 
     def test_latest_failure_gives_the_exit_code(self):
         a = self.place("numbered10", "a.pdf")
@@ -522,9 +527,11 @@ class EncryptedInputTests(E2ETestCase):
                 self.assertRun(res, 0, stdout=protected_skipped(e) + progress(b), stderr=b"")
                 self.assertValidPdf("out.pdf")
                 self.assertPages("out.pdf", source_pages("numbered3"))
+                # Alone it gives no page: the output of the run before stays.
+                before = self.path("out.pdf").read_bytes()
                 res = self.merge("-o", e, "out.pdf")
                 self.assertRun(res, 0, stdout=protected_skipped(e), stderr=b"")
-                self.assertPages("out.pdf", [])
+                self.assertEqual(self.path("out.pdf").read_bytes(), before)
 
     def test_refused_with_x(self):
         for name in ("copy_forbidden", "aes128_copy_forbidden", "aes256_user_password"):

@@ -139,14 +139,18 @@ class DebugLogTests(E2ETestCase):
     def test_skipped_input_tells_why(self):
         name = self.write("n.pdf", b"not a document at all\n")
         res = self.run_with("1", "-o", name, "out.pdf")
-        self.assertEqual(res.stderr, b"n.pdf not found, skipped\n")
+        self.assertEqual(res.stderr, b"skipped input (not a PDF): n.pdf\nn.pdf not found, skipped\n"
+                         b"no input gave a page: out.pdf is not written\n")
         name = self.write("s.pdf", b"%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n")
         res = self.run_with("1", "-o", name, "out.pdf")
         # No table, and a catalog without pages: even rebuilt it is no
         # document to copy from.
         self.assertIn(b"error scanning xref position (s.pdf)\n", res.stderr)
         self.assertIn(b"pages root not found\n", res.stderr)
-        self.assertTrue(res.stderr.endswith(b"s.pdf not found, skipped\n"), res.describe())
+        self.assertTrue(res.stderr.endswith(b"skipped input (unreadable): s.pdf\n"
+                                            b"s.pdf not found, skipped\n"
+                                            b"no input gave a page: out.pdf is not written\n"),
+                        res.describe())
 
     def test_without_it_nothing_changes(self):
         data = startxref_nowhere(fixtures.get("numbered3").read_bytes())
