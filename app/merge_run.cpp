@@ -68,11 +68,13 @@ int ReplaceWith(const std::string& temporary, const std::string& output) {
   return ::rename(temporary.c_str(), output.c_str()) == 0 ? 0 : errno;
 }
 
-// Pages copied with the subtree above them stand in the tree as one leaf,
-// which the page list may not have, and whose count a damaged tree may
-// give as 0.
+// Pages copied with the subtree above them stand in the tree as one leaf
+// that counts them, which the page list may not have.
 bool OutputHasPages(const PdfOutput& output) {
-  return output.pageCount() > 0 || !output.pageLeaves().empty();
+  if (output.pageCount() > 0) return true;
+  for (const PdfOutput::PageLeaf& leaf : output.pageLeaves())
+    if (leaf.count > 0) return true;
+  return false;
 }
 
 }  // namespace

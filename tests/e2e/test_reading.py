@@ -180,7 +180,8 @@ class CopyFailureMessageTests(E2ETestCase):
                 self.assertEqual(res.stderr,
                                  first_line + b"Error copying file, error=%d\n" % code)
                 self.assertNotIn(b"Success", res.stderr)
-                self.assertValidPdf("out.pdf")
+                # Its only input failed: no output is written.
+                self.assertFalse(self.path("out.pdf").exists())
 
 
 if __name__ == "__main__":
