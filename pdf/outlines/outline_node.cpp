@@ -23,7 +23,10 @@ void PlanPruning(PDFInput& input, const PdfValue& root, OutlinePruning& pruning)
   const int first = input.firstPage;
   const int last = input.lastPage;
   if (first <= 1 && last < 0) return;
+  // Reading the tree ahead must not count as a failure of the input.
+  const ErrorState savedError = input.lastError;
   const int count = input.Tree().count();
+  input.lastError = savedError;
   if (first <= 1 && last >= count) return;
   pruning.Plan(input, root, [first, last](int index) {
     return index >= first - 1 && (last < 0 || index <= last - 1);

@@ -202,8 +202,8 @@ class PageRangeTests(E2ETestCase):
         a = self.place("numbered10", "a.pdf")
         res = self.merge("-r:20", a, "out.pdf")
         self.assertRun(res, 1009, stdout=progress(a), stderr=COPY_ERROR)
-        self.assertValidPdf("out.pdf")
-        self.assertPages("out.pdf", [])
+        # Its only input gave no page: no output is written.
+        self.assertFalse(self.path("out.pdf").exists())
 
     def test_failed_copy_does_not_stop_the_run(self):
         a = self.place("numbered10", "a.pdf")
