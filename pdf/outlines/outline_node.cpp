@@ -20,8 +20,8 @@ int ReferencedNumber(const PdfValue* value) {
 // Items that lead to pages the input's range leaves out are planned away;
 // a copy of every page keeps the tree as it is, unread.
 void PlanPruning(PDFInput& input, const PdfValue& root, OutlinePruning& pruning) {
-  const int first = input.firstPage;
-  const int last = input.lastPage;
+  const int first = input.range.first;
+  const int last = input.range.last;
   if (first <= 1 && last < 0) return;
   // Reading the tree ahead must not count as a failure of the input.
   const ErrorState savedError = input.lastError;

@@ -17,7 +17,7 @@ namespace {
 class PrunedOutlineInput : public PDFInput {
  public:
   void OnPageLeaf(PageLeaf& leaf) override {
-    if (pageCursor == firstPage && !tried && root) {
+    if (pageCursor == range.first && !tried && root) {
       tried = true;
       container = root->AddInputOutlines(*this, DynString("Input"), leaf.page.objNum);
     }
@@ -62,7 +62,7 @@ class OutlinePruningTest : public ScratchTest {
     PrunedOutlineInput input;
     EXPECT_TRUE(input.Open(WritePdf("in.pdf", Document()).c_str()));
     input.root = root.get();
-    EXPECT_TRUE(input.BeginCopy(&out, first, last));
+    EXPECT_TRUE(input.BeginCopy(&out, CopyRange{first, last}));
     EXPECT_FALSE(input.lastError);
     hadContainer = static_cast<bool>(input.container);
     containerCount = input.container.count();
