@@ -90,10 +90,19 @@ Kids KidsInText(PDFInput& source, int number) {
   return Kids::kUnknown;
 }
 
+// A dictionary given in place is taken for a field when it says what a
+// field or a widget says; an empty or foreign one is no field.
+bool LooksLikeField(const PdfValue& dict) {
+  if (!dict.IsDictionary()) return false;
+  const PdfValue* subtype = dict.Get("/Subtype");
+  return dict.Get("/T") || dict.Get("/FT") || dict.Get(kKids) ||
+         (subtype && subtype->IsName("/Widget"));
+}
+
 bool HasDirectDict(const PdfValue* kids) {
   if (!kids || !kids->IsArray()) return false;
   for (const PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling())
-    if (kid->IsDictionary()) return true;
+    if (LooksLikeField(*kid)) return true;
   return false;
 }
 
@@ -107,7 +116,7 @@ void PushKids(PDFInput& source, PdfValue* kids, int parent,
   if (!kids || !kids->IsArray()) return;
   size_t mark = stack.size();
   for (PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling()) {
-    if (kid->IsDictionary()) {
+    if (LooksLikeField(*kid)) {
       std::unique_ptr<PdfValue> field = PdfValue::MakeDictionary();
       field->dict = std::move(kid->dict);
       PdfObject* object = source.NewProgramObject(std::move(field));
@@ -148,7 +157,7 @@ void FieldTree::Read(PDFInput& source) {
   std::vector<std::pair<int, int>> stack;
   PushKids(source, fields.get(), 0, stack);
   // A /Fields that gives one field instead of listing it lists that field.
-  if (fields.IsDictionary()) {
+  if (fields && LooksLikeField(*fields)) {
     const PdfValue* entry = form->Get("/Fields");
     if (entry->kind == ValueKind::Reference)
       stack.emplace_back(entry->number, 0);

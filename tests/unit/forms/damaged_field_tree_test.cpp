@@ -108,7 +108,7 @@ TEST_F(DamagedFieldTreeTest, DamagedFieldArraysGiveAWalkableTree) {
       {"numbers, strings, null and objects that are no dictionary among the fields",
        OnePageForm(
            "6 0 R 7 0 R",
-           {"42", "<< /FT /Tx /T (g) /Kids [4 0 R 7 (x) null 6 0 R] >>",
+           {"42", "<< /FT /Tx /T (g) /Kids [4 0 R 7 (x) null << >> << /Type /Foo >> 6 0 R] >>",
             "<< " + kWidget + " /Parent 5 0 R /V (x) >>", "<< " + kWidget + " /FT /Tx /T (two) >>",
             "<< /Fields [4 0 R (s) 5 /N null 99 0 R 5 0 R 7 0 R] >>"},
            "/AcroForm 8 0 R"),
