@@ -186,18 +186,20 @@ void FieldFiling::StoreField(PdfObject& holder, PDFInput& source, int row) {
     if (field != m_lists.fieldSlot.end()) AddKid(*m_lists.fields[field->second], number);
     return;
   }
-  if (!dict->Get("/T")) {
-    if (!node || !node->kids) {
+  const PdfValue* t = dict->Get("/T");
+  DynString name = FieldHolder::NameOf(holder);
+  if (!t || (t->kind == ValueKind::String && name.empty())) {
+    if (!t && (!node || !node->kids)) {
       DiagPrintf("assertion failed in StoreField\n");
       return;
     }
-    // An unnamed field at the top of its form: its kids' names are the
-    // full names, so it is kept, but it merges with nothing.
+    // An unnamed field at the top of its form, or one whose name is empty:
+    // it is a field of its own (its kids' names are the full names), but
+    // no name joins it with another.
     m_lists.fieldSlot[number] = m_lists.fields.size();
     m_lists.fields.push_back(MakeTopLevel(holder, source, row, number));
     return;
   }
-  DynString name = FieldHolder::NameOf(holder);
   auto first = m_lists.firstByName.find(std::string(name.view()));
   if (first == m_lists.firstByName.end()) {
     size_t slot = m_lists.fields.size();

@@ -82,6 +82,13 @@ DynString FieldHolder::Name() const {
   return name;
 }
 
+bool FieldHolder::HasEmptyName() const {
+  if (setAside()) return facts.nameIsString && Name().empty();
+  const PdfValue* dict = Dict();
+  const PdfValue* t = dict ? dict->Get("/T") : nullptr;
+  return t && t->kind == ValueKind::String && Name().empty();
+}
+
 void FieldHolder::SetParentEntry(int number) {
   if (setAside() && facts.hasParent) {
     facts.parent = number;

@@ -40,6 +40,9 @@ class FieldHolder : public PdfObject {
   PdfValue* KidsArray() const;
   // The decoded /T; empty when it has none.
   DynString Name() const;
+  // Whether /T is a string that decodes to nothing: a field all the same,
+  // whose full name is its parent's.
+  bool HasEmptyName() const;
   // The entry's /Parent, without reading a dictionary that is set aside
   // back when it has one already.
   void SetParentEntry(int number);

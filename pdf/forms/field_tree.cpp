@@ -90,14 +90,42 @@ Kids KidsInText(PDFInput& source, int number) {
   return Kids::kUnknown;
 }
 
+// A dictionary given in place is taken for a field when it says what a
+// field or a widget says; an empty or foreign one is no field.
+bool LooksLikeField(const PdfValue& dict) {
+  if (!dict.IsDictionary()) return false;
+  const PdfValue* subtype = dict.Get("/Subtype");
+  return dict.Get("/T") || dict.Get("/FT") || dict.Get(kKids) ||
+         (subtype && subtype->IsName("/Widget"));
+}
+
+bool HasDirectDict(const PdfValue* kids) {
+  if (!kids || !kids->IsArray()) return false;
+  for (const PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling())
+    if (LooksLikeField(*kid)) return true;
+  return false;
+}
+
 // Pushes the references of a /Kids (or /Fields) array in reverse, so that
-// the first kid is taken first.
-void PushKids(const PdfValue* kids, int parent, std::vector<std::pair<int, int>>& stack) {
+// the first kid is taken first. A field given in place becomes an object
+// of the input first, and the array refers to it: only an object can be
+// named by its kids' /Parent, and the copy writes it like any other field.
+// What is neither is no field.
+void PushKids(PDFInput& source, PdfValue* kids, int parent,
+              std::vector<std::pair<int, int>>& stack) {
   if (!kids || !kids->IsArray()) return;
   size_t mark = stack.size();
-  for (const PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling())
+  for (PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling()) {
+    if (LooksLikeField(*kid)) {
+      std::unique_ptr<PdfValue> field = PdfValue::MakeDictionary();
+      field->dict = std::move(kid->dict);
+      PdfObject* object = source.NewProgramObject(std::move(field));
+      kid->kind = ValueKind::Reference;
+      kid->number = object->objNum;
+    }
     if (kid->kind == ValueKind::Reference && kid->number > 0)
       stack.emplace_back(kid->number, parent);
+  }
   std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
 }
 
@@ -127,7 +155,15 @@ void FieldTree::Read(PDFInput& source) {
   }
   ValueHandle fields = source.Get(form->Get("/Fields"), Hold::Transient);
   std::vector<std::pair<int, int>> stack;
-  PushKids(fields.get(), 0, stack);
+  PushKids(source, fields.get(), 0, stack);
+  // A /Fields that gives one field instead of listing it lists that field.
+  if (fields && LooksLikeField(*fields)) {
+    const PdfValue* entry = form->Get("/Fields");
+    if (entry->kind == ValueKind::Reference)
+      stack.emplace_back(entry->number, 0);
+    else
+      stack.emplace_back(source.NewProgramObject(fields->Clone())->objNum, 0);
+  }
   while (!stack.empty()) {
     auto [number, parent] = stack.back();
     stack.pop_back();
@@ -147,10 +183,16 @@ void FieldTree::Read(PDFInput& source) {
     if (!node) node = source.Get(number, Hold::Transient);
     if (!node.IsDictionary()) continue;
     ValueHandle array = source.Get(node->Get(kKids), Hold::Transient);
+    // The kids given in place are made objects in the arrays that the copy
+    // reads, the kept ones.
+    if (HasDirectDict(array.get())) {
+      node = source.Get(number, Hold::Keep);
+      array = node.IsDictionary() ? source.Get(node->Get(kKids), Hold::Keep) : ValueHandle();
+    }
     const bool hasKids = array.IsArray();
     m_index.emplace(number, m_nodes.size());
     m_nodes.push_back(Node{number, parent, hasKids});
-    if (hasKids) PushKids(array.get(), number, stack);
+    if (hasKids) PushKids(source, array.get(), number, stack);
   }
 }
 

@@ -282,8 +282,12 @@ void SameNameMerge::PruneTree() {
     std::unordered_set<int> seen;
     std::unordered_set<int> gone;
     bool duplicate = false;
+    bool direct = false;
     for (const PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling()) {
-      if (kid->kind != ValueKind::Reference) continue;
+      if (kid->kind != ValueKind::Reference) {
+        direct = true;
+        continue;
+      }
       // A kid whose back-link names another field (or none) is that
       // field's: listed here too it would be a field twice, or a loop.
       const FieldHolder* listed = m_lists.Lookup(kid->number);
@@ -293,6 +297,11 @@ void SameNameMerge::PruneTree() {
         duplicate = true;
     }
     RemoveRefs(*kids, gone);
+    // A kid given in place (a dictionary, a number, null) cannot name its
+    // parent: readers walk /Kids through references only.
+    if (direct)
+      kids->RemoveElementsIf(
+          [](const PdfValue& element) { return element.kind != ValueKind::Reference; });
     if (!duplicate) return;
     seen.clear();
     kids->RemoveElementsIf([&](const PdfValue& element) {
@@ -312,12 +321,15 @@ void SameNameMerge::PruneTree() {
     FieldHolder& child = *m_lists.children[i];
     child.RemoveKey("/Parent");
     DynString name = child.Name();
-    if (!child.HasName() || m_lists.firstByName.count(std::string(name.view()))) continue;
+    if (!child.HasName()) continue;
+    // An empty name is the name of no other field.
+    const bool emptyName = child.HasEmptyName();
+    if (!emptyName && m_lists.firstByName.count(std::string(name.view()))) continue;
     m_lists.childSlot.erase(child.objNum);
     // A top-level field stays in memory: its /Kids are appended to.
     m_lists.store.Forget(child);
     m_lists.fieldSlot[child.objNum] = m_lists.fields.size();
-    m_lists.firstByName.emplace(std::string(name.view()), m_lists.fields.size());
+    if (!emptyName) m_lists.firstByName.emplace(std::string(name.view()), m_lists.fields.size());
     m_lists.fields.push_back(std::move(m_lists.children[i]));
   }
 }
