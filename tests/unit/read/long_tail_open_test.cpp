@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/diag.h"
 #include "pdf/read/pdf_file.h"
@@ -80,6 +81,75 @@ TEST_F(LongTailOpen, ASoundTableKeepsItsFreeEntries) {
   EXPECT_EQ(Marker(4), 4);
   EXPECT_EQ(Marker(1), -1);
   EXPECT_FALSE(m_diag.Contains("the rebuilt index replaces it"));
+}
+
+TEST_F(LongTailOpen, AFileWithoutAnyHeaderIsReadThroughTheScan) {
+  // The header line lost, the rest intact: offsets count from the start.
+  PdfBuilder b = ImageFirst("");
+  std::string text = b.Finish("/Root 2 0 R");
+  PdfFile& doc = Open(text);
+  ASSERT_TRUE(m_opened) << m_diag.text();
+  EXPECT_EQ(doc.pagesRootNum, 3);
+  EXPECT_EQ(Marker(4), 4);
+  EXPECT_EQ(Marker(1), 1);
+  // Lines of junk where the header was, and no table at all.
+  PdfBuilder junk = ImageFirst("From: a mail gateway\n\n");
+  junk.Raw("trailer\n<< /Root 2 0 R /Size 5 >>\n");
+  Open(junk.text());
+  ASSERT_TRUE(m_opened) << m_diag.text();
+  EXPECT_EQ(Marker(4), 4);
+}
+
+TEST_F(LongTailOpen, WithoutAHeaderWhatIsNoPdfStaysRefused) {
+  const std::string objects = ImageFirst("").text();
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"text", std::string(2000, 't') + "\nendobj trailer obj\n"},
+      {"a header too late, as before", std::string(1001, ' ') + ImageFirst().Finish("/Root 2 0 R")},
+      {"objects without a catalog", "1 0 obj\n<< /Marker 1 >>\nendobj\ntrailer\n<< /Size 2 >>\n"},
+      {"a catalog without pages", "1 0 obj\n<< /Type /Catalog >>\nendobj\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PdfFile& doc = Open(c.text);
+    EXPECT_FALSE(m_opened);
+    EXPECT_EQ(doc.lastError, FailureReason::NoHeader);
+  }
+}
+
+TEST_F(LongTailOpen, ARebuiltTrailersEncryptCountsOnlyWhenItLeadsToAnEncryptionDictionary) {
+  struct Case {
+    const char* what;
+    std::string encrypt;
+    bool encrypted;
+  };
+  const std::vector<Case> cases = {
+      {"a page", "4 0 R", false},
+      {"a stream that names a filter", "6 0 R", false},
+      {"an object not in the file", "9 0 R", false},
+      {"null", "null", false},
+      {"a Standard handler's dictionary", "7 0 R", true},
+      {"another handler's dictionary", "8 0 R", true},
+      {"a direct one", "<< /Filter /Standard /V 2 /R 3 >>", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PdfBuilder b = ImageFirst();
+    b.Stream(6, "/Filter /FlateDecode", "x");
+    b.Object(7, "<< /Filter /Standard /V 2 /R 3 /Length 128 /P -4 >>");
+    b.Object(8, "<< /Filter /Adobe.PubSec /SubFilter /adbe.pkcs7.s5 /V 4 >>");
+    // The table is lost; the scan finds the trailer.
+    b.Raw("trailer\n<< /Size 9 /Root 2 0 R /Encrypt " + c.encrypt + " >>\n");
+    PdfFile& doc = Open(b.text() + "startxref\n999999\n%%EOF\n");
+    ASSERT_TRUE(m_opened) << m_diag.text();
+    EXPECT_EQ(doc.Encrypted(), c.encrypted);
+    if (!c.encrypted) {
+      EXPECT_EQ(Marker(4), 4);
+    }
+  }
 }
 
 }  // namespace
