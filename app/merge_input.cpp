@@ -26,8 +26,8 @@ void MergeInput::OnPageLeaf(PageLeaf& leaf) {
   PdfObject& page = leaf.page;
   const int n = pageCursor;
   if (m_settings.ExcludeAnnotations) RemoveTextAnnotations(page);
-  if (n == firstPage) ImportInput(page);
-  if (n < firstPage || (lastPage >= 0 && n > lastPage)) {
+  if (n == range.first) ImportInput(page);
+  if (n < range.first || (range.last >= 0 && n > range.last)) {
     if (head) RemoveFromCount(head, page.objNum, 1);
     return;
   }
@@ -56,7 +56,7 @@ void MergeInput::OnPageLeaf(PageLeaf& leaf) {
                                         m_output->RefNum(left.objNum, row), 1)));
     m_outputIndex[page.objNum] = m_output->pageCount();
     WritePage(left, m_pendingNumber);
-  } else if (paired && n != lastPage) {
+  } else if (paired && n != range.last) {
     m_pending = Keep(leaf);
     m_pendingHead = head;
     m_pendingNumber = n;
@@ -68,9 +68,9 @@ void MergeInput::OnPageLeaf(PageLeaf& leaf) {
     TurnPage(page);
     WritePage(page, n);
   }
-  if (!m_pageMap.empty() && n - firstPage >= 0 &&
-      n - firstPage < static_cast<int>(m_pageMap.size()))
-    m_pageMap[static_cast<size_t>(n - firstPage)] = page.objNum;
+  if (!m_pageMap.empty() && n - range.first >= 0 &&
+      n - range.first < static_cast<int>(m_pageMap.size()))
+    m_pageMap[static_cast<size_t>(n - range.first)] = page.objNum;
 }
 
 void MergeInput::CombinePending(PdfObject& right) {
@@ -88,7 +88,7 @@ void MergeInput::PlanTwoUp(PdfObject& first) {
   // What the plan cannot read, the copy meets and reports itself: the plan
   // reads through the page list and the holders alone, which record no
   // failure of the input.
-  m_plan.Make(*this, first.objNum, lastPage - firstPage + 1, m_settings.Rotation);
+  m_plan.Make(*this, first.objNum, range.last - range.first + 1, m_settings.Rotation);
   // Whatever leads to a second page leads to the page it is drawn on.
   m_plan.ForEachPair([&](int left, int right) { m_output->ShareNumber(right, row, left); });
 }
@@ -192,12 +192,12 @@ void MergeInput::ImportInput(PdfObject& first) {
   if (m_settings.TwoUp || DestTreeRoot() > 0) {
     // The pairs are planned on the pages the tree really has.
     int count = m_settings.TwoUp ? Tree().count() : PageCount();
-    if (lastPage == -1 || lastPage > count) lastPage = count;
+    if (range.last == -1 || range.last > count) range.last = count;
   }
-  if (lastPage > 0 && lastPage >= firstPage)
-    m_pageMap.assign(static_cast<size_t>(lastPage - firstPage + 1), 0);
+  if (range.last > 0 && range.last >= range.first)
+    m_pageMap.assign(static_cast<size_t>(range.last - range.first + 1), 0);
   // Before anything that may lead to a page of the range is copied.
-  if (m_settings.TwoUp && lastPage > firstPage) PlanTwoUp(first);
+  if (m_settings.TwoUp && range.last > range.first) PlanTwoUp(first);
   if (documentInfo && m_settings.InfoTitle && infoNum > 0)
     CopyInputInfo(*this, *m_output, *m_settings.InfoTitle, *documentInfo);
   ImportOutline(first);

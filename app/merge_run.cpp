@@ -299,7 +299,7 @@ bool MergeApp::InputChanged(MergeInput& input) {
 bool MergeApp::CopySelectedPages(MergeInput& input) {
   PageRange range = ParsePageRange(m_settings.PageRange ? m_settings.PageRange->c_str() : nullptr);
   if (range.last == -1 || range.last >= range.first) {
-    bool ok = input.BeginCopy(m_output.get(), range.first, range.last);
+    bool ok = input.BeginCopy(m_output.get(), {range.first, range.last});
     input.FinishPages();
     return ok;
   }

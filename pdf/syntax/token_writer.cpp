@@ -17,15 +17,6 @@ bool TokenWriter::NullToken() {
   return false;
 }
 
-bool TokenWriter::WriteToken(std::string_view text) {
-  int length = static_cast<int>(text.size());
-  if (column > 0 && column + length > kLineWidth && !NewLine()) return false;
-  const bool blank = column > 0;
-  if (!WriteSeparated(blank, text)) return Failed();
-  column += length + (blank ? 1 : 0);
-  return true;
-}
-
 bool TokenWriter::WriteSeparated(bool blank, std::string_view text) {
   int length = static_cast<int>(text.size());
   if (blank) {

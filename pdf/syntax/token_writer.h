@@ -33,7 +33,16 @@ class TokenWriter : public ReferenceTranslator, public ByteSink, public virtual 
   bool WriteToken(const char* text) {
     return text ? WriteToken(std::string_view(text)) : NullToken();
   }
-  bool WriteToken(std::string_view text);
+  // Every token of every copied object passes here: inline, so that the
+  // common case costs no call of its own.
+  bool WriteToken(std::string_view text) {
+    const int length = static_cast<int>(text.size());
+    if (column > 0 && column + length > kLineWidth && !NewLine()) return false;
+    const bool blank = column > 0;
+    if (!WriteSeparated(blank, text)) return Failed();
+    column += length + (blank ? 1 : 0);
+    return true;
+  }
   bool WriteText(const DynString& text);
   bool NewLine();
   bool EndObj();

@@ -295,7 +295,7 @@ int PDFInput::AddContentRef(PdfObject& page, RefPlacement placement, int number)
 
 // --- page-tree walk ---------------------------------------------------------
 
-bool PDFInput::BeginCopy(PdfOutput* target, int first, int last) {
+bool PDFInput::BeginCopy(PdfOutput* target, CopyRange wanted) {
   if (!target) return false;
   Attach(target);
   if (!m_hasFlags) {
@@ -303,19 +303,18 @@ bool PDFInput::BeginCopy(PdfOutput* target, int first, int last) {
     if (row == 0) output->ClearRow(ObjectCount());
   }
   pageCursor = 0;
-  firstPage = first;
-  lastPage = last;
+  range = wanted;
   m_walkNesting = 0;
   m_walkedNodes.clear();
   AdoptDirectPagesRoot();
   ForgetIfCopied(pagesRootNum);
   bool ok = ReadPageNode(pagesRootNum);
   // A tree that promised pages but had none in the range copied nothing.
-  if (ok && pageCursor < firstPage) {
-    DiagPrintf("no page %d in the page tree\n", firstPage);
+  if (ok && pageCursor < range.first) {
+    DiagPrintf("no page %d in the page tree\n", range.first);
     ok = false;
   }
-  if (!ok && !lastError && (!output || !output->lastError)) NoteTreeFailure(firstPage);
+  if (!ok && !lastError && (!output || !output->lastError)) NoteTreeFailure(range.first);
   return ok && !lastError;
 }
 
@@ -386,7 +385,7 @@ bool PDFInput::ReadPageNodeAt(int number, int /*nesting*/) {
     if (!count || count->kind != ValueKind::Integer) {
       DiagPrintf("number expected for page count\n");
       if (!HasKids(*dict)) return false;
-    } else if (count->number < firstPage && !HasKids(*dict)) {
+    } else if (count->number < range.first && !HasKids(*dict)) {
       // A root that claims fewer pages than the range asks for is walked
       // all the same when it has kids: the claim may be wrong.
       return false;
@@ -418,7 +417,7 @@ bool PDFInput::ReadPageNodeAt(int number, int /*nesting*/) {
       DiagPrintf("page tree node %d reached twice\n", number);
       return false;
     }
-    if (lastPage == -1 || lastPage >= pageCursor) {
+    if (range.last == -1 || range.last >= pageCursor) {
       ForgetIfCopied(number);
       return ReadPagesKids(*node);
     } else {
@@ -451,7 +450,7 @@ bool PDFInput::ReadPageNodeAt(int number, int /*nesting*/) {
     return false;
   }
   AddPageNumber(number, 0);
-  if (lastPage == -1 || (pageCursor >= firstPage && pageCursor <= lastPage)) {
+  if (range.last == -1 || (pageCursor >= range.first && pageCursor <= range.last)) {
     if (output) outputPageIndices.Append(output->pages.count());
     node->parent = head;
     // A page always hangs under the node whose /Kids led here, whatever its
@@ -521,7 +520,7 @@ bool PDFInput::ReadPagesKids(PdfObject& node) {
   // A subtree wholly before the range is passed by its count, unread, so
   // that a range of a big document reads only what it copies. A count
   // smaller than the kids it lists is wrong, and such a subtree is walked.
-  if (lastPage != -1 && static_cast<int64_t>(pageCursor) + d < firstPage &&
+  if (range.last != -1 && static_cast<int64_t>(pageCursor) + d < range.first &&
       d >= static_cast<int>(kidNumbers.size())) {
     RemoveFromCount(head, n, d);
     pageCursor += d;
@@ -531,7 +530,7 @@ bool PDFInput::ReadPagesKids(PdfObject& node) {
   bool top = previousHead == nullptr;
   node.parent = head;
   if (previousHead) dict->SetEntry(kParent, PdfValue::MakeReference(previousHead->objNum));
-  bool partial = subtreeMode || pageCursor <= lastPage || copiedList.count() > 0;
+  bool partial = subtreeMode || pageCursor <= range.last || copiedList.count() > 0;
   head = &node;
   if (PdfValue* resources = dict->Get(kResources)) {
     // Resources a node passes down are written once the tree is, held
@@ -593,7 +592,7 @@ bool PDFInput::ReadPagesKids(PdfObject& node) {
 
 void PDFInput::OnPageLeaf(PageLeaf& leaf) {
   PdfObject& page = leaf.page;
-  if (pageCursor >= firstPage && (lastPage == -1 || pageCursor <= lastPage)) {
+  if (pageCursor >= range.first && (range.last == -1 || pageCursor <= range.last)) {
     if (!head && output && page.value)
       page.value->SetEntry(
           kParent, TaggedReference(output->AddPageLeaf(output->RefNum(page.objNum, row), 1)));

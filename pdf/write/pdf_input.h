@@ -19,6 +19,13 @@ class NamedDestRegister;
 // Where AddRef puts the new reference in the array.
 enum class RefPlacement { Prepend, Append };
 
+// The pages a forward copy takes: `first` to `last`, counted from 1; a
+// `last` of -1 runs to the end of the tree.
+struct CopyRange {
+  int first = 1;
+  int last = -1;
+};
+
 // A page the walk hands on: its holder, and the holder's ownership when the
 // walk read the page for this step alone (empty when the cache holds it).
 // Whoever keeps the page beyond the step takes `owned` (see PDFInput::Keep).
@@ -37,7 +44,7 @@ class PDFInput : public PdfFile, public ObjectCache {
   void BeforeClose() override;
 
   // --- copying pages ---
-  bool BeginCopy(PdfOutput* output, int first, int last);
+  bool BeginCopy(PdfOutput* output, CopyRange wanted);
   bool CopyPages(PdfOutput* output, int from, int to);
   virtual bool ReadPageNode(int number);
   // Walks the kids of a /Pages node and writes it; false when the node was
@@ -108,8 +115,8 @@ class PDFInput : public PdfFile, public ObjectCache {
 
   PdfOutput* output = nullptr;
   int row = 0;
-  int firstPage = 1;
-  int lastPage = -1;
+  // The range of the copy BeginCopy runs; a page import may end it sooner.
+  CopyRange range;
   PdfObject* head = nullptr;
   bool subtreeMode = false;
   // The page a failed copy did not find (see NoteTreeFailure).

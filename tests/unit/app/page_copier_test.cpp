@@ -43,7 +43,7 @@ TEST(PageCopierTest, ALongChainOfNextActionsIsCopiedWhole) {
     ASSERT_TRUE(output.Create(out.c_str()));
     MergeInput input(settings, &output, nullptr, in);
     ASSERT_TRUE(input.Open(in.c_str()));
-    ASSERT_TRUE(input.BeginCopy(&output, 1, -1));
+    ASSERT_TRUE(input.BeginCopy(&output, {1, -1}));
     input.FinishPages();
     input.Close();
     ASSERT_TRUE(output.Close());

@@ -64,7 +64,7 @@ class DocumentPartsTest : public ::testing::Test {
   void CopyPages(const std::string& path) {
     ASSERT_TRUE(output.Create(OutPath().c_str()));
     ASSERT_TRUE(input.Open(path.c_str()));
-    ASSERT_TRUE(input.BeginCopy(&output, 1, -1));
+    ASSERT_TRUE(input.BeginCopy(&output, {1, -1}));
   }
 
   test_support::ScratchDir m_scratch{"document"};

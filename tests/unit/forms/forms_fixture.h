@@ -100,7 +100,7 @@ class FormsTest : public ::testing::Test {
     input.subtreeMode = true;
     input.AddCopyHook(diverter.get());
     ASSERT_TRUE(input.Open(path.c_str()));
-    ASSERT_TRUE(input.BeginCopy(output.get(), 1, -1));
+    ASSERT_TRUE(input.BeginCopy(output.get(), {1, -1}));
     output->MergeCatalog(input, input.catalog.get());
     input.Close();
   }

@@ -16,7 +16,7 @@ class OutlineInput : public PDFInput {
  public:
   void OnPageLeaf(PageLeaf& leaf) override {
     PdfObject& page = leaf.page;
-    if (pageCursor == firstPage && !tried && root) {
+    if (pageCursor == range.first && !tried && root) {
       tried = true;
       container = root->AddInputOutlines(*this, DynString("Input"), page.objNum);
     }
@@ -41,7 +41,7 @@ class OutlineImportTest : public ScratchTest {
   void Copy(const std::vector<std::string>& objects) {
     ASSERT_TRUE(input.Open(WritePdf("in.pdf", objects).c_str()));
     input.root = root.get();
-    EXPECT_TRUE(input.BeginCopy(&out, 1, -1));
+    EXPECT_TRUE(input.BeginCopy(&out, {1, -1}));
     EXPECT_FALSE(input.lastError);
   }
 
@@ -157,7 +157,7 @@ TEST_F(OutlineImportTest, UnusableOutlineGivesNoContainer) {
     OutlineInput source;
     ASSERT_TRUE(source.Open(WritePdf("in.pdf", OutlinedDocument(text)).c_str()));
     source.root = &tree;
-    EXPECT_TRUE(source.BeginCopy(&output, 1, -1));
+    EXPECT_TRUE(source.BeginCopy(&output, {1, -1}));
     EXPECT_TRUE(source.tried);
     EXPECT_FALSE(source.container);
     EXPECT_EQ(tree.ChildCount(), 0u);
@@ -178,7 +178,7 @@ TEST_F(OutlineImportTest, UnusableOutlineGivesNoContainer) {
     OutlineInput source;
     ASSERT_TRUE(source.Open(WritePdf("in.pdf", *objects).c_str()));
     source.root = &tree;
-    EXPECT_TRUE(source.BeginCopy(&output, 1, -1));
+    EXPECT_TRUE(source.BeginCopy(&output, {1, -1}));
     EXPECT_FALSE(source.container);
     EXPECT_EQ(tree.ChildCount(), 0u);
     source.Close();

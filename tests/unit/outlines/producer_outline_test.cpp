@@ -15,7 +15,7 @@ class ImportingInput : public PDFInput {
  public:
   void OnPageLeaf(PageLeaf& leaf) override {
     PdfObject& page = leaf.page;
-    if (pageCursor == firstPage && root && !container)
+    if (pageCursor == range.first && root && !container)
       container = root->AddInputOutlines(*this, DynString("Report"), page.objNum);
     PDFInput::OnPageLeaf(leaf);
   }
@@ -59,7 +59,7 @@ TEST_F(ProducerOutlineTest, GhostscriptBookmarksSurviveTheCopy) {
   ImportingInput input;
   ASSERT_TRUE(input.Open(source.c_str()));
   input.root = root.get();
-  ASSERT_TRUE(input.BeginCopy(&out, 1, -1));
+  ASSERT_TRUE(input.BeginCopy(&out, {1, -1}));
   ASSERT_TRUE(input.container);
   // gs counts the visible items: the three top-level ones (Chapter One is
   // closed); the closed container shows them negated.
@@ -112,7 +112,7 @@ show(r.outline if len(sys.argv) < 3 else r.outline[1], 0)
       ImportingInput input;
       ASSERT_TRUE(input.Open(source.c_str()));
       input.root = root.get();
-      ASSERT_TRUE(input.BeginCopy(&out, 1, -1));
+      ASSERT_TRUE(input.BeginCopy(&out, {1, -1}));
       ASSERT_TRUE(input.container);
       input.Close();
       root->Write();

@@ -78,7 +78,7 @@ class CopyHookTest : public ::testing::Test {
     for (CopyHook* hook : hooks) input.AddCopyHook(hook);
     input.AddCopyHook(nullptr);
     EXPECT_TRUE(input.Open(in.c_str()));
-    EXPECT_TRUE(input.BeginCopy(&output, 1, -1));
+    EXPECT_TRUE(input.BeginCopy(&output, {1, -1}));
     input.Close();
     EXPECT_TRUE(output.Close());
     return test_support::ReadFile(out);

@@ -78,7 +78,7 @@ class CopyTest : public testing::Test {
       PDFInput input;
       input.subtreeMode = true;
       if (!input.Open(path.c_str())) return false;
-      ok = input.BeginCopy(&output, first, last) && ok;
+      ok = input.BeginCopy(&output, {first, last}) && ok;
       input.Close();
     }
     return output.Close() && ok;
@@ -247,7 +247,8 @@ TEST_F(CopyTest, AnUntypedLeafIsWrittenAsAPageByEitherWalk) {
     PDFInput input;
     input.subtreeMode = true;
     ASSERT_TRUE(input.Open(source.c_str()));
-    EXPECT_TRUE(alone ? input.CopyPages(&output, 1, 1) : input.BeginCopy(&output, 1, -1)) << alone;
+    EXPECT_TRUE(alone ? input.CopyPages(&output, 1, 1) : input.BeginCopy(&output, {1, -1}))
+        << alone;
     input.Close();
     ASSERT_TRUE(output.Close());
     std::string report;
