@@ -80,8 +80,14 @@ std::unique_ptr<PdfObject> ObjectReader::ReadObject(int objNum) {
     }
     DiagPrintf("Read failed for id %ld\n", static_cast<long>(objNum));
     DiagPrintf("found %ld\n", static_cast<long>(found));
+    if (attempt == 0 && TableMisled(objNum, found)) return ReadObject(objNum);
     if (attempt > 0 || objNum == 0 || !SeekRebuilt(objNum)) return nullptr;
   }
+}
+
+bool ObjectReader::TableMisled(int objNum, int found) {
+  return objNum > 0 && found > 0 && found != objNum && m_file.xref.IndexOffset(objNum) != 0 &&
+         m_file.xref.TableGivesWay();
 }
 
 bool ObjectReader::SeekLostObject(int objNum) {
@@ -99,7 +105,7 @@ bool ObjectReader::SeekRebuilt(int objNum) {
 }
 
 bool ObjectReader::ReadFromObjectStream(int objNum, PdfObject& holder) {
-  XrefStream* index = m_file.xref.stream.get();
+  XrefStream* index = m_file.xref.Index();
   if (!index) return false;
   ObjectStream* objStm = index->ObjectStreamFor(objNum);
   if (!objStm) return false;
@@ -171,6 +177,10 @@ std::unique_ptr<PdfValue> ObjectReader::ResolveObject(int objNum, int* foundNum)
     int found = parser.ParseObject();
     if (foundNum) *foundNum = found;
     result = parser.TakeRoot();
+    if (found != objNum && attempt == 0 && TableMisled(objNum, found)) {
+      result = ResolveObject(objNum, foundNum);
+      break;
+    }
     seeked = found != objNum && attempt == 0 && SeekRebuilt(objNum);
   }
   stream->Seek(saved, 0);
@@ -199,6 +209,7 @@ ReadResult ObjectReader::ReadInto(PdfObject& holder, int number) {
     }
     DiagPrintf("Read failed for id %ld\n", static_cast<long>(number));
     DiagPrintf("found %ld\n", static_cast<long>(found));
+    if (attempt == 0 && TableMisled(number, found)) return ReadInto(holder, number);
     if (attempt > 0 || number == 0 || !SeekRebuilt(number)) return kNotRead;
   }
 }

@@ -44,6 +44,10 @@ class ObjectReader {
   // stream lists it (and its object stream failed), or when a damaged
   // table may have lost its entry.
   bool SeekLostObject(int objNum);
+  // True when the classic table's entry for objNum led to object found,
+  // another one, and the table gave way to the rebuilt index: the read is
+  // to be made again through that index.
+  bool TableMisled(int objNum, int found);
   bool ReadFromObjectStream(int objNum, PdfObject& holder);
   // Collapses each run "N G R G R" in the arrays of value whose object N
   // holds an integer M into the one reference "M G R" (indirect object

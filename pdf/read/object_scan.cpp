@@ -261,7 +261,7 @@ bool ObjectScan::Run(ByteStream& stream, int64_t headerOffset) {
   const int64_t size = stream.Seek(0, 2);
   if (size <= 0) return false;
   Window window(stream, size);
-  int64_t pos = headerOffset;
+  int64_t pos = std::max<int64_t>(headerOffset, 0);
   int64_t nextObj = -1;
   int64_t nextTrailer = -1;
   int64_t searchedLimit = -1;

@@ -34,6 +34,6 @@ struct ObjectScan {
 
   // Reads stream from its start to its end once, in pieces (so that the
   // input never needs to be held whole); headerOffset is the position of
-  // "%PDF-". False when nothing could be read.
+  // "%PDF-" (-1 for a file without one). False when nothing could be read.
   bool Run(ByteStream& stream, int64_t headerOffset);
 };

@@ -99,7 +99,18 @@ bool PdfFile::ReadDocument() {
       break;
     }
   }
-  if (at < 0) return FailOpen(FailureReason::NoHeader);
+  if (at < 0) {
+    // A header further on makes the file something else that carries a PDF,
+    // which stays refused. A file without any may still be the body of one
+    // that lost its first line: the scan of its objects reads it, when it
+    // has objects, a catalog and pages.
+    // Its offsets count from a header one byte before the file, so that an
+    // object at its very start has an offset like any other.
+    if (HeaderAnywhere()) return FailOpen(FailureReason::NoHeader);
+    headerOffset = -1;
+    if (!OpenRebuilt()) return FailOpen(FailureReason::NoHeader);
+    return true;
+  }
   headerOffset = at;
   version = DynString(head + at + 5, got - at - 5 >= 3 ? 3 : (got - at - 5 > 0 ? got - at - 5 : 0));
 
@@ -122,6 +133,38 @@ bool PdfFile::ReadDocument() {
   if (OpenRebuilt()) return true;
   lastError = failure;
   return false;
+}
+
+bool PdfFile::HeaderAnywhere() {
+  constexpr int kPiece = 64 << 10;
+  constexpr int kKeep = 4;  // a header split across two pieces
+  std::vector<char> piece(kPiece + kKeep);
+  int kept = 0;
+  stream->Seek(0, 0);
+  for (;;) {
+    int got = stream->Read(piece.data() + kept, kPiece);
+    if (got <= 0) return false;
+    int n = kept + got;
+    if (memmem(piece.data(), static_cast<size_t>(n), "%PDF-", 5)) return true;
+    kept = n < kKeep ? n : kKeep;
+    std::memmove(piece.data(), piece.data() + n - kept, static_cast<size_t>(kept));
+  }
+}
+
+bool PdfFile::EncryptCounts(const PdfValue& entry) {
+  std::unique_ptr<PdfValue> held;
+  const PdfValue* dict = &entry;
+  if (entry.kind == ValueKind::Reference) {
+    int found = 0;
+    held = reader.ResolveObject(entry.number, &found);
+    dict = found == entry.number ? held.get() : nullptr;
+  }
+  if (!dict || !dict->IsDictionary() || dict->HasStream()) return false;
+  const PdfValue* filter = dict->Get(kFilter);
+  if (!filter || filter->kind != ValueKind::Atom) return false;
+  // Another handler's dictionary counts too: refused later, its input is
+  // never copied as the ciphertext it is.
+  return filter->IsName("/Standard") || dict->Get("/V") != nullptr;
 }
 
 void PdfFile::ClearIndex() {
@@ -150,6 +193,13 @@ bool PdfFile::OpenRebuilt() {
   ClearIndex();
   std::unique_ptr<PdfValue> trailer = xref.Rebuild();
   if (!trailer) return false;
+  // The trailer found by the scan may be damaged or no trailer at all: its
+  // /Encrypt counts only when it leads to an encryption dictionary.
+  if (const PdfValue* v = trailer->Get("/Encrypt"); v && !EncryptCounts(*v)) {
+    DiagPrintf("/Encrypt of the rebuilt trailer leads to no encryption dictionary; ignored (%s)\n",
+               fileName.data());
+    trailer->dict->RemoveByName("/Encrypt");
+  }
   return TakeTrailer(std::move(trailer)) && (Encrypted() || PagesRootReadable());
 }
 

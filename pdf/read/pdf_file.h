@@ -94,7 +94,8 @@ class PdfFile : public RawInput, public ObjectResolver, public virtual ErrorSlot
   int encryptNum = 0;  // -1 for an /Encrypt dictionary given directly
   std::unique_ptr<PdfValue> encryptDict;
   std::unique_ptr<ByteStream> stream;
-  int headerOffset = 0;  // bytes before "%PDF-" in reading mode
+  // Bytes before "%PDF-" in reading mode; -1 for a file without a header.
+  int headerOffset = 0;
   int objectCount = 0;
   XrefTable xref;
   ObjectReader reader;
@@ -115,6 +116,11 @@ class PdfFile : public RawInput, public ObjectResolver, public virtual ErrorSlot
   // The trailer facts and the catalog.
   bool TakeTrailer(std::unique_ptr<PdfValue> trailer);
   bool PagesRootReadable();
+  // Whether "%PDF-" occurs anywhere in the input.
+  bool HeaderAnywhere();
+  // Whether a trailer's /Encrypt value is, or leads to, an encryption
+  // dictionary: one of the Standard handler, or of another that states /V.
+  bool EncryptCounts(const PdfValue& entry);
   // The index and the trailer facts, as before the first read.
   void ClearIndex();
 

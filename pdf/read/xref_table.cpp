@@ -172,18 +172,21 @@ void XrefTable::Reset() {
   DropEntries();
   m_rebuilt.reset();
   m_rebuildTried = false;
+  m_tableGaveWay = false;
   damaged = false;
 }
 
 void XrefTable::DropEntries() {
   std::vector<int64_t>().swap(classic);
   stream.reset();
+  m_tableGaveWay = false;
 }
 
 void XrefTable::DropRebuilt() {
   stream.reset();
   m_rebuilt.reset();
   m_rebuildTried = false;
+  m_tableGaveWay = false;
 }
 
 FailureReason XrefTable::FindStart(int64_t& offset) {
@@ -379,19 +382,28 @@ bool XrefTable::ReadTableSection(int64_t offset, TableSection& section) {
 }
 
 int64_t XrefTable::IndexOffset(int objNum) const {
-  if (objNum <= 0 || static_cast<size_t>(objNum) >= classic.size()) return 0;
+  if (m_tableGaveWay || objNum <= 0 || static_cast<size_t>(objNum) >= classic.size()) return 0;
   return classic[static_cast<size_t>(objNum)];
 }
 
 int64_t XrefTable::OffsetOf(int objNum) {
   int64_t offset = IndexOffset(objNum);
-  if (offset == 0 && stream) offset = stream->OffsetOf(objNum);
+  if (offset == 0 && Index()) offset = Index()->OffsetOf(objNum);
   return offset;
 }
 
 bool XrefTable::MayHaveLost(int objNum) const {
+  if (m_tableGaveWay) return false;
   bool listed = stream && stream->EntryOffset(objNum) != 0;
   return listed || damaged;
+}
+
+bool XrefTable::TableGivesWay() {
+  if (m_tableGaveWay || UsingRebuilt() || !Rebuilt()) return false;
+  DiagPrintf("cross-reference table leads to other objects; the rebuilt index replaces it (%s)\n",
+             m_file.fileName.data());
+  m_tableGaveWay = true;
+  return true;
 }
 
 std::unique_ptr<PdfValue> XrefTable::Rebuild() {

@@ -62,7 +62,18 @@ class XrefTable {
   // before a password opened an encrypted document); null when none.
   XrefStream* Rebuilt();
   // Whether the index in use is the rebuilt one.
-  bool UsingRebuilt() const { return stream && stream.get() == m_rebuilt.get(); }
+  bool UsingRebuilt() const {
+    return m_tableGaveWay || (stream && stream.get() == m_rebuilt.get());
+  }
+  // A classic table entry led to another object: entries shifted by a
+  // wrong subsection start mislead for every number, even where they mark
+  // an object free, so from now on the rebuilt index alone places objects.
+  // False when there is no rebuilt index to turn to (or the table already
+  // gave way).
+  bool TableGivesWay();
+  // The index that places objects outside the classic table: the stream
+  // read, or the rebuilt index once the table gave way.
+  XrefStream* Index() const { return m_tableGaveWay ? m_rebuilt.get() : stream.get(); }
 
   // --- clearing ---
   // Entries, stream and rebuilt index, as before a first open.
@@ -83,4 +94,5 @@ class XrefTable {
   PdfFile& m_file;
   std::unique_ptr<XrefStream> m_rebuilt;
   bool m_rebuildTried = false;
+  bool m_tableGaveWay = false;
 };

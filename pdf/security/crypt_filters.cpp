@@ -1,5 +1,8 @@
 #include "pdf/security/crypt_filters.h"
 
+#include <memory>
+
+#include "pdf/syntax/object_resolver.h"
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/syntax/pdf_value.h"
 
@@ -16,6 +19,16 @@ int KeyBitsOf(const PdfValue* filter) {
   return n > 16 ? n : 0;
 }
 
+// v itself, or the object a reference leads to (held keeps it alive); null
+// when the reference leads nowhere.
+const PdfValue* Direct(const PdfValue* v, ObjectResolver* resolver,
+                       std::unique_ptr<PdfValue>& held) {
+  if (!v || v->kind != ValueKind::Reference || !resolver) return v;
+  int found = 0;
+  held = resolver->ResolveObject(v->number, &found);
+  return held && found == v->number ? held.get() : nullptr;
+}
+
 }  // namespace
 
 CryptMethod CryptFilters::MethodOf(const PdfValue* filter) const {
@@ -29,7 +42,7 @@ CryptMethod CryptFilters::MethodOf(const PdfValue* filter) const {
   return CryptMethod::kUnsupported;
 }
 
-void CryptFilters::Read(const PdfValue& dict, int V) {
+void CryptFilters::Read(const PdfValue& dict, int V, ObjectResolver* resolver) {
   m_V = V;
   m_table.clear();
   m_statedKeyBits = 0;
@@ -39,28 +52,34 @@ void CryptFilters::Read(const PdfValue& dict, int V) {
     m_strings = m_streams = m_embeddedFiles = all;
     return;
   }
-  if (const PdfValue* table = dict.Get("/CF"); table && table->IsDictionary()) {
+  // Writers may make the table, each filter in it and the names that pick
+  // them indirect objects.
+  std::unique_ptr<PdfValue> heldTable;
+  const PdfValue* table = Direct(dict.Get("/CF"), resolver, heldTable);
+  if (table && table->IsDictionary()) {
     for (int i = 0; i < table->dict->entryCount(); ++i) {
       const char* name = nullptr;
-      const PdfValue* filter = table->dict->EntryAt(i, &name);
-      if (name && name != kIdentity) m_table.emplace_back(name, MethodOf(filter));
+      std::unique_ptr<PdfValue> heldFilter;
+      const PdfValue* filter = Direct(table->dict->EntryAt(i, &name), resolver, heldFilter);
+      if (name && name != kIdentity)
+        m_table.push_back(Filter{name, MethodOf(filter), KeyBitsOf(filter)});
     }
   }
   // A /V 4 filter missing from /CF has always been read as RC4 here.
   const CryptMethod missing = V == 4 ? CryptMethod::kRc4 : CryptMethod::kUnsupported;
-  auto named = [&](const char* key, CryptMethod absent) {
-    const PdfValue* name = dict.Get(key);
-    return name && name->kind == ValueKind::Atom ? Lookup(name->text.view(), missing) : absent;
+  auto named = [&](const char* key, CryptMethod absent, bool statesKeyBits) {
+    std::unique_ptr<PdfValue> held;
+    const PdfValue* name = Direct(dict.Get(key), resolver, held);
+    if (!name || name->kind != ValueKind::Atom) return absent;
+    if (statesKeyBits) {
+      for (const Filter& filter : m_table)
+        if (filter.name == name->text.view() && filter.keyBits) m_statedKeyBits = filter.keyBits;
+    }
+    return Lookup(name->text.view(), missing);
   };
-  m_streams = named("/StmF", CryptMethod::kIdentity);
-  m_strings = named("/StrF", CryptMethod::kIdentity);
-  m_embeddedFiles = named("/EFF", m_streams);
-  const PdfValue* table = dict.Get("/CF");
-  for (const char* key : {"/StmF", "/StrF"}) {
-    const PdfValue* name = dict.Get(key);
-    if (!name || !table || !table->IsDictionary() || name->kind != ValueKind::Atom) continue;
-    if (int bits = KeyBitsOf(table->dict->Lookup(name->text.data()))) m_statedKeyBits = bits;
-  }
+  m_streams = named("/StmF", CryptMethod::kIdentity, true);
+  m_strings = named("/StrF", CryptMethod::kIdentity, true);
+  m_embeddedFiles = named("/EFF", m_streams, false);
 }
 
 CryptMethod CryptFilters::Named(std::string_view name) const {
@@ -69,8 +88,8 @@ CryptMethod CryptFilters::Named(std::string_view name) const {
 
 CryptMethod CryptFilters::Lookup(std::string_view name, CryptMethod missing) const {
   if (name == kIdentity) return CryptMethod::kIdentity;
-  for (const auto& [filterName, method] : m_table) {
-    if (filterName == name) return method;
+  for (const Filter& filter : m_table) {
+    if (filter.name == name) return filter.method;
   }
   return missing;
 }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+class ObjectResolver;
 class PdfValue;
 
 enum class CryptMethod : uint8_t {
@@ -22,9 +23,10 @@ enum class CryptMethod : uint8_t {
 
 class CryptFilters {
  public:
-  // dict is the encryption dictionary. Handlers before /V 4 know no crypt
-  // filters: strings and streams are all in RC4.
-  void Read(const PdfValue& dict, int V);
+  // dict is the encryption dictionary; resolver, when given, reads what
+  // it refers to. Handlers before /V 4 know no crypt filters: strings and
+  // streams are all in RC4.
+  void Read(const PdfValue& dict, int V, ObjectResolver* resolver = nullptr);
 
   CryptMethod strings() const { return m_strings; }
   CryptMethod streams() const { return m_streams; }
@@ -44,7 +46,12 @@ class CryptFilters {
   CryptMethod Lookup(std::string_view name, CryptMethod missing) const;
 
   int m_V = 0;
-  std::vector<std::pair<std::string, CryptMethod>> m_table;
+  struct Filter {
+    std::string name;
+    CryptMethod method;
+    int keyBits;  // as KeyBitsOf tells, 0 when stated nowhere
+  };
+  std::vector<Filter> m_table;
   CryptMethod m_strings = CryptMethod::kRc4;
   CryptMethod m_streams = CryptMethod::kRc4;
   CryptMethod m_embeddedFiles = CryptMethod::kRc4;

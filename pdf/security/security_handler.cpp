@@ -101,10 +101,12 @@ bool SecurityHandler::ReadEncryptDict() {
   facts.P = integer("/P", 0);
   facts.V = integer("/V", 0);
   facts.R = integer("/R", 2);
-  m_filters.Read(*dict, facts.V);
-  int keyBits = integer("/Length", 40);
+  m_filters.Read(*dict, facts.V, m_file);
+  // 0 while the dictionary states no length: the checks then try the
+  // lengths a missing one may stand for.
+  int keyBits = integer("/Length", 0);
   if (facts.V == 4 && m_filters.statedKeyBits()) keyBits = m_filters.statedKeyBits();
-  if (keyBits < 40 || keyBits > 128) keyBits = keyBits < 40 ? 40 : 128;
+  if (keyBits != 0 && (keyBits < 40 || keyBits > 128)) keyBits = keyBits < 40 ? 40 : 128;
   facts.keyBits = keyBits;
   PdfValue* encryptMetadata = dict->Get("/EncryptMetadata");
   facts.encryptMetadata = !(encryptMetadata && encryptMetadata->IsName("false"));

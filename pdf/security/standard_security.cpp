@@ -47,6 +47,9 @@ void StandardSecurity::Load(const EncryptionFacts& facts) {
     implied = kMd5KeyLength;
   }
   int stated = R >= 5 ? 0 : BytesOf(facts.keyBits > 0 ? facts.keyBits : 40);
+  // A /V 2 or 3 handler without a length defaults to 40 bits, yet writers
+  // that drop the entry mostly meant 128: the checks tell which one it is.
+  if (facts.keyBits <= 0 && (V == 2 || V == 3) && R >= 3) stated = kMd5KeyLength;
   m_candidates[0] = implied;
   m_candidates[1] = stated != implied ? stated : 0;
   m_keyLength = implied;
