@@ -23,6 +23,10 @@ void PlanPruning(PDFInput& input, const PdfValue& root, OutlinePruning& pruning)
   const int first = input.range.first;
   const int last = input.range.last;
   if (first <= 1 && last < 0) return;
+  // A range the import widened to the whole document (two-up, named
+  // destinations) leaves nothing out: the root's count tells so without
+  // reading every page.
+  if (first <= 1 && last >= input.PageCount()) return;
   // Reading the tree ahead must not count as a failure of the input.
   const ErrorState savedError = input.lastError;
   const int count = input.Tree().count();
