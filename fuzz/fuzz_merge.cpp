@@ -81,8 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& argument : Arguments(size, s)) app.AddArgument(argument.c_str());
     code = app.Run();
   }
-  // A run that succeeds must leave a sound file behind.
-  if (code == 0) {
+  // A run that succeeds must leave a sound file behind, unless none of its
+  // inputs gave a page (a refused password ends with exit 0): such a run
+  // writes nothing at all.
+  if (code == 0 && access(s.output.c_str(), F_OK) == 0) {
     std::string bytes;
     if (std::FILE* out = std::fopen(s.output.c_str(), "rb")) {
       char block[65536];
