@@ -35,6 +35,9 @@ BIG_RANGE = (2501, 7500)
 FORM_PAGES = 20
 FORM_ROWS = 12  # per page: a text field, a group of two, a radio pair per row
 FORM_COPIES = 100
+# One page of link annotations, each a tagged structure element: the shape
+# of a real file whose structure bookkeeping once dominated a run's memory.
+TAGGED_LINKS = 32768
 
 WORDS = (
     "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor "
@@ -212,6 +215,41 @@ def make_form(path, pages, rows):
     write_objects(path, bodies, catalog)
 
 
+def make_tagged_links(path, count):
+    """One page with `count` link annotations, each the object of a /Link
+    structure element (an /OBJR) and the value of its /StructParent in the
+    parent tree, under one /Document element."""
+    catalog, pages_root, page, content, tree, doc, parents = 1, 2, 3, 4, 5, 6, 7
+    first = 8  # link i is 8 + 2i, its structure element 9 + 2i
+    bodies = {}
+    links = [first + 2 * i for i in range(count)]
+    elements = [first + 2 * i + 1 for i in range(count)]
+    for i, (link, element) in enumerate(zip(links, elements)):
+        x, y = 20 + (i % 64) * 9, 20 + (i // 64) % 80 * 9
+        bodies[link] = (b"<< /Type /Annot /Subtype /Link /Rect [%d %d %d %d] /Border [0 0 0]"
+                        b" /StructParent %d /A << /S /URI /URI (https://example.org/%d) >> >>"
+                        % (x, y, x + 8, y + 8, i, i))
+        bodies[element] = (b"<< /Type /StructElem /S /Link /P %d 0 R /Pg %d 0 R"
+                           b" /K << /Type /OBJR /Obj %d 0 R >> >>" % (doc, page, link))
+    data = zlib.compress(b"BT /F1 12 Tf 20 760 Td (Links) Tj ET\n")
+    bodies[content] = (b"<< /Length %d /Filter /FlateDecode >>\nstream\n" % len(data) + data +
+                       b"\nendstream")
+    bodies[page] = (b"<< /Type /Page /Parent %d 0 R /MediaBox [0 0 612 792] /Contents %d 0 R"
+                    b" /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont"
+                    b" /Helvetica >> >> >> /StructParents %d /Annots [%s] >>"
+                    % (pages_root, content, count, b" ".join(b"%d 0 R" % n for n in links)))
+    bodies[pages_root] = b"<< /Type /Pages /Kids [%d 0 R] /Count 1 >>" % page
+    bodies[doc] = (b"<< /Type /StructElem /S /Document /P %d 0 R /K [%s] >>"
+                   % (tree, b" ".join(b"%d 0 R" % n for n in elements)))
+    bodies[parents] = (b"<< /Nums [%s] >>"
+                       % b" ".join(b"%d %d 0 R" % (i, n) for i, n in enumerate(elements)))
+    bodies[tree] = (b"<< /Type /StructTreeRoot /K %d 0 R /ParentTree %d 0 R /ParentTreeNextKey %d >>"
+                    % (doc, parents, count + 1))
+    bodies[catalog] = (b"<< /Type /Catalog /Pages %d 0 R /StructTreeRoot %d 0 R"
+                       b" /MarkInfo << /Marked true >> >>" % (pages_root, tree))
+    write_objects(path, bodies, catalog)
+
+
 def copies(source, directory, stem, count):
     os.makedirs(directory, exist_ok=True)
     size = os.path.getsize(source)
@@ -330,6 +368,12 @@ def main():
     workloads.append({"name": "10000 pages, all", "inputs": [big], "pages": BIG_PAGES})
     workloads.append({"name": "10000 pages, %d-%d" % BIG_RANGE, "inputs": [big],
                       "range": list(BIG_RANGE), "pages": BIG_RANGE[1] - BIG_RANGE[0] + 1})
+    plain_links = ensure(os.path.join(src, "tagged-links-plain.pdf"), make_tagged_links,
+                         TAGGED_LINKS)
+    tagged_links = ensure(os.path.join(src, "tagged-links.pdf"),
+                          lambda out: subprocess.run(["qpdf", "--object-streams=generate",
+                                                      plain_links, out], check=True))
+    workloads.append({"name": "tagged links x1", "inputs": [tagged_links], "pages": 1})
     names = copies(form, os.path.join(work, "form"), "form", FORM_COPIES)
     workloads.append({"name": "form x10", "inputs": names[:10], "pages": FORM_PAGES * 10})
     workloads.append({"name": "form x100", "inputs": names, "pages": FORM_PAGES * FORM_COPIES})
