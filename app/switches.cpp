@@ -165,23 +165,21 @@ std::string FindBadOptionValueIn(const Args& args) {
   return badValue;
 }
 
-int ScanGlobalSwitches(const std::vector<std::string>& args, RunSettings& settings,
-                       std::string* badValue) {
-  return ScanGlobalSwitchesIn(args, settings, badValue);
+int ScanGlobalSwitches(const std::vector<std::string>& args, RunSettings& settings) {
+  return ScanGlobalSwitchesIn(args, settings, nullptr);
 }
 
-int ScanGlobalSwitches(const ArgumentList& args, RunSettings& settings, std::string* badValue) {
-  return ScanGlobalSwitchesIn(args, settings, badValue);
+int ScanGlobalSwitches(const ArgumentList& args, RunSettings& settings) {
+  return ScanGlobalSwitchesIn(args, settings, nullptr);
 }
 
 int ScanInputOptions(const std::vector<std::string>& args, int pos, RunSettings& settings,
-                     std::FILE* err, std::string* badValue) {
-  return ScanInputOptionsIn(args, pos, settings, err, badValue);
+                     std::FILE* err) {
+  return ScanInputOptionsIn(args, pos, settings, err, nullptr);
 }
 
-int ScanInputOptions(const ArgumentList& args, int pos, RunSettings& settings, std::FILE* err,
-                     std::string* badValue) {
-  return ScanInputOptionsIn(args, pos, settings, err, badValue);
+int ScanInputOptions(const ArgumentList& args, int pos, RunSettings& settings, std::FILE* err) {
+  return ScanInputOptionsIn(args, pos, settings, err, nullptr);
 }
 
 std::string FindBadOptionValue(const std::vector<std::string>& args) {

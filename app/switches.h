@@ -50,12 +50,10 @@ struct RunSettings {
 // begin). The last argument names the output and is never taken as a
 // switch, so the result is at most the index of the last argument. With
 // fewer than two arguments nothing is read and the result is 0.
-// A long option with a bad value ends the scan where it stands and leaves
-// its message in `badValue` (when given).
-int ScanGlobalSwitches(const std::vector<std::string>& args, RunSettings& settings,
-                       std::string* badValue = nullptr);
-int ScanGlobalSwitches(const ArgumentList& args, RunSettings& settings,
-                       std::string* badValue = nullptr);
+// A long option with a bad value ends the scan where it stands (the run
+// has refused such a list before, see FindBadOptionValue).
+int ScanGlobalSwitches(const std::vector<std::string>& args, RunSettings& settings);
+int ScanGlobalSwitches(const ArgumentList& args, RunSettings& settings);
 
 // Result of ScanInputOptions when the options ran up to the output name (or
 // past it, through a consumed value): there is no further input.
@@ -65,13 +63,10 @@ inline constexpr int kNoMoreInputs = -1;
 // and yields the index of the input file name, or kNoMoreInputs. Messages
 // about illegal options go to err. Option values are taken whatever they
 // look like, the output name included, but nothing beyond the last
-// argument is ever read. The message of the first long option with a bad
-// value goes to `badValue` (when given, and still empty); the option is
-// otherwise passed over.
+// argument is ever read. A long option with a bad value is passed over.
 int ScanInputOptions(const std::vector<std::string>& args, int pos, RunSettings& settings,
-                     std::FILE* err, std::string* badValue = nullptr);
-int ScanInputOptions(const ArgumentList& args, int pos, RunSettings& settings, std::FILE* err,
-                     std::string* badValue = nullptr);
+                     std::FILE* err);
+int ScanInputOptions(const ArgumentList& args, int pos, RunSettings& settings, std::FILE* err);
 
 // The message of the first long option with a bad value in the whole list,
 // read the way the run reads it; empty when there is none. The run asks

@@ -326,13 +326,13 @@ void TwoUpPlan::Make(PDFInput& source, int first, int count, int turn) {
   };
   std::vector<std::pair<int, PageView>> pages;
   for (int i = start; i < tree.count() && static_cast<int>(pages.size()) < count; ++i) {
-    const PageTree::Leaf& leaf = tree.leaves()[static_cast<size_t>(i)];
-    PageAttributes attributes = inherited(inherited, leaf.parent, 0);
+    const int number = tree.pages()[static_cast<size_t>(i)];
+    PageAttributes attributes = inherited(inherited, tree.ParentOf(number), 0);
     std::unique_ptr<PdfObject> temporary;
-    const PdfObject* page = source.TreeNode(leaf.number, temporary);
+    const PdfObject* page = source.TreeNode(number, temporary);
     if (!page || !page->value || !page->value->IsDictionary()) continue;
     attributes.Take(source, *page->value, true);
-    pages.emplace_back(leaf.number, attributes.View().Turned(turn));
+    pages.emplace_back(number, attributes.View().Turned(turn));
   }
   for (size_t i = 0; i + 1 < pages.size(); i += 2) {
     m_pages[pages[i].first] = Page{pages[i + 1].first, false, pages[i].second};

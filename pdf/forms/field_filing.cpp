@@ -16,10 +16,6 @@
 
 namespace {
 
-int RefNumber(const PdfValue* value) {
-  return value && value->kind == ValueKind::Reference ? value->number : 0;
-}
-
 bool HasKids(const PdfObject& field) {
   return field.value && field.value->Get(kKids) != nullptr;
 }
@@ -172,7 +168,8 @@ void FieldFiling::StoreField(PdfObject& holder, PDFInput& source, int row) {
   // A field that its parent's /Kids lists has that parent, whatever its
   // back-link says.
   const FieldTree::Node* node = m_tree.Find(holder.objNum);
-  const bool restore = node && node->parent > 0 && RefNumber(dict->Get(kParent)) != node->parent;
+  const bool restore =
+      node && node->parent > 0 && ReferenceNumber(dict->Get(kParent)) != node->parent;
   if (dict->Get(kParent) || restore) {
     std::unique_ptr<FieldHolder> copy = MakeHolder(holder, source, row, number);
     if (restore)
@@ -328,7 +325,7 @@ void FieldFiling::FinishSource(PDFInput& source, const PdfValue& form) {
     if (node.kids || !source.CanCopy(node.number)) continue;
     ValueHandle widget = source.Get(node.number, Hold::Transient);
     if (!widget.IsDictionary()) continue;
-    if (const int page = RefNumber(widget->Get("/P")); page > 0 && !source.PageCopied(page)) {
+    if (const int page = ReferenceNumber(widget->Get("/P")); page > 0 && !source.PageCopied(page)) {
       ValueHandle target = source.Get(page, Hold::Transient);
       PdfValue* type = target.IsDictionary() ? target->Get(kType) : nullptr;
       if (type && type->IsName("/Page")) continue;

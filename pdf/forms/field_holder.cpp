@@ -7,14 +7,6 @@
 #include "pdf/syntax/pdf_value.h"
 #include "pdf/write/pdf_output.h"
 
-namespace {
-
-int RefNumber(const PdfValue* value) {
-  return value && value->kind == ValueKind::Reference ? value->number : 0;
-}
-
-}  // namespace
-
 FieldHolder::FieldHolder(std::unique_ptr<PdfValue> value_, int number, int source_)
     : PdfObject(kKindOther, std::move(value_), nullptr), source(source_) {
   objNum = number;
@@ -46,7 +38,7 @@ bool FieldHolder::Write(PdfOutput* target, int mapIndex) {
 int FieldHolder::ParentNumber() const {
   if (setAside()) return facts.parent;
   PdfValue* dict = Dict();
-  return dict ? RefNumber(dict->Get(kParent)) : 0;
+  return dict ? ReferenceNumber(dict->Get(kParent)) : 0;
 }
 
 bool FieldHolder::HasName() const {

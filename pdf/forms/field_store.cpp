@@ -22,10 +22,6 @@ class TaggedOnly : public ReferenceTranslator {
   bool untagged = false;
 };
 
-int RefNumber(const PdfValue* value) {
-  return value && value->kind == ValueKind::Reference ? value->number : 0;
-}
-
 }  // namespace
 
 bool FieldStore::SetAside(FieldHolder& entry) {
@@ -61,7 +57,7 @@ bool FieldStore::SetAside(FieldHolder& entry) {
   FieldHolder::Facts& facts = entry.facts;
   const PdfValue* parent = dict->Get(kParent);
   facts.hasParent = parent != nullptr;
-  facts.parent = RefNumber(parent);
+  facts.parent = ReferenceNumber(parent);
   entry.m_textParent = facts.parent;
   const PdfValue* t = dict->Get("/T");
   facts.hasName = t != nullptr;
@@ -89,7 +85,7 @@ bool FieldStore::Load(FieldHolder& entry) {
     DiagPrintf("FieldStore: entry unreadable\n");
     dict = PdfValue::MakeDictionary();
   }
-  if (entry.facts.hasParent && RefNumber(dict->Get(kParent)) != entry.facts.parent)
+  if (entry.facts.hasParent && ReferenceNumber(dict->Get(kParent)) != entry.facts.parent)
     dict->SetEntry(kParent, PdfValue::MakeReference(entry.facts.parent));
   entry.value = std::move(dict);
   entry.m_setAside = false;

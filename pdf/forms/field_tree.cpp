@@ -198,9 +198,9 @@ void FieldTree::Read(PDFInput& source) {
 
 std::unordered_set<int> FieldTree::AnnotsOfPagesNotCopied(PDFInput& source) {
   std::unordered_set<int> annots;
-  for (const PageTree::Leaf& leaf : source.Tree().leaves()) {
-    if (source.PageCopied(leaf.number)) continue;
-    ValueHandle page = source.Get(leaf.number, Hold::Transient);
+  for (int number : source.Tree().pages()) {
+    if (source.PageCopied(number)) continue;
+    ValueHandle page = source.Get(number, Hold::Transient);
     if (!page.IsDictionary()) continue;
     ValueHandle list = source.Get(page->Get(kAnnots), Hold::Transient);
     if (!list.IsArray()) continue;

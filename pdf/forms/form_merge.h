@@ -46,10 +46,6 @@ class FormMerge {
   void StoreField(PdfObject& holder, PDFInput& source, int row) {
     m_filing.StoreField(holder, source, row);
   }
-  // Same parent and name together; empty slots last. <0, 0 or >0.
-  static int CompareFields(const FieldHolder* a, const FieldHolder* b) {
-    return SameNameMerge::CompareFields(a, b);
-  }
 
   // The stored fonts.
   void WriteFormResources();
@@ -66,10 +62,6 @@ class FormMerge {
 
   const std::vector<std::unique_ptr<FieldHolder>>& fieldList() const { return m_lists.fields; }
   const std::vector<std::unique_ptr<FieldHolder>>& childList() const { return m_lists.children; }
-
-  // The decoded /T of a field; empty when it has none.
-  static DynString NameOf(const PdfObject& field) { return FieldHolder::NameOf(field); }
-  static DynString NameOf(const FieldHolder& field) { return field.Name(); }
 
  private:
   void Clear();

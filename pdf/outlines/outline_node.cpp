@@ -13,10 +13,6 @@
 
 namespace {
 
-int ReferencedNumber(const PdfValue* value) {
-  return value && value->kind == ValueKind::Reference ? value->number : 0;
-}
-
 // Items that lead to pages the input's range leaves out are planned away;
 // a copy of every page keeps the tree as it is, unread.
 void PlanPruning(PDFInput& input, const PdfValue& root, OutlinePruning& pruning) {
@@ -163,12 +159,12 @@ OutlineItem OutlineRoot::AddInputOutlines(PDFInput& input, const DynString& titl
   if (pruning.AllDropped()) return OutlineItem();
   pruning.ApplyToRoot(*outlineRoot->value);
   const PdfValue* rootDict = outlineRoot->value.get();
-  int firstNumber = ReferencedNumber(rootDict->Get(kFirst));
+  int firstNumber = ReferenceNumber(rootDict->Get(kFirst));
   if (firstNumber <= 0) return OutlineItem();
   // An unreadable first item leaves nothing to show; the caller then makes
   // a plain bookmark instead of a container pointing at a missing object.
   if (!input.Cached(firstNumber) && !input.Get(firstNumber, Hold::Fresh)) return OutlineItem();
-  int lastNumber = ReferencedNumber(rootDict->Get("/Last"));
+  int lastNumber = ReferenceNumber(rootDict->Get("/Last"));
   const PdfValue* countValue = input.Resolve(rootDict->Get(kCount));
   bool hasCount = countValue && countValue->kind == ValueKind::Integer;
   int rootCount = hasCount ? countValue->number : 0;

@@ -144,8 +144,10 @@ void OutlinePruning::Plan(PDFInput& input, const PdfValue& root, const PageCopie
     int firstKept = -1;
     for (int c = node.firstChild; c >= 0; c = nodes[static_cast<size_t>(c)].nextSibling) {
       const Node& child = nodes[static_cast<size_t>(c)];
-      if (!child.kept) continue;
-      if (firstKept < 0) firstKept = c;
+      if (child.kept) {
+        firstKept = c;
+        break;
+      }
     }
     node.kept = node.target != Target::NotCopied || firstKept >= 0;
     if (!node.kept) anyDropped = true;
@@ -165,7 +167,7 @@ void OutlinePruning::Plan(PDFInput& input, const PdfValue& root, const PageCopie
   m_changed = true;
 
   // The links of one level: each kept item to its kept neighbours.
-  auto link = [&](int firstChild, Fix& parentFix, bool& parentChanged) {
+  auto link = [&](int firstChild, Fix& parentFix) {
     int previous = -1;
     bool previousDropped = false;
     int64_t visible = 0;
@@ -173,7 +175,6 @@ void OutlinePruning::Plan(PDFInput& input, const PdfValue& root, const PageCopie
       Node& child = nodes[static_cast<size_t>(c)];
       if (!child.kept) {
         previousDropped = true;
-        if (c == firstChild) parentChanged = true;
         continue;
       }
       visible += 1 + (child.open ? child.visible : 0);
@@ -193,22 +194,18 @@ void OutlinePruning::Plan(PDFInput& input, const PdfValue& root, const PageCopie
       previous = c;
       parentFix.last = child.number;
     }
-    if (previousDropped) {
-      parentChanged = true;
-      if (previous >= 0) m_fixes[nodes[static_cast<size_t>(previous)].number].links = true;
-    }
+    if (previousDropped && previous >= 0)
+      m_fixes[nodes[static_cast<size_t>(previous)].number].links = true;
     parentFix.countValue = static_cast<int32_t>(visible > INT32_MAX ? INT32_MAX : visible);
   };
 
-  bool rootChanged = false;
-  link(rootFirstChild, m_rootFix, rootChanged);
+  link(rootFirstChild, m_rootFix);
   for (const Node& node : nodes) {
     if (!node.kept) continue;
     if (node.targetFrom) m_fixes[node.number].targetFrom = node.targetFrom;
     if (!node.lostBelow) continue;
     Fix children;
-    bool changed = false;
-    link(node.firstChild, children, changed);
+    link(node.firstChild, children);
     Fix& own = m_fixes[node.number];
     own.first = children.first;
     own.last = children.last;

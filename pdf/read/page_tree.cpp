@@ -45,7 +45,7 @@ std::vector<int> PageTree::KidNumbers(const PdfObject& node, const NodeReader& r
 
 void PageTree::Clear() {
   m_read = false;
-  std::vector<Leaf>().swap(m_leaves);
+  std::vector<int>().swap(m_pages);
   std::unordered_map<int, int>().swap(m_parents);
   std::unordered_map<int, int>().swap(m_indices);
 }
@@ -54,9 +54,8 @@ void PageTree::Read(int root, const NodeReader& read) {
   Clear();
   m_read = true;
   if (root > 0) Visit(root, 0, 0, read);
-  m_indices.reserve(m_leaves.size());
-  for (size_t i = 0; i < m_leaves.size(); ++i)
-    m_indices.emplace(m_leaves[i].number, static_cast<int>(i));
+  m_indices.reserve(m_pages.size());
+  for (size_t i = 0; i < m_pages.size(); ++i) m_indices.emplace(m_pages[i], static_cast<int>(i));
 }
 
 void PageTree::Visit(int number, int parent, int depth, const NodeReader& read) {
@@ -74,11 +73,11 @@ void PageTree::Visit(int number, int parent, int depth, const NodeReader& read) 
   }
   if (!IsLeaf(*node)) return;
   m_parents.emplace(number, parent);
-  m_leaves.push_back(Leaf{number, parent});
+  m_pages.push_back(number);
 }
 
 int PageTree::NumberAt(int index) const {
-  return index >= 0 && index < count() ? m_leaves[static_cast<size_t>(index)].number : 0;
+  return index >= 0 && index < count() ? m_pages[static_cast<size_t>(index)] : 0;
 }
 
 int PageTree::IndexOf(int number) const {

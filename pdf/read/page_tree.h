@@ -20,11 +20,6 @@ class PageTree {
   // recursing without end.
   static constexpr int kMaxDepth = 256;
 
-  struct Leaf {
-    int number;  // the page's object number
-    int parent;  // the node whose /Kids led to it; 0 for a root that is a page
-  };
-
   // The holder of object `number`: one the document keeps, or one read into
   // `temporary`, which then owns it; null when it cannot be read.
   using NodeReader = std::function<PdfObject*(int number, std::unique_ptr<PdfObject>& temporary)>;
@@ -48,20 +43,22 @@ class PageTree {
   bool read() const { return m_read; }
   void Clear();
 
-  int count() const { return static_cast<int>(m_leaves.size()); }
-  const std::vector<Leaf>& leaves() const { return m_leaves; }
+  int count() const { return static_cast<int>(m_pages.size()); }
+  // The pages' object numbers, in reading order.
+  const std::vector<int>& pages() const { return m_pages; }
   // The object number of the page at `index` (from 0); 0 when none.
   int NumberAt(int index) const;
   // The index of page `number`; -1 when it is none of the tree's pages.
   int IndexOf(int number) const;
-  // The node that listed node `number`; 0 for the root or an unknown one.
+  // The node that listed node or page `number`; 0 for the root or an
+  // unknown one.
   int ParentOf(int number) const;
 
  private:
   void Visit(int number, int parent, int depth, const NodeReader& read);
 
   bool m_read = false;
-  std::vector<Leaf> m_leaves;
+  std::vector<int> m_pages;
   // Every node and page met, with the node that listed it.
   std::unordered_map<int, int> m_parents;
   std::unordered_map<int, int> m_indices;

@@ -331,11 +331,14 @@ const unsigned char* PdfFile::InputView(int64_t* available) {
 }
 
 const PageTree& PdfFile::Tree() {
-  if (!m_pageTree.read() && mode == FileMode::Reading)
-    m_pageTree.Read(TreeRoot(), [this](int number, std::unique_ptr<PdfObject>& temporary) {
-      return TreeNode(number, temporary);
-    });
+  if (!m_pageTree.read() && mode == FileMode::Reading) m_pageTree.Read(TreeRoot(), TreeReader());
   return m_pageTree;
+}
+
+PageTree::NodeReader PdfFile::TreeReader() {
+  return [this](int number, std::unique_ptr<PdfObject>& temporary) {
+    return TreeNode(number, temporary);
+  };
 }
 
 PdfObject* PdfFile::TreeNode(int number, std::unique_ptr<PdfObject>& temporary) {

@@ -77,6 +77,8 @@ class PdfFile : public RawInput, public ObjectResolver, public virtual ErrorSlot
   // The holder of a page-tree node or page for the tree's reading: one this
   // document keeps, or one read into temporary.
   virtual PdfObject* TreeNode(int number, std::unique_ptr<PdfObject>& temporary);
+  // Reads page-tree nodes through TreeNode, for the walks of the tree.
+  PageTree::NodeReader TreeReader();
   // The object number of the page tree's root; 0 when there is none.
   virtual int TreeRoot() { return pagesRootNum; }
   int PageIndexOf(int objNum);

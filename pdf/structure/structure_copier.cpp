@@ -16,14 +16,6 @@
 #include "pdf/write/pdf_output.h"
 #include "pdf/write/sorted_tree_reader.h"
 
-namespace {
-
-int ReferenceNumber(const PdfValue* value) {
-  return value && value->kind == ValueKind::Reference ? value->number : 0;
-}
-
-}  // namespace
-
 // The entries of one /K, taken out of their element: in `entries`, an
 // array whatever the /K was (one entry or an array, directly or through a
 // reference). A /K that is one reference has its object read already (in

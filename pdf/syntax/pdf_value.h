@@ -171,3 +171,8 @@ class ElementAppender {
   PdfValue& m_array;
   PdfValue* m_tail = nullptr;
 };
+
+// The object number a reference names; 0 for anything else or nothing.
+inline int ReferenceNumber(const PdfValue* value) {
+  return value && value->kind == ValueKind::Reference ? value->number : 0;
+}

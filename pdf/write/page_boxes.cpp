@@ -113,15 +113,12 @@ void RemoveFromCount(PdfObject* node, int kid, int count) {
     PdfValue* countValue = dict->Get(kCount);
     if (count > 0 && countValue && countValue->kind == ValueKind::Integer && countValue->number > 0)
       countValue->number -= count;
-    if (kid) {
-      PdfValue* kids = dict->Get(kKids);
-      if (kids && kids->IsArray()) kids->RemoveReference(kid);
-    }
-    int now = countValue && countValue->kind == ValueKind::Integer ? countValue->number : 1;
+    PdfValue* kids = dict->Get(kKids);
+    if (kid && kids && kids->IsArray()) kids->RemoveReference(kid);
     // A node has lost its last page when it lists no kids any more: a
     // damaged count may reach zero while pages remain below, or never.
-    if (const PdfValue* left = dict->Get(kKids); left && left->IsArray())
-      now = left->FirstElement() ? 1 : 0;
+    int now = countValue && countValue->kind == ValueKind::Integer ? countValue->number : 1;
+    if (kids && kids->IsArray()) now = kids->FirstElement() ? 1 : 0;
     if (now != 0) {
       if (count == 0 || !node->parent) return;
       node = node->parent;

@@ -21,14 +21,6 @@ std::unique_ptr<PdfValue> TaggedReference(int tagged) {
   return PdfValue::MakeReference(tagged);
 }
 
-bool HasKids(const PdfValue& dict) {
-  return PageTree::HasKids(dict);
-}
-
-bool IsLeaf(const PdfObject& node) {
-  return PageTree::IsLeaf(node);
-}
-
 }  // namespace
 
 PDFInput::PDFInput() = default;
@@ -78,7 +70,6 @@ void PDFInput::ResetCopyState() {
   head = nullptr;
   copiedList.Release();
   std::vector<uint8_t>().swap(m_listed);
-  outputPageIndices.Release();
 }
 
 void PDFInput::DetachOutput() {
@@ -326,7 +317,8 @@ void PDFInput::NoteTreeFailure(int page) {
   PdfObject* root = pagesRootNum > 0 ? Fetch(pagesRootNum) : nullptr;
   if (!root || !root->value || !root->value->IsDictionary()) {
     lastError = FailureReason::Catalog;
-  } else if (!IsLeaf(*root) && !HasKids(*root->value) && !root->value->Get(kCount)) {
+  } else if (!PageTree::IsLeaf(*root) && !PageTree::HasKids(*root->value) &&
+             !root->value->Get(kCount)) {
     lastError = FailureReason::NoPageCount;
   } else if (pageCursor == 0 && PageCount() > 0 && page <= PageCount()) {
     lastError = FailureReason::Catalog;
@@ -377,15 +369,15 @@ bool PDFInput::ReadPageNodeAt(int number, int /*nesting*/) {
     DiagPrintf("page tree node %d reached twice\n", number);
     return false;
   }
-  if (isRoot && !IsLeaf(*node)) {
+  if (isRoot && !PageTree::IsLeaf(*node)) {
     pageCursor = 0;
     // The pages are counted again while they are copied: a root whose
     // count is missing or says none is still walked when it has kids.
     PdfValue* count = dict->Get(kCount);
     if (!count || count->kind != ValueKind::Integer) {
       DiagPrintf("number expected for page count\n");
-      if (!HasKids(*dict)) return false;
-    } else if (count->number < range.first && !HasKids(*dict)) {
+      if (!PageTree::HasKids(*dict)) return false;
+    } else if (count->number < range.first && !PageTree::HasKids(*dict)) {
       // A root that claims fewer pages than the range asks for is walked
       // all the same when it has kids: the claim may be wrong.
       return false;
@@ -409,7 +401,7 @@ bool PDFInput::ReadPageNodeAt(int number, int /*nesting*/) {
     CopyHeldObjects();
     return true;
   }
-  if (node->typeCode == kKindPages || (node->typeCode != kKindPage && kids)) {
+  if (PageTree::IsNode(*node)) {
     // A node met a second time in one walk belongs to a tree that loops or
     // shares a subtree: walking it again would copy its pages again, and
     // every turn of a loop would multiply the walk.
@@ -430,7 +422,7 @@ bool PDFInput::ReadPageNodeAt(int number, int /*nesting*/) {
     }
     return true;
   }
-  if (!IsLeaf(*node)) {
+  if (!PageTree::IsLeaf(*node)) {
     DiagPrintf("page or pages expected\n");
     return false;
   }
@@ -451,7 +443,6 @@ bool PDFInput::ReadPageNodeAt(int number, int /*nesting*/) {
   }
   AddPageNumber(number, 0);
   if (range.last == -1 || (pageCursor >= range.first && pageCursor <= range.last)) {
-    if (output) outputPageIndices.Append(output->pages.count());
     node->parent = head;
     // A page always hangs under the node whose /Kids led here, whatever its
     // own /Parent says, so that the written tree is consistent.
@@ -505,10 +496,7 @@ bool PDFInput::ReadPagesKids(PdfObject& node) {
   // The kids this node keeps in the output: distinct references to other
   // nodes, in an array whatever the input had.
   if (!kids->IsArray()) DiagPrintf("/Kids entry: array of references expected\n");
-  const std::vector<int> kidNumbers =
-      PageTree::KidNumbers(node, [this](int number, std::unique_ptr<PdfObject>& temporary) {
-        return TreeNode(number, temporary);
-      });
+  const std::vector<int> kidNumbers = PageTree::KidNumbers(node, TreeReader());
   {
     std::unique_ptr<PdfValue> kept = PdfValue::MakeArray();
     ElementAppender append(*kept);
@@ -647,7 +635,6 @@ bool PDFInput::CopyPages(PdfOutput* target, int from, int to) {
     WriteCopied(*page);
     ObjectCopier copier(this, output, true);
     copier.CopyFrom(page);
-    outputPageIndices.Append(output->pages.count());
     ++copied;
   }
   if (copied == 0 && from < 1 && !lastError && !output->lastError) NoteTreeFailure(from);
@@ -677,7 +664,7 @@ void PDFInput::AdoptDirectPagesRoot() {
 int PDFInput::PageCount() {
   AdoptDirectPagesRoot();
   PdfObject* root = pagesRootNum > 0 ? Fetch(pagesRootNum) : nullptr;
-  if (root && root->value && root->value->IsDictionary() && IsLeaf(*root)) return 1;
+  if (root && root->value && root->value->IsDictionary() && PageTree::IsLeaf(*root)) return 1;
   PdfValue* count = root && root->value ? Resolve(root->value->Get(kCount)) : nullptr;
   return count ? count->AsInt() : 0;
 }
@@ -720,8 +707,7 @@ int PDFInput::TreeRoot() {
 
 PdfObject* PDFInput::TreeNode(int number, std::unique_ptr<PdfObject>& temporary) {
   if (PdfObject* held = Cached(number)) return held;
-  if (number <= 0 || number >= ObjectCount()) return nullptr;
-  temporary = ReadObject(number);
+  temporary = ReadAfresh(number, true);
   return temporary.get();
 }
 
@@ -770,17 +756,6 @@ void PDFInput::CopyNamedDests(NamedDestRegister* target, int node,
                               const OutputPageOf& outputPageOf) {
   if (!target) return;
   if (node <= 0) node = DestTreeRoot();
-  // Page numbers to their first place in the page list, looked up once per
-  // name instead of searching the list.
-  std::unordered_map<int, int> walked;
-  if (!outputPageOf)
-    for (int i = pages.count() - 1; i >= 0; --i) walked[pages[i]] = i;
-  auto outputPage = [&](int page) {
-    if (outputPageOf) return outputPageOf(page);
-    auto found = walked.find(page);
-    int index = found == walked.end() ? -1 : found->second;
-    return index >= 0 && index < outputPageIndices.count() ? outputPageIndices[index] : -1;
-  };
   if (node > 0) {
     SortedTreeReader tree(*this, SortedTreeReader::Kind::Names, Hold::Keep);
     DynString key;
@@ -802,7 +777,7 @@ void PDFInput::CopyNamedDests(NamedDestRegister* target, int node,
         if (page->kind != ValueKind::Reference) return true;
         pageNumber = page->number;
       }
-      const int outputIndex = outputPage(pageNumber);
+      const int outputIndex = outputPageOf(pageNumber);
       if (outputIndex < 0) return true;
       // The key may be a string object of its own.
       const PdfValue* text = Resolve(&k);

@@ -101,9 +101,8 @@ class PDFInput : public PdfFile, public ObjectCache {
   // it was not copied.
   using OutputPageOf = std::function<int(int page)>;
   // Registers the named destinations below `node` (the input's tree when
-  // 0) whose pages were copied. Without `outputPageOf`, the pages are those
-  // the walk passed, on the output pages it recorded.
-  void CopyNamedDests(NamedDestRegister* target, int node, const OutputPageOf& outputPageOf = {});
+  // 0) whose pages were copied.
+  void CopyNamedDests(NamedDestRegister* target, int node, const OutputPageOf& outputPageOf);
   int DestTreeRoot();
 
   // Numbers of the catalog's /Outlines, /Threads and /Dests; of the /Dests
@@ -121,7 +120,6 @@ class PDFInput : public PdfFile, public ObjectCache {
   bool subtreeMode = false;
   // The page a failed copy did not find (see NoteTreeFailure).
   int missingPage = 0;
-  ZRArray<int> outputPageIndices{100};
   // Numbers written by the page walk of this input; append through
   // ListCopied so that ForgetIfCopied can test membership by flag.
   ZRArray<int> copiedList{100};

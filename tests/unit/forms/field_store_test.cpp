@@ -58,8 +58,7 @@ TEST(FieldStore, ReadsBackTheSameTreeAndKeepsItsFactsMeanwhile) {
   EXPECT_EQ(entry->facts.name, "<feff0041>");
   EXPECT_TRUE(entry->facts.hasKids);
   EXPECT_TRUE(entry->facts.hasValue);
-  EXPECT_EQ(FormMerge::NameOf(*entry).view(),
-            FormMerge::NameOf(*Entry("<< /T <feff0041> >>", 1)).view());
+  EXPECT_EQ(entry->Name().view(), Entry("<< /T <feff0041> >>", 1)->Name().view());
   ASSERT_NE(entry->Dict(), nullptr);
   EXPECT_FALSE(entry->setAside());
   EXPECT_EQ(TextOf(entry->Dict()), before);

@@ -71,9 +71,9 @@ TEST(PageList, ListsThePagesAsTheCopyMeetsThem) {
     ASSERT_TRUE(doc.Open(dir.Write("in.pdf", b.text()).c_str()));
     const PageTree& tree = doc.Tree();
     std::vector<int> pages, parents;
-    for (const PageTree::Leaf& leaf : tree.leaves()) {
-      pages.push_back(leaf.number);
-      parents.push_back(leaf.parent);
+    for (int page : tree.pages()) {
+      pages.push_back(page);
+      parents.push_back(tree.ParentOf(page));
     }
     EXPECT_EQ(pages, c.pages);
     EXPECT_EQ(parents, c.parents);
