@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/switches.h"
+#include "pdf/document/pdf_date.h"
 #include "pdf/syntax/pdf_codec.h"
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/write/pdf_input.h"
@@ -90,16 +91,7 @@ void CopyInputInfo(PDFInput& input, PdfOutput& output, const std::string& title,
 }
 
 std::string CreationDateText(std::time_t now) {
-  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  std::tm local{};
-  if (!localtime_r(&now, &local)) return std::string();
-  char text[64];
-  std::snprintf(text, sizeof text, "%s %s%3d %02d:%02d:%02d %d", kDays[(local.tm_wday % 7 + 7) % 7],
-                kMonths[(local.tm_mon % 12 + 12) % 12], local.tm_mday, local.tm_hour, local.tm_min,
-                local.tm_sec, local.tm_year + 1900);
-  return text;
+  return PdfDateText(now);
 }
 
 DynString RewrittenProducer(const PdfValue* producer) {

@@ -52,7 +52,8 @@ void WriteDocumentInfo(PdfOutput& output, const RunSettings& settings, DocumentI
 void WriteInfoFromText(PdfOutput& output, const std::string& text, const std::string& subject,
                        std::time_t now);
 
-// The local time in the 24-character form "Thu Oct 23 14:05:01 2008".
+// The local time as a PDF date with its offset from UTC,
+// "D:20081023140501+02'00'".
 std::string CreationDateText(std::time_t now);
 
 // The /Producer of a copied first-input dictionary: the input's producer
