@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/switches.h"
+#include "pdf/document/document_version.h"
 #include "pdf/forms/field_diverter.h"
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/syntax/pdf_value.h"
@@ -32,10 +33,12 @@ void TakeInNames(PDFInput& input, PdfValue* pairs) {
 }
 
 // Catalog entries that the output makes itself or that only make sense in
-// their own document.
+// their own document. The version goes into the header. Permissions and
+// the attestation of what a document contains speak of the signed bytes
+// of their input, which the output no longer has, even from one input.
 bool IsOwnCatalogKey(const char* key) {
   for (const char* own : {"/Type", "/Pages", "/Threads", "/Outlines", "/PageMode", "/OpenAction",
-                          "/PageLabels", "/OCProperties"})
+                          "/PageLabels", "/OCProperties", "/Version", "/Perms", "/Legal"})
     if (Is(key, own)) return true;
   return false;
 }
@@ -90,6 +93,9 @@ CopyHook* MergeOutput::BeginInputStructure(PDFInput& input) {
 void MergeOutput::MergeCatalog(PDFInput& input, PdfValue* inputCatalog) {
   if (!inputCatalog || !inputCatalog->IsDictionary()) return;
   if (!m_extraCatalog) m_extraCatalog = PdfValue::MakeDictionary();
+  ++m_catalogsMerged;
+  RequireVersion(
+      EffectiveVersion(input.version.view(), input.Resolve(inputCatalog->Get("/Version"))));
   // Before anything else of the catalog is copied, so that the groups
   // counted as copied are those the pages reached.
   if (PdfValue* layers = inputCatalog->Get("/OCProperties")) m_layers.Merge(input, *this, *layers);
@@ -191,6 +197,9 @@ void MergeOutput::MergeResources(PDFInput& input, PdfValue* resources) {
 // --- close -------------------------------------------------------------------
 
 void MergeOutput::BeforeClose() {
+  // A form that asks to be drawn from its XFA would show that one input's
+  // form in place of every page.
+  if (m_extraCatalog && m_catalogsMerged > 1) m_extraCatalog->dict->RemoveByName("/NeedsRendering");
   m_structure.Write(Catalog(), m_extraCatalog.get());
   if (int labels = m_pageLabels.Write(*this)) {
     if (!m_extraCatalog) m_extraCatalog = PdfValue::MakeDictionary();

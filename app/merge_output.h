@@ -75,6 +75,9 @@ class MergeOutput : public PdfOutput, public NamedDestRegister {
 
   const RunSettings& m_settings;
   std::unique_ptr<PdfValue> m_extraCatalog;
+  // Inputs whose catalogs were merged: entries that describe one input stay
+  // only while there is one.
+  int m_catalogsMerged = 0;
   std::unique_ptr<PdfValue> m_nameEntries;
   FormMerge m_forms;
   NamedDestTable m_namedDests;

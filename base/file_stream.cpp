@@ -88,7 +88,7 @@ void FileStream::ReleaseHandle() {
   if (m_handle >= 0 && m_ownsHandle) ::close(m_handle);
   m_handle = -1;
   m_ownsHandle = false;
-  m_reserving = m_reserved = false;
+  m_reserving = m_reserved = m_rewritable = false;
   m_writtenEnd = m_reservedEnd = 0;
 }
 
@@ -175,7 +175,23 @@ int FileStream::OpenWrite(const char* path) {
   m_ownsHandle = m_handle >= 0;
   m_endFlag = m_handle < 0;
   m_reserving = regular && m_handle >= 0;
+  m_rewritable = m_reserving;
   return error;
+}
+
+bool FileStream::Rewrite(int64_t offset, const void* data, int32_t n) {
+  if (!CanRewrite() || m_map || !data || n < 0 || offset < 0) return false;
+  if (FlushPending() != 0) return false;
+  const char* bytes = static_cast<const char*>(data);
+  while (n > 0) {
+    ssize_t done = ::pwrite(m_handle, bytes, static_cast<size_t>(n), static_cast<off_t>(offset));
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    bytes += done;
+    offset += done;
+    n -= static_cast<int32_t>(done);
+  }
+  return true;
 }
 
 namespace {
@@ -247,7 +263,7 @@ int FileStream::Close() {
     struct stat st;
     if (::fstat(m_handle, &st) == 0) (void)::ftruncate(m_handle, st.st_size);
   }
-  m_reserving = m_reserved = false;
+  m_reserving = m_reserved = m_rewritable = false;
   m_writtenEnd = m_reservedEnd = 0;
   int closeError = 0;
   if (m_ownsHandle && ::close(m_handle) != 0) closeError = errno;
@@ -371,8 +387,7 @@ bool FileStream::InputChanged() {
   struct stat st;
   if (::fstat(m_handle, &st) != 0) return true;
   return static_cast<int64_t>(st.st_size) != m_openSize ||
-         st.st_mtim.tv_sec != m_openModified.tv_sec ||
-         st.st_mtim.tv_nsec != m_openModified.tv_nsec;
+         st.st_mtim.tv_sec != m_openModified.tv_sec || st.st_mtim.tv_nsec != m_openModified.tv_nsec;
 }
 
 const unsigned char* FileStream::View(int64_t* available) {

@@ -45,6 +45,8 @@ class FileStream : public ByteStream {
   // modification time other than at the open. An input read whole at the
   // open is a copy taken at once, and is never reported.
   bool InputChanged() override;
+  bool CanRewrite() const override { return m_handle >= 0 && m_rewritable; }
+  bool Rewrite(int64_t offset, const void* data, int32_t n) override;
 
   // The usual small write, inline: the bytes join the block when they fit
   // (what Write does then); false, with nothing written, when they do not.
@@ -96,6 +98,8 @@ class FileStream : public ByteStream {
   // whether to go on, whether any was, the bytes written and the reserved
   // end.
   bool m_reserving = false;
+  // Opened for writing on a regular file.
+  bool m_rewritable = false;
   bool m_reserved = false;
   int64_t m_writtenEnd = 0;
   int64_t m_reservedEnd = 0;

@@ -88,6 +88,7 @@ int PdfOutput::BeginOutput() {
   lastError = {};
   outlinesNum = threadsNum = 0;
   infoNumber = rootNumber = pagesRootNumber = 0;
+  m_version = kBaseVersion;
   serial = NextSerial();
   return serial;
 }
@@ -404,8 +405,35 @@ void PdfOutput::WriteCatalog() {
   WriteReference(pagesRootNumber, 0);
   NewLine();
   WriteCatalogEntries();
+  if (VersionInCatalog()) {
+    const char name[] = {'/', static_cast<char>('0' + m_version / 10), '.',
+                         static_cast<char>('0' + m_version % 10), '\0'};
+    WriteToken("/Version");
+    WriteToken(name);
+    NewLine();
+  }
   WriteToken(">>");
   EndObj();
+}
+
+void PdfOutput::RequireVersion(int tenths) {
+  const bool known = (tenths >= 10 && tenths <= 17) || tenths == 20;
+  if (known && tenths > m_version) m_version = tenths;
+}
+
+bool PdfOutput::VersionInCatalog() const {
+  return m_version > kBaseVersion && stream && !stream->CanRewrite();
+}
+
+void PdfOutput::WriteVersion() {
+  if (m_version <= kBaseVersion || !stream || VersionInCatalog()) return;
+  const char digits[] = {static_cast<char>('0' + m_version / 10), '.',
+                         static_cast<char>('0' + m_version % 10)};
+  // "%PDF-" comes first; its digits are the next three bytes.
+  if (!stream->Rewrite(5, digits, 3)) {
+    StoreErrno();
+    if (!lastError) lastError = ErrorState::System(EIO);
+  }
 }
 
 void PdfOutput::WriteCatalogEntries() {
@@ -504,7 +532,7 @@ void PdfOutput::BeforeClose() {
 
 void PdfOutput::FinishOutput() {
   WritePageTree();
-  WriteXrefAndTrailer();
+  if (WriteXrefAndTrailer()) WriteVersion();
   m_numbers.reset();
   m_offsets.Clear();
   std::vector<int>().swap(m_parents);
