@@ -96,6 +96,7 @@ void MergeOutput::MergeCatalog(PDFInput& input, PdfValue* inputCatalog) {
   ++m_catalogsMerged;
   RequireVersion(
       EffectiveVersion(input.version.view(), input.Resolve(inputCatalog->Get("/Version"))));
+  m_metadata.TakeFrom(input, inputCatalog->Get("/Metadata"));
   // Before anything else of the catalog is copied, so that the groups
   // counted as copied are those the pages reached.
   if (PdfValue* layers = inputCatalog->Get("/OCProperties")) m_layers.Merge(input, *this, *layers);
@@ -104,6 +105,12 @@ void MergeOutput::MergeCatalog(PDFInput& input, PdfValue* inputCatalog) {
     PdfValue* value = inputCatalog->dict->EntryAt(i, &key);
     if (!value || !key || IsOwnCatalogKey(key)) continue;
     if (StructureMerge::TakesCatalogKey(key)) continue;
+    if (Is(key, "/Metadata")) {
+      // Written at close, when what it must agree with is known; the entry
+      // keeps the place of the first packet's.
+      if (!m_extraCatalog->Get(key)) m_extraCatalog->SetEntry(key, PdfValue::MakeInteger(0));
+      continue;
+    }
 
     // A name or form dictionary counts the same whether it is direct or an
     // object of its own.
@@ -197,6 +204,13 @@ void MergeOutput::MergeResources(PDFInput& input, PdfValue* resources) {
 // --- close -------------------------------------------------------------------
 
 void MergeOutput::BeforeClose() {
+  if (m_extraCatalog && m_extraCatalog->Get("/Metadata")) {
+    if (int packet = m_metadata.Write(*this, m_writtenInfo.get()))
+      m_extraCatalog->SetEntry("/Metadata", PdfValue::MakeReference(packet));
+    else
+      m_extraCatalog->dict->RemoveByName("/Metadata");
+  }
+  m_writtenInfo.reset();
   // A form that asks to be drawn from its XFA would show that one input's
   // form in place of every page.
   if (m_extraCatalog && m_catalogsMerged > 1) m_extraCatalog->dict->RemoveByName("/NeedsRendering");

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "pdf/annots/named_dest_table.h"
+#include "pdf/document/document_metadata.h"
 #include "pdf/document/embedded_file_names.h"
 #include "pdf/document/optional_content_merge.h"
 #include "pdf/document/page_label_ranges.h"
@@ -39,6 +40,10 @@ class MergeOutput : public PdfOutput, public NamedDestRegister {
   // The structure hook to install on the next input while its pages are copied:
   // it keeps the input's structure keys apart from the other inputs'.
   CopyHook* BeginInputStructure(PDFInput& input);
+
+  // The information dictionary written (direct values; null for none),
+  // which the metadata packet must agree with.
+  void SetWrittenInfo(std::unique_ptr<PdfValue> info) { m_writtenInfo = std::move(info); }
 
   void BeforeClose() override;
   void WriteCatalogEntries() override;
@@ -85,4 +90,6 @@ class MergeOutput : public PdfOutput, public NamedDestRegister {
   OptionalContentMerge m_layers;
   EmbeddedFileNames m_attachments;
   StructureMerge m_structure;
+  DocumentMetadata m_metadata;
+  std::unique_ptr<PdfValue> m_writtenInfo;
 };

@@ -4,6 +4,7 @@ its information dictionary as pypdf reads them."""
 
 import datetime
 import sys
+import xml.etree.ElementTree as ET
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -20,6 +21,71 @@ def document(version="1.4", catalog_extra="", info=None):
     if info:
         doc.set_info(**info)
     return doc.finish()
+
+
+PDFA = "021-pdfa/crazyones-pdfa.pdf"
+PRODUCER = "KOLVANEX Zentroquilix    "
+NS = {
+    "rdf": "http://www.w3.org/1999/02/22-rdf-syntax-ns#",
+    "dc": "http://purl.org/dc/elements/1.1/",
+    "pdf": "http://ns.adobe.com/pdf/1.3/",
+    "xmp": "http://ns.adobe.com/xap/1.0/",
+    "xmpMM": "http://ns.adobe.com/xap/1.0/mm/",
+    "pdfaid": "http://www.aiim.org/pdfa/ns/id/",
+    "pdfuaid": "http://www.aiim.org/pdfua/ns/id/",
+}
+
+
+def packet(properties):
+    """An XMP packet of one description with these properties (prefix:name
+    -> text, as attributes)."""
+    attrs = " ".join('%s="%s"' % kv for kv in properties.items())
+    decls = " ".join('xmlns:%s="%s"' % (p, u) for p, u in NS.items() if p != "rdf")
+    return ('<?xpacket begin="\ufeff" id="W5M0MpCehiHzreSzNTczkc9d"?>\n'
+            '<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="%s">'
+            '<rdf:Description rdf:about="" %s %s/></rdf:RDF></x:xmpmeta>\n'
+            '<?xpacket end="w"?>' % (NS["rdf"], decls, attrs)).encode("utf-8")
+
+
+def with_packet(properties, **info):
+    doc = pdfgen.SimpleDocument()
+    doc.add_page(pdfgen.page_marker(1, 1))
+    meta = doc.w.add(doc.w.stream(packet(properties), "/Type /Metadata /Subtype /XML"))
+    doc.catalog_extra = " /Metadata %d 0 R" % meta
+    if info:
+        doc.set_info(**info)
+    return doc.finish()
+
+
+def xmp(path):
+    """(raw packet bytes, {prefix:name: text}) of the output's packet; the
+    text of an array is its first item."""
+    root = _reader(path).trailer["/Root"]
+    if "/Metadata" not in root:
+        return None, None
+    raw = root["/Metadata"].get_object().get_data()
+    tree = ET.fromstring(raw)
+    props = {}
+    for desc in tree.iter("{%s}Description" % NS["rdf"]):
+        for key, value in desc.attrib.items():
+            props[key] = value
+        for child in desc:
+            li = child.find(".//{%s}li" % NS["rdf"])
+            props[child.tag] = (li.text if li is not None else child.text) or ""
+    named = {}
+    for prefix, uri in NS.items():
+        for key, value in props.items():
+            if key.startswith("{%s}" % uri):
+                named["%s:%s" % (prefix, key[len(uri) + 2:])] = value
+    return raw, named
+
+
+def instant(text):
+    """A PDF date or an XMP date as an aware datetime."""
+    if text.startswith("D:"):
+        t = text[2:].replace("'", "")
+        return datetime.datetime.strptime(t[:14] + t[14:].replace("Z", "+0000"), "%Y%m%d%H%M%S%z")
+    return datetime.datetime.fromisoformat(text)
 
 
 def header_version(path):
@@ -99,6 +165,80 @@ class DateTests(E2ETestCase):
         out = self.merged("-c", "/CreationDate=D:19991231235959-05'00'", a, "out.pdf")
         meta = _reader(out).metadata
         self.assertEqual(meta["/CreationDate"], "D:19991231235959-05'00'")
+
+
+
+class MetadataTests(E2ETestCase):
+    def assertAgreesWithInfo(self, out, props):
+        info = _reader(out).metadata
+        self.assertEqual(props.get("pdf:Producer"), info.get("/Producer"))
+        for key, prop in (("/Title", "dc:title"), ("/Author", "dc:creator"),
+                          ("/Subject", "dc:description"), ("/Keywords", "pdf:Keywords"),
+                          ("/Creator", "xmp:CreatorTool")):
+            self.assertEqual(props.get(prop), info.get(key), prop)
+        for key, prop in (("/CreationDate", "xmp:CreateDate"), ("/ModDate", "xmp:ModifyDate")):
+            if key in info:
+                self.assertEqual(instant(props[prop]), instant(info[key]), prop)
+            else:
+                self.assertNotIn(prop, props)
+
+    def test_pdfa_file_claims_only_where_every_input_does(self):
+        src = self.corpus(PDFA, "a.pdf")
+        plain = self.write("plain.pdf", document())
+        for n, (inputs, claim) in enumerate((
+                ([src], ("1", "B")),
+                ([src, src], ("1", "B")),
+                ([src, plain], None),
+                ([plain, src], None))):
+            with self.subTest(inputs=inputs):
+                out = self.merged(*inputs, "out%d.pdf" % n)
+                raw, props = xmp(out)
+                self.assertIsNotNone(raw)
+                got = (props.get("pdfaid:part"), props.get("pdfaid:conformance"))
+                self.assertEqual(got, claim or (None, None))
+                self.assertAgreesWithInfo(out, props)
+                # What the packet says beyond the information stays.
+                self.assertEqual(props.get("xmpMM:DocumentID"),
+                                 "uuid:0769d4a7-19da-11f9-0000-bf3c7a9a2f73")
+                self.assertTrue(raw.startswith(b"<?xpacket begin="), raw[:40])
+                self.assertTrue(raw.rstrip().endswith(b"<?xpacket end='w'?>"), raw[-40:])
+                raw.decode("utf-8")
+
+    def test_packet_agrees_with_every_way_of_making_the_information(self):
+        a = self.write("a.pdf", with_packet(
+            {"pdf:Producer": "Maker", "dc:format": "application/pdf",
+             "xmp:ModifyDate": "2001-01-01T00:00:00Z", "pdfuaid:part": "1"},
+            Title="\xfe\xff\x00C\x00a\x00f\x00\xe9", Producer="Maker",
+            CreationDate="D:20240205090307+01'00'"))
+        b = self.write("b.pdf", with_packet({"pdfuaid:part": "1"}))
+        c = self.write("c.pdf", with_packet({"pdfuaid:part": "2"}))
+        for n, (args, expect) in enumerate((
+                ([a, b], {"dc:title": "Caf\xe9", "pdf:Producer": "Maker / " + PRODUCER,
+                          "pdfuaid:part": "1", "dc:format": "application/pdf"}),
+                ([a, c], {"pdfuaid:part": None}),
+                (["-c", "Annual <report> & more", "-sbj", "Figures", a],
+                 {"dc:title": "Annual <report> & more", "dc:description": "Figures",
+                  "pdf:Producer": PRODUCER}),
+                # The packet is the first input's, b's, which had no format.
+                (["-t", "Copied", b, a], {"dc:title": "Copied", "pdf:Producer": "Maker",
+                                          "dc:format": None}))):
+            with self.subTest(args=args):
+                out = self.merged(*args, "out%d.pdf" % n)
+                raw, props = xmp(out)
+                for prop, value in expect.items():
+                    self.assertEqual(props.get(prop), value, prop)
+                self.assertAgreesWithInfo(out, props)
+                latest = props.get("xmp:ModifyDate", props.get("xmp:CreateDate"))
+                self.assertEqual(props.get("xmp:MetadataDate"), latest)
+        # The program's own creation date and the packet's name one instant.
+        _, props = xmp(self.path("out2.pdf"))
+        self.assertEqual(instant(props["xmp:CreateDate"]),
+                         instant(_reader(self.path("out2.pdf")).metadata["/CreationDate"]))
+
+    def test_no_packet_without_one_in_the_inputs(self):
+        a = self.write("a.pdf", document(info={"Title": "T"}))
+        out = self.merged("-c", "Title", a, a, "out.pdf")
+        self.assertEqual(xmp(out), (None, None))
 
 
 if __name__ == "__main__":
