@@ -107,8 +107,9 @@ void MergeOutput::MergeCatalog(PDFInput& input, PdfValue* inputCatalog) {
     if (StructureMerge::TakesCatalogKey(key)) continue;
     if (Is(key, "/Metadata")) {
       // Written at close, when what it must agree with is known; the entry
-      // keeps the place of the first packet's.
-      if (!m_extraCatalog->Get(key)) m_extraCatalog->SetEntry(key, PdfValue::MakeInteger(0));
+      // keeps the place, and the packet the number, of the first packet's.
+      if (!m_extraCatalog->Get(key))
+        m_extraCatalog->SetEntry(key, PdfValue::MakeReference(NewObjectNumber()));
       continue;
     }
 
@@ -205,10 +206,11 @@ void MergeOutput::MergeResources(PDFInput& input, PdfValue* resources) {
 
 void MergeOutput::BeforeClose() {
   if (m_extraCatalog && m_extraCatalog->Get("/Metadata")) {
-    if (int packet = m_metadata.Write(*this, m_writtenInfo.get()))
-      m_extraCatalog->SetEntry("/Metadata", PdfValue::MakeReference(packet));
-    else
+    const PdfValue* reserved = m_extraCatalog->Get("/Metadata");
+    if (!m_metadata.Write(*this, m_writtenInfo.get(), reserved->number)) {
+      ReleaseObjectNumber(reserved->number);
       m_extraCatalog->dict->RemoveByName("/Metadata");
+    }
   }
   m_writtenInfo.reset();
   // A form that asks to be drawn from its XFA would show that one input's

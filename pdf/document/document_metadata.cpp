@@ -113,11 +113,11 @@ std::unique_ptr<XmpPacket> DocumentMetadata::Result(const PdfValue* info) {
   return packet;
 }
 
-int DocumentMetadata::Write(PdfOutput& output, const PdfValue* info) {
+int DocumentMetadata::Write(PdfOutput& output, const PdfValue* info, int number) {
   std::unique_ptr<XmpPacket> packet = Result(info);
   if (!packet) return 0;
   const std::string text = packet->Serialize();
-  const int number = output.NewObjectNumber();
+  if (number == 0) number = output.NewObjectNumber();
   if (!output.BeginObject(number, 0)) return 0;
   // Unfiltered, so that a tool that knows nothing of PDF finds the packet.
   output.WriteToken("<<");

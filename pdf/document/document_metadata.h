@@ -30,8 +30,9 @@ class DocumentMetadata {
   // written (direct values; null when there is none). Null when no input
   // had a packet.
   std::unique_ptr<XmpPacket> Result(const PdfValue* info);
-  // Writes Result as a metadata stream; its output number, 0 when none.
-  int Write(PdfOutput& output, const PdfValue* info);
+  // Writes Result as metadata stream `number` (tagged; 0 for a new one);
+  // its output number, 0 when none was written.
+  int Write(PdfOutput& output, const PdfValue* info, int number = 0);
 
  private:
   // What the inputs claim: the first input's claim, and whether every
