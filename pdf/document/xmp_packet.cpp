@@ -1,9 +1,8 @@
 #include "pdf/document/xmp_packet.h"
 
-#include <libxml/parser.h>
-#include <libxml/xmlsave.h>
-
 #include <cstring>
+
+#include "pdf/document/xml_library.h"
 
 namespace {
 
@@ -43,9 +42,13 @@ xmlNodePtr FindRdf(xmlNodePtr node, int depth) {
 }
 
 std::string Content(const xmlNode* node) {
-  xmlChar* text = xmlNodeGetContent(node);
-  std::string result = text ? reinterpret_cast<const char*>(text) : "";
-  xmlFree(text);
+  xmlBufferPtr buffer = Xml()->BufferCreate();
+  if (!buffer) return std::string();
+  std::string result;
+  if (Xml()->NodeBufGetContent(buffer, node) == 0)
+    result.assign(reinterpret_cast<const char*>(Xml()->BufferContent(buffer)),
+                  static_cast<size_t>(Xml()->BufferLength(buffer)));
+  Xml()->BufferFree(buffer);
   return result;
 }
 
@@ -63,17 +66,17 @@ bool IsXpacket(const xmlNode* node, const char* start) {
 void Wrap(xmlDocPtr doc) {
   xmlNodePtr first = doc->children;
   if (!IsXpacket(first, "begin")) {
-    xmlNodePtr begin =
-        xmlNewDocPI(doc, X("xpacket"), X("begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\""));
+    xmlNodePtr begin = Xml()->NewDocPI(doc, X("xpacket"),
+                                       X("begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\""));
     if (first)
-      xmlAddPrevSibling(first, begin);
+      Xml()->AddPrevSibling(first, begin);
     else
-      xmlAddChild(reinterpret_cast<xmlNodePtr>(doc), begin);
+      Xml()->AddChild(reinterpret_cast<xmlNodePtr>(doc), begin);
   }
   xmlNodePtr last = doc->last;
   if (!IsXpacket(last, "end")) {
-    xmlNodePtr end = xmlNewDocPI(doc, X("xpacket"), X("end=\"w\""));
-    xmlAddNextSibling(last, end);
+    xmlNodePtr end = Xml()->NewDocPI(doc, X("xpacket"), X("end=\"w\""));
+    Xml()->AddNextSibling(last, end);
   }
 }
 
@@ -89,18 +92,18 @@ constexpr char kFreshPacket[] =
 }  // namespace
 
 std::unique_ptr<XmpPacket> XmpPacket::Parse(std::string_view bytes) {
-  if (bytes.empty() || bytes.size() > static_cast<size_t>(kMaxPacket)) return nullptr;
+  if (bytes.empty() || bytes.size() > static_cast<size_t>(kMaxPacket) || !Xml()) return nullptr;
   // A damaged packet is only a packet not kept: nothing of libxml2's
   // reports reaches the user.
-  xmlSetGenericErrorFunc(nullptr, Silent);
-  xmlSetStructuredErrorFunc(nullptr, nullptr);
+  Xml()->SetGenericErrorFunc(nullptr, Silent);
+  Xml()->SetStructuredErrorFunc(nullptr, nullptr);
   // No network, no external entities or DTDs: the packet is read as it is.
-  xmlDocPtr doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
-                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  xmlDocPtr doc = Xml()->ReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
   if (!doc) return nullptr;
   xmlNodePtr rdf = FindRdf(doc->children, 0);
   if (!rdf) {
-    xmlFreeDoc(doc);
+    Xml()->FreeDoc(doc);
     return nullptr;
   }
   Wrap(doc);
@@ -112,7 +115,7 @@ std::unique_ptr<XmpPacket> XmpPacket::Fresh() {
 }
 
 XmpPacket::~XmpPacket() {
-  xmlFreeDoc(m_doc);
+  Xml()->FreeDoc(m_doc);
 }
 
 std::optional<std::string> XmpPacket::Get(const char* ns, const char* name) const {
@@ -169,63 +172,63 @@ void XmpPacket::Set(const char* ns, const char* prefix, const char* name, Kind k
     if (!target) target = d;
     for (xmlAttrPtr a = d->properties; a;) {
       xmlAttrPtr next = a->next;
-      if (AttrNamed(a, ns, name)) xmlRemoveProp(a);
+      if (AttrNamed(a, ns, name)) Xml()->RemoveProp(a);
       a = next;
     }
     for (xmlNodePtr p = d->children; p;) {
       xmlNodePtr next = p->next;
       if (name ? Named(p, ns, name) : InNamespace(p, ns)) {
-        xmlUnlinkNode(p);
-        xmlFreeNode(p);
+        Xml()->UnlinkNode(p);
+        Xml()->FreeNode(p);
       }
       p = next;
     }
   }
   if (!value || !name) return;
   if (!target) {
-    target = xmlNewChild(m_rdf, m_rdf->ns, X("Description"), nullptr);
-    xmlNewNsProp(target, m_rdf->ns, X("about"), X(""));
+    target = Xml()->NewChild(m_rdf, m_rdf->ns, X("Description"), nullptr);
+    Xml()->NewNsProp(target, m_rdf->ns, X("about"), X(""));
   }
-  xmlNsPtr own = xmlSearchNsByHref(m_doc, target, X(ns));
+  xmlNsPtr own = Xml()->SearchNsByHref(m_doc, target, X(ns));
   if (!own) {
     // A prefix that names another namespace here is not taken over.
     std::string chosen = prefix;
-    for (int n = 1; xmlSearchNs(m_doc, target, X(chosen.c_str())) && n < 100; ++n)
+    for (int n = 1; Xml()->SearchNs(m_doc, target, X(chosen.c_str())) && n < 100; ++n)
       chosen = std::string(prefix) + std::to_string(n);
-    own = xmlNewNs(target, X(ns), X(chosen.c_str()));
+    own = Xml()->NewNs(target, X(ns), X(chosen.c_str()));
   }
   const xmlChar* text = X(value->c_str());
   switch (kind) {
     case Kind::Text:
     case Kind::Date:
-      xmlNewTextChild(target, own, X(name), text);
+      Xml()->NewTextChild(target, own, X(name), text);
       break;
     case Kind::LangAlt: {
-      xmlNodePtr property = xmlNewChild(target, own, X(name), nullptr);
-      xmlNodePtr alt = xmlNewChild(property, m_rdf->ns, X("Alt"), nullptr);
-      xmlNodePtr li = xmlNewTextChild(alt, m_rdf->ns, X("li"), text);
-      xmlNodeSetLang(li, X("x-default"));
+      xmlNodePtr property = Xml()->NewChild(target, own, X(name), nullptr);
+      xmlNodePtr alt = Xml()->NewChild(property, m_rdf->ns, X("Alt"), nullptr);
+      xmlNodePtr li = Xml()->NewTextChild(alt, m_rdf->ns, X("li"), text);
+      Xml()->NodeSetLang(li, X("x-default"));
       break;
     }
     case Kind::Seq: {
-      xmlNodePtr property = xmlNewChild(target, own, X(name), nullptr);
-      xmlNodePtr seq = xmlNewChild(property, m_rdf->ns, X("Seq"), nullptr);
-      xmlNewTextChild(seq, m_rdf->ns, X("li"), text);
+      xmlNodePtr property = Xml()->NewChild(target, own, X(name), nullptr);
+      xmlNodePtr seq = Xml()->NewChild(property, m_rdf->ns, X("Seq"), nullptr);
+      Xml()->NewTextChild(seq, m_rdf->ns, X("li"), text);
       break;
     }
   }
 }
 
 std::string XmpPacket::Serialize() const {
-  xmlBufferPtr buffer = xmlBufferCreate();
+  xmlBufferPtr buffer = Xml()->BufferCreate();
   if (!buffer) return std::string();
   std::string result;
-  if (xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_NO_DECL)) {
-    xmlSaveDoc(save, m_doc);
-    xmlSaveClose(save);
-    result.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
-                  static_cast<size_t>(xmlBufferLength(buffer)));
+  if (xmlSaveCtxtPtr save = Xml()->SaveToBuffer(buffer, "UTF-8", XML_SAVE_NO_DECL)) {
+    Xml()->SaveDoc(save, m_doc);
+    Xml()->SaveClose(save);
+    result.assign(reinterpret_cast<const char*>(Xml()->BufferContent(buffer)),
+                  static_cast<size_t>(Xml()->BufferLength(buffer)));
   }
-  xmlBufferFree(buffer);
+  Xml()->BufferFree(buffer);
   return result;
 }

@@ -1,4 +1,4 @@
-// An XMP metadata packet read with libxml2: the conformance claims it
+// An XMP metadata packet read with libxml2 (see xml_library.h): the conformance claims it
 // makes, and the properties that must agree with the document information
 // dictionary, set or removed in place while every other property stays.
 #pragma once
@@ -8,7 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include <libxml/tree.h>
+struct _xmlDoc;
+struct _xmlNode;
 
 // A PDF/A or PDF/UA claim: its part and conformance level as written.
 struct ConformanceClaim {
@@ -56,10 +57,10 @@ class XmpPacket {
   std::string Serialize() const;
 
  private:
-  explicit XmpPacket(xmlDocPtr doc, xmlNodePtr rdf) : m_doc(doc), m_rdf(rdf) {}
+  explicit XmpPacket(_xmlDoc* doc, _xmlNode* rdf) : m_doc(doc), m_rdf(rdf) {}
   void RemoveSchema(const char* ns);
   std::optional<ConformanceClaim> Claim(const char* ns, bool withConformance) const;
 
-  xmlDocPtr m_doc;
-  xmlNodePtr m_rdf;
+  _xmlDoc* m_doc;
+  _xmlNode* m_rdf;
 };
