@@ -61,6 +61,11 @@ const char* SpillFile::Read(int64_t offset, size_t n) {
   return m_readBlock.data() + (offset - m_readStart);
 }
 
+void SpillFile::DropReadBlock() {
+  m_readStart = -1;
+  std::string().swap(m_readBlock);
+}
+
 void SpillFile::Truncate(int64_t size) {
   if (size < 0 || size >= m_size) return;
   m_readStart = -1;

@@ -185,6 +185,8 @@ ReadResult ObjectStream::Read(PdfFile* document, int number) {
     m_memberOffset.push_back(
         memberOffset >= 0 && memberOffset < length ? static_cast<int32_t>(memberOffset) : -1);
   }
+  // The table of a large stream is as large as its member count.
+  if (m_spill) m_spill->DropReadBlock();
   return kReadFromObjectStream;
 }
 
