@@ -126,7 +126,10 @@ void RoleMapMerge::EndInput(const PdfValue* classMap, StructureCopier& copier) {
 }
 
 const std::string* RoleMapMerge::UnmappedHere(const std::string& type) {
-  if (!m_roleMap || m_ownTypes.count(type) || !m_roleMap->Get(type.c_str())) return nullptr;
+  if (!m_roleMap || m_ownTypes.count(type)) return nullptr;
+  // A type an earlier input mapped to itself means what it says.
+  const PdfValue* earlier = m_roleMap->Get(type.c_str());
+  if (!earlier || NameOf(earlier) == type) return nullptr;
   std::string name = UniqueName(type, nullptr);
   // Readers stop at a standard type: the new name means the type itself.
   if (IsStandardType(type))

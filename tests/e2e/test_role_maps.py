@@ -63,6 +63,8 @@ class RoleMapTests(E2ETestCase):
             # An input of its own whose type names the renames would take.
             "taken": tagged([("zeta", "Custom_2", None), ("eta", "Custom", None)],
                             "/Custom_2 /Quote /Custom /Code"),
+            # Mapped to itself: the same as not mapped at all.
+            "itself": tagged([("kappa", "Note", None)], "/Note /Note"),
             "boxed": tagged([("theta", "P", "Box")], "",
                             "/Box << /O /Layout /Placement /Block /SpaceBefore 3 >>"),
             "inline": tagged([("iota", "P", "Box")], "",
@@ -74,7 +76,8 @@ class RoleMapTests(E2ETestCase):
                 ["para", "heading"],
                 ["heading", "same", "para", "taken"],
                 ["heading", "para", "taken", "para"],
-                ["boxed", "inline", "boxed"])):
+                ["boxed", "inline", "boxed"],
+                ["itself", "heading"])):
             with self.subTest(order=order):
                 out = self.merged(*(names[k] for k in order), "out%d.pdf" % n)
                 expected = [line for k in order for line in struct_lines(self.path(names[k]))]
@@ -86,6 +89,13 @@ class RoleMapTests(E2ETestCase):
         out = self.merged(a, b, a, "out.pdf")
         roles = _reader(out).trailer["/Root"]["/StructTreeRoot"]["/RoleMap"]
         self.assertEqual(dict(roles), {"/Custom": "/H1", "/Doc": "/Document"})
+
+    def test_a_type_mapped_to_itself_needs_no_new_name(self):
+        a = self.write("a.pdf", tagged([("alpha", "Note", None)], "/Note /Note"))
+        b = self.write("b.pdf", tagged([("beta", "Note", None)]))
+        out = self.merged(a, b, "out.pdf")
+        self.assertNotIn(b"Note_2", out.read_bytes())
+        self.assertEqual(struct_lines(out), struct_lines(self.path(a)) + struct_lines(self.path(b)))
 
 
 if __name__ == "__main__":
