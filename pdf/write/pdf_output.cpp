@@ -88,6 +88,7 @@ int PdfOutput::BeginOutput() {
   lastError = {};
   outlinesNum = threadsNum = 0;
   infoNumber = rootNumber = pagesRootNumber = 0;
+  encryptNumber = 0;
   serial = NextSerial();
   return serial;
 }
@@ -199,6 +200,11 @@ bool PdfOutput::WriteSeparated(bool blank, std::string_view text) {
     }
   }
   return TokenWriter::WriteSeparated(blank, text);
+}
+
+void PdfOutput::SetEncryption(OutputCipher* cipher) {
+  m_streamCipher = cipher;
+  SetStringCipher(cipher);
 }
 
 bool PdfOutput::BeginObject(int number, int row) {
@@ -475,6 +481,11 @@ bool PdfOutput::WriteXrefAndTrailer() {
   WriteToken("/Root");
   WriteReference(Tagged(rootNumber), 0);
   NewLine();
+  if (encryptNumber != 0) {
+    WriteToken("/Encrypt");
+    WriteReference(Tagged(encryptNumber), 0);
+    NewLine();
+  }
   if (!fileId[0].empty()) {
     DynString first;
     DynString second;
@@ -502,8 +513,19 @@ void PdfOutput::BeforeClose() {
   if (mode == FileMode::Writing) FinishOutput();
 }
 
+void PdfOutput::WriteEncryptDict() {
+  encryptNumber = NewObjectNumber();
+  if (!BeginObject(encryptNumber, 0)) return;
+  // Its own strings are never encrypted.
+  OutputCipher* strings = SetStringCipher(nullptr);
+  m_streamCipher->WriteDictionary(*this);
+  SetStringCipher(strings);
+  EndObj();
+}
+
 void PdfOutput::FinishOutput() {
   WritePageTree();
+  if (m_streamCipher) WriteEncryptDict();
   WriteXrefAndTrailer();
   m_numbers.reset();
   m_offsets.Clear();
@@ -519,6 +541,7 @@ bool PdfOutput::WriteObject(PdfObject& holder, int mapIndex) {
   if (!value) return false;
   if (holder.objNum == 0) holder.objNum = NewObjectNumber();
   if (!BeginObject(holder.objNum, mapIndex)) return false;
+  if (m_streamCipher && value->HasStream()) return WriteEncryptedStream(*value, mapIndex);
   if (!WriteValue(value, mapIndex)) return false;
   bool ok = true;
   if (value->HasStream()) {
@@ -530,5 +553,19 @@ bool PdfOutput::WriteObject(PdfObject& holder, int mapIndex) {
     if (ok && !(endsWithEol && (!length || n != length->AsInt()))) ok = NewLine();
     ok = ok && WriteToken("endstream");
   }
+  return EndObj() && ok;
+}
+
+bool PdfOutput::WriteEncryptedStream(PdfValue& value, int mapIndex) {
+  DynString sealed;
+  if (!m_streamCipher->Encrypt(value.StreamBytes(), value.StreamSize(), sealed)) {
+    lastError = FailureReason::NotReadable;
+    return false;
+  }
+  // The stated length is the one of the data as stored.
+  value.SetEntry(kLength, PdfValue::MakeInteger(sealed.length()));
+  const bool ok = WriteValue(&value, mapIndex) && NewLine() && WriteToken("stream") && NewLine() &&
+                  WriteBytes(sealed.data(), sealed.length()) && NewLine() &&
+                  WriteToken("endstream");
   return EndObj() && ok;
 }
