@@ -101,6 +101,13 @@ bool TokenWriter::WriteStringBytes(const DynString& bytes) {
   return WriteText(encoded);
 }
 
+bool TokenWriter::WriteStringToken(std::string_view token) {
+  if (!m_strings) return WriteToken(token);
+  DynString bytes;
+  DecodeString(token.data(), static_cast<int>(token.size()), bytes);
+  return WriteEncryptedString(bytes.data(), bytes.length());
+}
+
 bool TokenWriter::WriteCString(const char* text) {
   if (!text) {
     lastError = FailureReason::NullArgument;

@@ -53,6 +53,9 @@ class TokenWriter : public ReferenceTranslator, public ByteSink, public virtual 
   bool WriteReal(float x);
   bool WriteReference(int objNum, int mapIndex);
   bool WriteStringBytes(const DynString& bytes);
+  // A string token the program spells out itself, "(...)" or "<...>":
+  // written as it is, or decoded and encrypted while a cipher is installed.
+  bool WriteStringToken(std::string_view token);
   bool WriteCString(const char* text);
   bool WriteDict(const PdfDict* dict, int mapIndex, bool brackets);
 
