@@ -64,6 +64,15 @@ class FileStream : public ByteStream {
     return room;
   }
 
+  // Flushes the block and leaves n bytes of the file to be written later
+  // with WriteAt: the offset where they begin, or -1 (errno set) when the
+  // file cannot be written or moved in.
+  int64_t SkipAhead(uint32_t n);
+  // Writes n bytes at offset, past or into what was skipped, without
+  // moving the position; safe from another thread while this one writes
+  // on. 0 or the error code.
+  int WriteAt(int64_t offset, const char* data, uint32_t n) const;
+
   uint32_t pending() const { return m_pending; }
   bool IsOpen() const { return m_handle >= 0; }
   bool IsMapped() const { return m_map != nullptr; }

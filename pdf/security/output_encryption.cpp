@@ -91,6 +91,16 @@ bool OutputEncryption::Setup(std::string_view userPassword, std::string_view own
   return true;
 }
 
+std::unique_ptr<OutputCipher> OutputEncryption::Fork() const {
+  if (!m_ready) return nullptr;
+  // Only what Encrypt needs: the key; the dictionary stays this one's.
+  auto fork = std::make_unique<OutputEncryption>();
+  std::memcpy(fork->m_key, m_key, sizeof m_key);
+  fork->m_P = m_P;
+  fork->m_ready = true;
+  return fork;
+}
+
 int OutputEncryption::EncryptedLength(int length) const {
   // The IV, then the data padded with 1 to 16 bytes to whole blocks.
   return kBlock + (length / kBlock + 1) * kBlock;

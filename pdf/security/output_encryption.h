@@ -46,6 +46,7 @@ class OutputEncryption : public OutputCipher {
   bool Encrypt(const char* data, int length, DynString& out) override;
   int EncryptedLength(int length) const override;
   bool WriteDictionary(TokenWriter& out) override;
+  std::unique_ptr<OutputCipher> Fork() const override;
 
   int permissions() const { return m_P; }
   const unsigned char* fileKey() const { return m_key; }

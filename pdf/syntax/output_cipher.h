@@ -3,6 +3,8 @@
 // while none is installed the writers take their plain paths.
 #pragma once
 
+#include <memory>
+
 #include "base/dyn_string.h"
 
 class TokenWriter;
@@ -17,4 +19,7 @@ class OutputCipher {
   virtual int EncryptedLength(int length) const = 0;
   // The encryption dictionary, "<<" to ">>", its strings in the clear.
   virtual bool WriteDictionary(TokenWriter& out) = 0;
+  // A cipher of the same key for another thread: Encrypt on one cipher is
+  // never called from two threads at once. Null when none can be made.
+  virtual std::unique_ptr<OutputCipher> Fork() const = 0;
 };

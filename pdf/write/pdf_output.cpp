@@ -13,6 +13,7 @@
 #include "base/number_format.h"
 #include "pdf/syntax/pdf_codec.h"
 #include "pdf/syntax/pdf_value.h"
+#include "pdf/write/stream_sealer.h"
 
 namespace {
 
@@ -205,6 +206,8 @@ bool PdfOutput::WriteSeparated(bool blank, std::string_view text) {
 void PdfOutput::SetEncryption(OutputCipher* cipher) {
   m_streamCipher = cipher;
   SetStringCipher(cipher);
+  m_sealer.reset();
+  m_sealerTried = false;
 }
 
 bool PdfOutput::BeginObject(int number, int row) {
@@ -527,6 +530,13 @@ void PdfOutput::FinishOutput() {
   WritePageTree();
   if (m_streamCipher) WriteEncryptDict();
   WriteXrefAndTrailer();
+  if (m_sealer) {
+    // Every gap is written before the file is closed.
+    int error = 0;
+    if (!m_sealer->Finish(&error) && !lastError) lastError = ErrorState::System(error);
+    m_sealer.reset();
+    m_sealerTried = false;
+  }
   m_numbers.reset();
   m_offsets.Clear();
   std::vector<int>().swap(m_parents);
@@ -557,6 +567,27 @@ bool PdfOutput::WriteObject(PdfObject& holder, int mapIndex) {
 }
 
 bool PdfOutput::WriteEncryptedStream(PdfValue& value, int mapIndex) {
+  const int n = value.StreamSize();
+  if (n >= StreamSealer::kMinLength && m_fileStream && stream.get() == m_streamSeen) {
+    if (!m_sealerTried) {
+      m_sealerTried = true;
+      m_sealer = StreamSealer::Make(*m_streamCipher, *m_fileStream);
+    }
+    if (m_sealer) {
+      // The data goes to a worker; the file goes on after its gap.
+      const int sealedLength = m_streamCipher->EncryptedLength(n);
+      value.SetEntry(kLength, PdfValue::MakeInteger(sealedLength));
+      bool ok = WriteValue(&value, mapIndex) && NewLine() && WriteToken("stream") && NewLine();
+      if (ok && !m_sealer->Seal(value.StreamBytes(), n)) {
+        StoreErrno();
+        if (!lastError) lastError = ErrorState::System(EIO);
+        ok = false;
+      }
+      if (ok) m_position += sealedLength;
+      ok = ok && NewLine() && WriteToken("endstream");
+      return EndObj() && ok;
+    }
+  }
   DynString sealed;
   if (!m_streamCipher->Encrypt(value.StreamBytes(), value.StreamSize(), sealed)) {
     lastError = FailureReason::NotReadable;

@@ -21,6 +21,7 @@
 #include "pdf/write/offset_table.h"
 
 class FileStream;
+class StreamSealer;
 
 class PdfOutput : public TokenWriter, public PdfFile {
  public:
@@ -192,4 +193,8 @@ class PdfOutput : public TokenWriter, public PdfFile {
   const ByteStream* m_streamSeen = nullptr;
   FileStream* m_fileStream = nullptr;
   OutputCipher* m_streamCipher = nullptr;
+  // Encrypts the large streams of an encrypted output on other threads;
+  // made with the first such stream.
+  std::unique_ptr<StreamSealer> m_sealer;
+  bool m_sealerTried = false;
 };

@@ -5,12 +5,15 @@ qpdf here; encrypted outputs are judged by qpdf --check and
 output, and by pypdf decrypting their bookmark titles, notes and fields."""
 
 import os
+import re
 import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-from lib import env, fixtures, oracles, pdfread  # noqa: E402
+import random  # noqa: E402
+
+from lib import env, fixtures, oracles, pdfgen, pdfread  # noqa: E402
 from lib.env import CONFIG  # noqa: E402
 from lib.run import run  # noqa: E402
 from lib.testcase import E2ETestCase, source_pages  # noqa: E402
@@ -210,6 +213,39 @@ class EncryptedOutputTests(PasswordCase):
         data = enc.read_bytes()
         for secret in (USER, OWNER, "A note on page one"):
             self.assertNotIn(secret.encode(), data)
+
+    def test_large_streams_encrypted_beside_the_copy(self):
+        # Images from 16 KB to a few hundred: large stream data is encrypted
+        # on other threads into its place in the file, small data in line.
+        rnd = random.Random(5)
+        doc = pdfgen.SimpleDocument()
+        for page, side in enumerate((20, 90, 200, 400, 75, 300), 1):
+            data = bytes(rnd.randrange(256) for _ in range(side * side * 3))
+            image = doc.w.add(doc.w.stream(
+                data, "/Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace "
+                "/DeviceRGB /BitsPerComponent 8" % (side, side), filters=()))
+            doc.add_page(pdfgen.page_marker(page, 6) + "q 300 0 0 300 150 300 cm /Im1 Do Q\n",
+                         xobjects={"Im1": image})
+        self.write("big.pdf", doc.finish())
+        plain, enc = self.merge_both("--owner-password=" + OWNER,
+                                     inputs=["big.pdf", "big.pdf", "big.pdf"])
+        ok, report = oracles.qpdf_check(enc)
+        self.assertTrue(ok, report)
+        self.assertTrue(oracles.qpdf_check(enc, OWNER)[0])
+        # Decrypted by qpdf, every stream is the plain output's, byte for byte.
+        for path, name in ((enc, "enc-qdf.pdf"), (plain, "plain-qdf.pdf")):
+            fixtures.qpdf("--qdf", "--object-streams=disable", "--decrypt", "--stream-data=uncompress",
+                          path, self.path(name))
+        streams = [re.findall(rb"stream\r?\n(.*?)endstream", self.path(name).read_bytes(),
+                              re.S) for name in ("enc-qdf.pdf", "plain-qdf.pdf")]
+        self.assertEqual(len(streams[0]), len(streams[1]))
+        self.assertEqual(sorted(streams[0]), sorted(streams[1]))
+        got = oracles.render(enc)
+        want = oracles.render(plain)
+        self.assertEqual(len(got), 18)
+        for i, (g, w) in enumerate(zip(got, want), 1):
+            ok, message = oracles.same_render(g, w, max_bad=0)
+            self.assertTrue(ok, "page %d: %s" % (i, message))
 
     def test_the_permissions_of_allow(self):
         every = ["print low resolution", "print high resolution", "extract for any purpose",

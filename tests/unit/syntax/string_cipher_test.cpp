@@ -31,6 +31,7 @@ class MarkingCipher : public OutputCipher {
   }
   int EncryptedLength(int length) const override { return length + 1; }
   bool WriteDictionary(TokenWriter&) override { return true; }
+  std::unique_ptr<OutputCipher> Fork() const override { return nullptr; }
   bool fail = false;
 };
 
