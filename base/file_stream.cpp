@@ -142,6 +142,7 @@ void FileStream::ReserveAhead(uint32_t n) {
 
 int FileStream::FlushPending() {
   if (m_pending == 0) return 0;
+  if (m_barrier) m_barrier->BeforeFlush();
   ReserveAhead(m_pending);
   uint32_t written = 0;
   int error = WriteAll(m_handle, m_block.chars(), m_pending, &written);

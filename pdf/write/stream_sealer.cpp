@@ -4,8 +4,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "base/file_stream.h"
-
 namespace {
 
 // A few workers keep up with the copy; more would only add memory.
@@ -30,15 +28,19 @@ std::unique_ptr<StreamSealer> StreamSealer::Make(const OutputCipher& cipher, Fil
 StreamSealer::StreamSealer(FileStream& file, std::vector<std::unique_ptr<OutputCipher>> ciphers)
     : m_file(file), m_ciphers(std::move(ciphers)) {
   for (auto& cipher : m_ciphers) m_workers.emplace_back([this, &cipher] { Work(*cipher); });
+  m_file.SetFlushBarrier(this);
 }
 
 StreamSealer::~StreamSealer() {
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    // What is in the block must be filled before it can go anywhere.
+    Drain(lock);
     m_stopping = true;
   }
   m_wake.notify_all();
   for (std::thread& worker : m_workers) worker.join();
+  m_file.SetFlushBarrier(nullptr);
 }
 
 bool StreamSealer::Seal(const char* data, int length) {
@@ -48,12 +50,17 @@ bool StreamSealer::Seal(const char* data, int length) {
   char* copy = job.plain.ResizeForOverwrite(length);
   if (!copy && length > 0) return false;
   if (length > 0) std::memcpy(copy, data, static_cast<size_t>(length));
-  {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_done.wait(lock, [&] { return m_inFlight == 0 || m_inFlight + length <= kMaxInFlight; });
+  job.room = m_file.TakeFromBlock(static_cast<uint32_t>(sealed));
+  if (!job.room) {
+    // Past the block: the gap is in the file, and the data waiting for
+    // such gaps is bounded.
+    {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      m_done.wait(lock, [&] { return m_inFlight == 0 || m_inFlight + length <= kMaxInFlight; });
+    }
+    job.offset = m_file.SkipAhead(static_cast<uint32_t>(sealed));
+    if (job.offset < 0) return false;
   }
-  job.offset = m_file.SkipAhead(static_cast<uint32_t>(sealed));
-  if (job.offset < 0) return false;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_inFlight += length;
@@ -61,6 +68,15 @@ bool StreamSealer::Seal(const char* data, int length) {
   }
   m_wake.notify_one();
   return true;
+}
+
+void StreamSealer::Drain(std::unique_lock<std::mutex>& lock) {
+  m_done.wait(lock, [&] { return m_inFlight == 0 && m_jobs.empty(); });
+}
+
+void StreamSealer::BeforeFlush() {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  Drain(lock);
 }
 
 void StreamSealer::Work(OutputCipher& cipher) {
@@ -75,10 +91,16 @@ void StreamSealer::Work(OutputCipher& cipher) {
       m_jobs.pop_front();
     }
     int error = 0;
-    if (!cipher.Encrypt(job.plain.data(), job.plain.length(), sealed))
+    if (!cipher.Encrypt(job.plain.data(), job.plain.length(), sealed)) {
       error = EIO;
-    else
+      // Never plain bytes, nor what the block held before.
+      if (job.room)
+        std::memset(job.room, 0, static_cast<size_t>(cipher.EncryptedLength(job.plain.length())));
+    } else if (job.room) {
+      std::memcpy(job.room, sealed.data(), static_cast<size_t>(sealed.length()));
+    } else {
       error = m_file.WriteAt(job.offset, sealed.data(), static_cast<uint32_t>(sealed.length()));
+    }
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_inFlight -= job.plain.length();
@@ -90,7 +112,7 @@ void StreamSealer::Work(OutputCipher& cipher) {
 
 bool StreamSealer::Finish(int* error) {
   std::unique_lock<std::mutex> lock(m_mutex);
-  m_done.wait(lock, [&] { return m_inFlight == 0 && m_jobs.empty(); });
+  Drain(lock);
   if (m_error && error) *error = m_error;
   return m_error == 0;
 }

@@ -3,7 +3,9 @@
 // speed the rest of the copy runs at; the streams are independent of each
 // other, though, and their encrypted lengths are known before a byte is
 // encrypted. So the output leaves the stream's bytes as a gap in the file,
-// goes on writing, and a worker writes the encrypted bytes into the gap.
+// goes on writing, and a worker writes the encrypted bytes into the gap:
+// a part of the file's block when they fit in it (the block then waits for
+// them before it goes to the file), else a stretch of the file itself.
 #pragma once
 
 #include <condition_variable>
@@ -15,11 +17,10 @@
 #include <vector>
 
 #include "base/dyn_string.h"
+#include "base/file_stream.h"
 #include "pdf/syntax/output_cipher.h"
 
-class FileStream;
-
-class StreamSealer {
+class StreamSealer : private FlushBarrier {
  public:
   // Streams shorter than this are encrypted in place by the writer: handing
   // them over would cost more than it saves.
@@ -30,7 +31,7 @@ class StreamSealer {
   static std::unique_ptr<StreamSealer> Make(const OutputCipher& cipher, FileStream& file);
   // One worker per cipher; Make chooses how many.
   StreamSealer(FileStream& file, std::vector<std::unique_ptr<OutputCipher>> ciphers);
-  ~StreamSealer();
+  ~StreamSealer() override;
   StreamSealer(const StreamSealer&) = delete;
   StreamSealer& operator=(const StreamSealer&) = delete;
 
@@ -45,9 +46,14 @@ class StreamSealer {
  private:
   struct Job {
     DynString plain;
+    // In the block, or else at offset in the file.
+    char* room = nullptr;
     int64_t offset = 0;
   };
 
+  void BeforeFlush() override;
+  // Waits until no job is left; the lock is held.
+  void Drain(std::unique_lock<std::mutex>& lock);
   void Work(OutputCipher& cipher);
 
   FileStream& m_file;
