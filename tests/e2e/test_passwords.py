@@ -215,12 +215,13 @@ class EncryptedOutputTests(PasswordCase):
             self.assertNotIn(secret.encode(), data)
 
     def test_large_streams_encrypted_beside_the_copy(self):
-        # Images from 16 KB to a few hundred: large stream data is encrypted
+        # Images from 1 KB to 2.4 MB: large stream data is encrypted
         # on other threads into its place in the file, small data in line.
         rnd = random.Random(5)
         doc = pdfgen.SimpleDocument()
-        for page, side in enumerate((20, 90, 200, 400, 75, 300), 1):
-            data = bytes(rnd.randrange(256) for _ in range(side * side * 3))
+        # The largest passes the output's block of 2 MB.
+        for page, side in enumerate((20, 90, 200, 900, 75, 300), 1):
+            data = rnd.randbytes(side * side * 3)
             image = doc.w.add(doc.w.stream(
                 data, "/Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace "
                 "/DeviceRGB /BitsPerComponent 8" % (side, side), filters=()))
