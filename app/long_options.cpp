@@ -32,6 +32,11 @@ std::optional<std::string> ApplyRotation(std::string_view value, RunSettings& se
   return std::nullopt;
 }
 
+std::optional<std::string> ApplyCompact(std::string_view /*value*/, RunSettings& settings) {
+  settings.Compact = true;
+  return std::nullopt;
+}
+
 // Every long option the program knows. The help text lists them from here;
 // the README and the manual page list them too, by hand.
 constexpr LongOption kLongOptions[] = {
@@ -39,6 +44,11 @@ constexpr LongOption kLongOptions[] = {
      "turn each page of this input clockwise by ANGLE: 90, 180,\n"
      "270 or -90 (also +90), added to the page's own rotation",
      ApplyRotation},
+    {"compact", OptionPlace::Global, "",
+     "write a smaller file: objects in object streams, a\n"
+     "cross-reference stream, streams without a filter\n"
+     "compressed, identical objects written once (PDF 1.5)",
+     ApplyCompact},
 };
 
 const LongOption* Find(std::string_view name) {

@@ -168,6 +168,7 @@ int32_t MergeApp::Run() {
     return kExitOutputExists;
   }
   m_output = std::make_unique<MergeOutput>(m_settings);
+  m_output->SetCompact(m_settings.Compact);
   m_temporary = TemporaryBeside(outputName);
   if (m_temporary.empty() || !m_output->Create(m_temporary.c_str())) {
     int code = m_temporary.empty() ? errno : m_output->lastError.Code();

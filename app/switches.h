@@ -43,6 +43,9 @@ struct RunSettings {
   // Clockwise turn in degrees (0, 90, 180 or 270) added to the rotation of
   // each page of the input; reset at the start of each input.
   int Rotation = 0;
+  // --compact: object streams, a cross-reference stream, Flate for streams
+  // without a filter, identical objects written once.
+  bool Compact = false;
 };
 
 // Reads the global switches from the front of args and yields the index of

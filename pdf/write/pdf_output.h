@@ -8,6 +8,7 @@
 // output is kept in memory but this bookkeeping.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -20,6 +21,7 @@
 #include "pdf/write/object_number_map.h"
 #include "pdf/write/offset_table.h"
 
+class CompactWriter;
 class FileStream;
 
 class PdfOutput : public TokenWriter, public PdfFile {
@@ -41,6 +43,13 @@ class PdfOutput : public TokenWriter, public PdfFile {
 
   PdfOutput();
   ~PdfOutput() override;
+
+  // From the next Create on: object streams, a cross-reference stream,
+  // Flate for streams without a filter, and identical objects written once.
+  void SetCompact(bool compact);
+  bool compact() const { return m_compact != nullptr; }
+  // The header says at least PDF-1.minor.
+  void RequireMinorVersion(int minor) { m_minorVersion = std::max(m_minorVersion, minor); }
 
   // Creates (or truncates) the output file and prepares the bookkeeping;
   // nothing is written before the first object. On failure lastError holds
@@ -84,6 +93,11 @@ class PdfOutput : public TokenWriter, public PdfFile {
   // Header, value, stream data and endobj of holder, references translated
   // through row; a holder without a number gets a new one.
   bool WriteObject(PdfObject& holder, int row);
+  // Inside an object stream the object's own strings are written as they
+  // are; the stream that holds them is treated as a whole.
+  bool InObjectStream() const;
+  bool EndObj() override;
+  bool WriteReference(int objNum, int mapIndex) override;
   // Bytes written to the output so far.
   int64_t Position() const { return m_position; }
   // Offset at which output number n was begun, 0 when not written.
@@ -166,6 +180,9 @@ class PdfOutput : public TokenWriter, public PdfFile {
   void WriteCatalog();
 
  private:
+  friend class CompactWriter;
+  // The version line and the binary comment, before the first object.
+  bool WriteHeaderOnce();
   void MakeFileId();
   ObjectNumberMap& Numbers();
 
@@ -181,4 +198,12 @@ class PdfOutput : public TokenWriter, public PdfFile {
   // tokens; looked up again whenever the stream changes.
   const ByteStream* m_streamSeen = nullptr;
   FileStream* m_fileStream = nullptr;
+  std::unique_ptr<CompactWriter> m_compact;
+  bool m_wantCompact = false;
+  // Set while the output translates a number whose every written place it
+  // can follow.
+  bool m_tracking = false;
+  // The next object begun may be written once for several.
+  bool m_nextShareable = false;
+  int m_minorVersion = 4;
 };
