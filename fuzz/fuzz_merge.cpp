@@ -1,7 +1,9 @@
 // The whole merge of one input, as the program runs it: the bytes become an
 // input file, and the run writes its output next to it. The length of the
 // input picks one of a few option sets, so that two-up placement, reversed
-// ranges, annotation removal and link rewriting are reached as well.
+// ranges, annotation removal, link rewriting and the compact writer (object
+// streams, a cross-reference stream, objects written once for several) are
+// reached as well.
 #include <unistd.h>
 
 #include <cstddef>
@@ -55,7 +57,11 @@ Workspace& Space() {
 }
 
 std::vector<std::string> Arguments(size_t size, const Workspace& s) {
-  switch (size % 4) {
+  switch (size % 6) {
+    case 4:
+      return {"-o", "--compact", s.input, s.input, s.output};
+    case 5:
+      return {"-o", "--compact", "-2", "-r:3-1", s.input, s.output};
     case 1:
       return {"-o", "-xann", "-2", s.input, s.input, s.output};
     case 2:
