@@ -4,9 +4,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include <zlib.h>
+
 #include "base/diag.h"
 #include "base/number_format.h"
-#include "pdf/filters/flate_filter.h"
 #include "pdf/read/pdf_object.h"
 #include "pdf/syntax/pdf_codec.h"
 #include "pdf/syntax/pdf_dict.h"
@@ -73,7 +74,8 @@ void CompactWriter::BeginObject(int plain, int sourceNumber, int row, bool share
 
 void CompactWriter::NoteReference(int plain, bool fromSource) {
   if (plain <= 0 || Written(plain)) return;
-  if (m_capturing && m_sink == &m_group.body() && fromSource && !Exposed(plain)) {
+  if (m_capturing && m_sink == &m_group.body() && fromSource && !Exposed(plain) &&
+      m_records.size() < kMaxRecords) {
     const int width = Digits(plain);
     m_records.emplace(plain, Record{m_sink->size() - 4 - static_cast<size_t>(width), width});
     ++m_pendingInCurrent;
@@ -167,6 +169,30 @@ bool CompactWriter::EndObject() {
   return true;
 }
 
+bool CompactWriter::Compress(const char* data, int size, std::string& packed) {
+  // In pieces into a buffer that grows with the compressed data only, and
+  // given up as soon as it would not save more than the entry that names
+  // the filter.
+  const size_t limit = static_cast<size_t>(size) > 24 ? static_cast<size_t>(size) - 24 : 0;
+  z_stream zs{};
+  if (deflateInit(&zs, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
+  zs.next_in = reinterpret_cast<unsigned char*>(const_cast<char*>(data));
+  zs.avail_in = static_cast<uInt>(size);
+  packed.clear();
+  unsigned char chunk[16384];
+  int status = Z_OK;
+  while (status == Z_OK && packed.size() < limit) {
+    zs.next_out = chunk;
+    zs.avail_out = sizeof chunk;
+    status = deflate(&zs, Z_FINISH);
+    packed.append(reinterpret_cast<const char*>(chunk), sizeof chunk - zs.avail_out);
+  }
+  deflateEnd(&zs);
+  if (status == Z_STREAM_END && packed.size() < limit) return true;
+  std::string().swap(packed);
+  return false;
+}
+
 bool CompactWriter::WriteStream(PdfObject& holder, int row) {
   PdfValue* value = holder.value.get();
   if (!value || !value->IsDictionary()) return false;
@@ -191,17 +217,13 @@ bool CompactWriter::WriteStream(PdfObject& holder, int row) {
 
   const char* data = value->StreamBytes();
   int size = value->StreamSize();
-  DynString packed;
-  if (size > 0 && !value->Get("/Filter") && !value->Get("/DecodeParms")) {
-    Deflate(reinterpret_cast<const unsigned char*>(data), size, packed);
-    // Worth it only when it saves more than the entry that names the filter.
-    if (!packed.empty() && packed.length() + 24 < size) {
-      data = packed.data();
-      size = packed.length();
-      ++m_counts.compressed;
-    } else {
-      packed = DynString();
-    }
+  std::string packed;
+  const bool compressed = size > 0 && !value->Get("/Filter") && !value->Get("/DecodeParms") &&
+                          Compress(data, size, packed);
+  if (compressed) {
+    data = packed.data();
+    size = static_cast<int>(packed.size());
+    ++m_counts.compressed;
   }
 
   // The dictionary as it will be written, its /Length direct.
@@ -217,7 +239,7 @@ bool CompactWriter::WriteStream(PdfObject& holder, int row) {
     if (!key || !entry || slot == kLength) continue;
     ok = m_output.WriteToken(key) && m_output.WriteValue(entry, row) && m_output.NewLine();
   }
-  if (ok && !packed.empty())
+  if (ok && compressed)
     ok =
         m_output.WriteToken("/Filter") && m_output.WriteToken("/FlateDecode") && m_output.NewLine();
   ok = ok && m_output.WriteToken("/Length") && m_output.WriteInt(size) && m_output.WriteToken(">>");

@@ -33,7 +33,10 @@ class CompactWriter {
   // Objects per object stream before it is flushed, unless references to
   // objects not yet written still stand in it; then up to twice as many.
   static constexpr int kGroupObjects = 200;
-  static constexpr size_t kGroupBytes = size_t{1} << 20;
+  static constexpr size_t kGroupBytes = size_t{1} << 18;
+  // References noted for a later rewrite at most (some 3 MB); beyond, a
+  // reference pins what it names, as one out of reach does.
+  static constexpr size_t kMaxRecords = 65536;
   // An entry of the offset table for an object inside an object stream:
   // this bit, the stream's number above the low 12 bits, the place below.
   static constexpr int64_t kInStreamBit = int64_t{1} << 39;
@@ -93,6 +96,8 @@ class CompactWriter {
   // with the same digest; true when it was.
   bool ShareWith(const ObjectDigest::Value& digest, int plain, int sourceNumber, int row);
   void ForgetRecordsOf(int plain);
+  // Flate of the data into packed; false when that does not make it smaller.
+  static bool Compress(const char* data, int size, std::string& packed);
   bool Flush();
   bool WriteRaw(const char* data, size_t length);
   bool WriteRaw(std::string_view text) { return WriteRaw(text.data(), text.size()); }

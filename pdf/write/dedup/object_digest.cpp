@@ -1,25 +1,30 @@
+// libcrypto's own SHA-256 routines rather than its EVP interface: the first
+// EVP digest loads the provider machinery, some 2 MB of a run whose whole
+// budget is 16 MB. The routines are deprecated in favour of EVP, not gone.
+#define OPENSSL_SUPPRESS_DEPRECATED
+
 #include "pdf/write/dedup/object_digest.h"
 
-#include <openssl/evp.h>
+#include <openssl/sha.h>
 
-ObjectDigest::ObjectDigest() : m_context(EVP_MD_CTX_new()) {}
+struct ObjectDigest::Context {
+  SHA256_CTX sha;
+};
 
-ObjectDigest::~ObjectDigest() {
-  EVP_MD_CTX_free(m_context);
-}
+ObjectDigest::ObjectDigest() : m_context(std::make_unique<Context>()) {}
+
+ObjectDigest::~ObjectDigest() = default;
 
 void ObjectDigest::Reset() {
-  m_ok = m_context && EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr) == 1;
+  m_ok = SHA256_Init(&m_context->sha) == 1;
 }
 
 void ObjectDigest::Update(const char* data, size_t length) {
-  if (m_ok && length > 0) m_ok = EVP_DigestUpdate(m_context, data, length) == 1;
+  if (m_ok && length > 0) m_ok = SHA256_Update(&m_context->sha, data, length) == 1;
 }
 
 bool ObjectDigest::Final(Value& digest) {
-  unsigned int size = 0;
-  const bool ok =
-      m_ok && EVP_DigestFinal_ex(m_context, digest.data(), &size) == 1 && size == digest.size();
+  const bool ok = m_ok && SHA256_Final(digest.data(), &m_context->sha) == 1;
   m_ok = false;
   return ok;
 }

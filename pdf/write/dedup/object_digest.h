@@ -1,14 +1,13 @@
 // The SHA-256 of an object's bytes as they are written, taken in pieces
 // (a stream's dictionary, then its data). Two objects are the same object
-// for the output when their digests are: a cryptographic digest of 256 bits
-// makes a false match out of reach, so the bytes themselves need not be
-// kept for a comparison.
+// for the output when their digests are: a cryptographic digest (of which
+// the table keeps 128 bits) makes a false match out of reach, so the bytes
+// themselves need not be kept for a comparison.
 #pragma once
 
 #include <array>
 #include <cstddef>
-
-struct evp_md_ctx_st;
+#include <memory>
 
 class ObjectDigest {
  public:
@@ -27,6 +26,7 @@ class ObjectDigest {
   bool Final(Value& digest);
 
  private:
-  evp_md_ctx_st* m_context;
+  struct Context;
+  std::unique_ptr<Context> m_context;
   bool m_ok = false;
 };

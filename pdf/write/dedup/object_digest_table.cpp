@@ -1,6 +1,7 @@
 #include "pdf/write/dedup/object_digest_table.h"
 
 #include <bit>
+#include <cstring>
 
 ObjectDigestTable::ObjectDigestTable(size_t slots)
     : m_slotCount(std::bit_ceil(slots < 1 ? 1 : slots)) {}
@@ -12,13 +13,17 @@ size_t ObjectDigestTable::Home(const ObjectDigest::Value& digest) const {
   return static_cast<size_t>(h) & (m_slotCount - 1);
 }
 
+bool ObjectDigestTable::Same(const Slot& slot, const ObjectDigest::Value& digest) {
+  return std::memcmp(slot.digest.data(), digest.data(), kKeptBytes) == 0;
+}
+
 int ObjectDigestTable::Find(const ObjectDigest::Value& digest) const {
   if (m_slots.empty()) return 0;
   const size_t home = Home(digest);
   for (size_t i = 0; i < kProbe && i < m_slotCount; ++i) {
     const Slot& slot = m_slots[(home + i) & (m_slotCount - 1)];
     if (slot.number == 0) return 0;
-    if (slot.digest == digest) return slot.number;
+    if (Same(slot, digest)) return slot.number;
   }
   return 0;
 }
@@ -29,11 +34,12 @@ void ObjectDigestTable::Add(const ObjectDigest::Value& digest, int number) {
   const size_t home = Home(digest);
   for (size_t i = 0; i < kProbe && i < m_slotCount; ++i) {
     Slot& slot = m_slots[(home + i) & (m_slotCount - 1)];
-    if (slot.number == 0 || slot.digest == digest) {
-      slot.digest = digest;
+    if (slot.number == 0 || Same(slot, digest)) {
+      std::memcpy(slot.digest.data(), digest.data(), kKeptBytes);
       slot.number = number;
       return;
     }
   }
-  m_slots[home] = Slot{digest, number};
+  std::memcpy(m_slots[home].digest.data(), digest.data(), kKeptBytes);
+  m_slots[home].number = number;
 }

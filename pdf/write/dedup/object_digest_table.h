@@ -4,6 +4,7 @@
 // table cannot hold is simply written again. Nothing grows with the output.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -12,8 +13,11 @@
 
 class ObjectDigestTable {
  public:
-  // 2^16 slots of 36 bytes: 2.4 MB, taken when the first digest is added.
-  static constexpr size_t kDefaultSlots = size_t{1} << 16;
+  // 2^15 slots of 20 bytes: 640 KB, taken when the first digest is added.
+  static constexpr size_t kDefaultSlots = size_t{1} << 15;
+  // The first 128 bits of the digest are kept: a false match stays out of
+  // reach, and the table holds twice the objects in the same room.
+  static constexpr size_t kKeptBytes = 16;
   static constexpr size_t kProbe = 8;
 
   explicit ObjectDigestTable(size_t slots = kDefaultSlots);
@@ -27,9 +31,10 @@ class ObjectDigestTable {
 
  private:
   struct Slot {
-    ObjectDigest::Value digest;
+    std::array<unsigned char, kKeptBytes> digest;
     int number = 0;  // 0: empty
   };
+  static bool Same(const Slot& slot, const ObjectDigest::Value& digest);
 
   size_t Home(const ObjectDigest::Value& digest) const;
 
