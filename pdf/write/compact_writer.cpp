@@ -169,13 +169,25 @@ bool CompactWriter::EndObject() {
   return true;
 }
 
+struct CompactWriter::Deflater {
+  z_stream zs{};
+  bool live = false;
+  Deflater() { live = deflateInit(&zs, Z_DEFAULT_COMPRESSION) == Z_OK; }
+  ~Deflater() {
+    if (live) deflateEnd(&zs);
+  }
+};
+
 bool CompactWriter::Compress(const char* data, int size, std::string& packed) {
   // In pieces into a buffer that grows with the compressed data only, and
   // given up as soon as it would not save more than the entry that names
-  // the filter.
+  // the filter. One compressor for every stream: setting one up costs a
+  // quarter of a megabyte, more than most of the streams it compresses.
   const size_t limit = static_cast<size_t>(size) > 24 ? static_cast<size_t>(size) - 24 : 0;
-  z_stream zs{};
-  if (deflateInit(&zs, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
+  if (limit == 0) return false;
+  if (!m_deflater) m_deflater = std::make_unique<Deflater>();
+  if (!m_deflater->live || deflateReset(&m_deflater->zs) != Z_OK) return false;
+  z_stream& zs = m_deflater->zs;
   zs.next_in = reinterpret_cast<unsigned char*>(const_cast<char*>(data));
   zs.avail_in = static_cast<uInt>(size);
   packed.clear();
@@ -187,7 +199,6 @@ bool CompactWriter::Compress(const char* data, int size, std::string& packed) {
     status = deflate(&zs, Z_FINISH);
     packed.append(reinterpret_cast<const char*>(chunk), sizeof chunk - zs.avail_out);
   }
-  deflateEnd(&zs);
   if (status == Z_STREAM_END && packed.size() < limit) return true;
   std::string().swap(packed);
   return false;
@@ -297,34 +308,44 @@ bool CompactWriter::Flush() {
 bool CompactWriter::Finish() {
   if (!m_output.WriteHeaderOnce()) return false;
   Flush();
+  // Nothing is written once for several any more: the end of the file has
+  // the memory of the table and the compressor.
+  m_table.Release();
+  m_deflater.reset();
+  std::vector<bool>().swap(m_exposed);
   const int xref = m_output.NewObjectNumber() % kTagged;
   const int size = m_output.ObjectCount();
   const int64_t start = m_output.m_position;
   m_output.m_offsets.Set(static_cast<size_t>(xref), start);
-  XrefStreamWriter rows(
-      XrefStreamWriter::WidthFor(static_cast<uint64_t>(std::max<int64_t>(start, size))));
-  int nextFree = 0;
-  for (int i = 0; i < size; ++i) {
-    const int64_t entry = m_output.OffsetOf(i);
-    if (i > 0 && entry != 0) {
-      if (InStream(entry))
-        rows.Add(XrefStreamWriter::kInObjectStream,
-                 static_cast<uint64_t>((entry & ~kInStreamBit) >> 12),
-                 static_cast<unsigned>(entry & 0xfff));
-      else
-        rows.Add(XrefStreamWriter::kInFile, static_cast<uint64_t>(entry), 0);
-      continue;
+  const int width =
+      XrefStreamWriter::WidthFor(static_cast<uint64_t>(std::max<int64_t>(start, size)));
+  // The rows twice: once to learn the length of their compressed form,
+  // once to write it, so that no part of them is held.
+  auto fill = [&](XrefStreamWriter& rows) {
+    int nextFree = 0;
+    for (int i = 0; i < size; ++i) {
+      const int64_t entry = m_output.OffsetOf(i);
+      if (i > 0 && entry != 0) {
+        if (InStream(entry))
+          rows.Add(XrefStreamWriter::kInObjectStream,
+                   static_cast<uint64_t>((entry & ~kInStreamBit) >> 12),
+                   static_cast<unsigned>(entry & 0xfff));
+        else
+          rows.Add(XrefStreamWriter::kInFile, static_cast<uint64_t>(entry), 0);
+        continue;
+      }
+      // Each free entry names the next free number, as in a table.
+      nextFree = std::max(nextFree, i + 1);
+      while (nextFree < size && m_output.OffsetOf(nextFree) != 0) ++nextFree;
+      rows.Add(XrefStreamWriter::kFree, static_cast<uint64_t>(nextFree < size ? nextFree : 0),
+               i == 0 ? 65535u : 0u);
     }
-    // Each free entry names the next free number, as in a table.
-    nextFree = std::max(nextFree, i + 1);
-    while (nextFree < size && m_output.OffsetOf(nextFree) != 0) ++nextFree;
-    rows.Add(XrefStreamWriter::kFree, static_cast<uint64_t>(nextFree < size ? nextFree : 0),
-             i == 0 ? 65535u : 0u);
-  }
-  DynString data;
-  if (!rows.Finish(data)) return false;
+    return rows.Finish();
+  };
+  XrefStreamWriter counted(width);
+  if (!fill(counted)) return false;
 
-  std::string head = ObjectLine(xref) + "<< " + rows.DictEntries() + " /Size " +
+  std::string head = ObjectLine(xref) + "<< " + counted.DictEntries() + " /Size " +
                      std::to_string(size) + " /Root " +
                      std::to_string(m_output.rootNumber % kTagged) + " 0 R";
   if (m_output.infoNumber != 0)
@@ -336,9 +357,11 @@ bool CompactWriter::Finish() {
     EncodeString(m_output.fileId[1].data(), m_output.fileId[1].length(), second, StringSyntax::Hex);
     head += " /ID [" + std::string(first.view()) + std::string(second.view()) + "]";
   }
-  head += " /Length " + std::to_string(data.length()) + " >>";
-  const bool ok = WriteRaw(head) && WriteRaw("\r\nstream\r\n", 10) &&
-                  WriteRaw(data.data(), static_cast<size_t>(data.length())) &&
+  head += " /Length " + std::to_string(counted.length()) + " >>";
+  XrefStreamWriter written(
+      width, [this](const char* data, size_t length) { return WriteRaw(data, length); });
+  const bool ok = WriteRaw(head) && WriteRaw("\r\nstream\r\n", 10) && fill(written) &&
+                  written.length() == counted.length() &&
                   WriteRaw("\r\nendstream\r\nendobj\r\nstartxref\r\n", 32) &&
                   WriteRaw(std::to_string(start)) && WriteRaw("\r\n%%EOF\r\n", 9);
   m_output.column = 0;

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -97,7 +98,7 @@ class CompactWriter {
   bool ShareWith(const ObjectDigest::Value& digest, int plain, int sourceNumber, int row);
   void ForgetRecordsOf(int plain);
   // Flate of the data into packed; false when that does not make it smaller.
-  static bool Compress(const char* data, int size, std::string& packed);
+  bool Compress(const char* data, int size, std::string& packed);
   bool Flush();
   bool WriteRaw(const char* data, size_t length);
   bool WriteRaw(std::string_view text) { return WriteRaw(text.data(), text.size()); }
@@ -119,4 +120,6 @@ class CompactWriter {
   // References of the captured object recorded as still to be resolved.
   int m_pendingInCurrent = 0;
   Counts m_counts;
+  struct Deflater;
+  std::unique_ptr<Deflater> m_deflater;
 };

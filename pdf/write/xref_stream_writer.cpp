@@ -2,16 +2,16 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <utility>
+
 struct XrefStreamWriter::Zlib {
   z_stream stream{};
   bool live = false;
 };
 
-XrefStreamWriter::XrefStreamWriter(int width)
-    : m_width(width < 1   ? 1
-              : width > 8 ? 8
-                          : width),
-      m_zlib(std::make_unique<Zlib>()) {
+XrefStreamWriter::XrefStreamWriter(int width, Sink sink)
+    : m_width(std::clamp(width, 1, 8)), m_zlib(std::make_unique<Zlib>()), m_sink(std::move(sink)) {
   const size_t columns = static_cast<size_t>(1 + m_width + 2);
   m_previous.assign(columns, '\0');
   m_row.assign(columns + 1, '\0');
@@ -59,17 +59,17 @@ bool XrefStreamWriter::Feed(const unsigned char* data, size_t length, bool finis
     zs.avail_out = sizeof chunk;
     const int status = deflate(&zs, finish ? Z_FINISH : Z_NO_FLUSH);
     if (status == Z_STREAM_ERROR) return m_ok = false;
-    m_out.append(reinterpret_cast<const char*>(chunk), sizeof chunk - zs.avail_out);
+    const size_t made = sizeof chunk - zs.avail_out;
+    m_length += static_cast<int64_t>(made);
+    if (made > 0 && m_sink && !m_sink(reinterpret_cast<const char*>(chunk), made))
+      return m_ok = false;
     if (finish ? status == Z_STREAM_END : zs.avail_in == 0 && zs.avail_out != 0) break;
   }
   return true;
 }
 
-bool XrefStreamWriter::Finish(DynString& data) {
-  if (!Feed(nullptr, 0, true)) return false;
-  data = DynString(m_out.data(), static_cast<int>(m_out.size()));
-  std::string().swap(m_out);
-  return true;
+bool XrefStreamWriter::Finish() {
+  return Feed(nullptr, 0, true);
 }
 
 std::string XrefStreamWriter::DictEntries() const {

@@ -28,6 +28,8 @@ class ObjectDigestTable {
   void Add(const ObjectDigest::Value& digest, int number);
 
   size_t slotCount() const { return m_slotCount; }
+  // Forgets every digest and gives the slots' memory back.
+  void Release() { std::vector<Slot>().swap(m_slots); }
 
  private:
   struct Slot {

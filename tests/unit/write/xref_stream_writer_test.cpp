@@ -18,9 +18,10 @@ struct Row {
 
 // Inflates, undoes the Up predictor row by row and reads the fields back
 // as a reader of the stream would.
-std::vector<Row> ReadBack(const DynString& data, int width) {
+std::vector<Row> ReadBack(const std::string& data, int width) {
   DynString raw;
-  DecodeFlate(reinterpret_cast<const unsigned char*>(data.data()), data.length(), raw);
+  DecodeFlate(reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()),
+              raw);
   const size_t columns = static_cast<size_t>(1 + width + 2);
   std::vector<unsigned char> previous(columns, 0);
   std::vector<Row> rows;
@@ -51,11 +52,21 @@ TEST(XrefStreamWriter, RowsReadBackThroughThePredictor) {
     for (int i = 0; i < 20000; ++i)
       rows.push_back({XrefStreamWriter::kInObjectStream, static_cast<uint64_t>(i % 251),
                       static_cast<unsigned>(i % 200)});
-    XrefStreamWriter writer(width);
-    for (const Row& row : rows) writer.Add(row.type, row.middle, row.last);
-    DynString data;
-    ASSERT_TRUE(writer.Finish(data));
+    std::string data;
+    XrefStreamWriter writer(width, [&data](const char* bytes, size_t length) {
+      data.append(bytes, length);
+      return true;
+    });
+    XrefStreamWriter counted(width);
+    for (const Row& row : rows) {
+      writer.Add(row.type, row.middle, row.last);
+      counted.Add(row.type, row.middle, row.last);
+    }
+    ASSERT_TRUE(writer.Finish());
+    ASSERT_TRUE(counted.Finish());
     EXPECT_EQ(writer.rows(), static_cast<int>(rows.size()));
+    // Counting alone tells the length the sink receives.
+    EXPECT_EQ(counted.length(), static_cast<int64_t>(data.size()));
     const std::vector<Row> back = ReadBack(data, width);
     ASSERT_EQ(back.size(), rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
