@@ -184,6 +184,7 @@ int32_t MergeApp::Run() {
     return kExitOutputExists;
   }
   m_output = std::make_unique<MergeOutput>(m_settings);
+  m_output->SetCompact(m_settings.Compact);
   // A device, pipe or socket is written to as it is: a rename would put a
   // plain file in its place (as root, a PDF file where /dev/null was).
   const bool direct = NamesSpecialFile(outputName);
