@@ -60,6 +60,9 @@ struct RunSettings {
   // Whether a password or --allow for the output was given, for the check
   // that --encrypt is there too.
   bool OutputProtectionGiven = false;
+  // --compact: object streams, a cross-reference stream, Flate for streams
+  // without a filter, identical objects written once.
+  bool Compact = false;
 };
 
 // Reads the global switches from the front of args and yields the index of

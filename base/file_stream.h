@@ -54,7 +54,7 @@ class FileStream : public ByteStream {
   // modification time other than at the open. An input read whole at the
   // open is a copy taken at once, and is never reported.
   bool InputChanged() override;
-  bool CanRewrite() const override { return m_handle >= 0 && m_rewritable; }
+  bool CanRewrite() const override { return m_handle >= 0 && m_seekable; }
   bool Rewrite(int64_t offset, const void* data, int32_t n) override;
 
   // The usual small write, inline: the bytes join the block when they fit
@@ -83,6 +83,10 @@ class FileStream : public ByteStream {
   // moving the position; safe from another thread while this one writes
   // on. 0 or the error code.
   int WriteAt(int64_t offset, const char* data, uint32_t n) const;
+
+  // Whether SkipAhead can work: the output is a plain file, not a pipe or
+  // a device.
+  bool CanSkipAhead() const { return m_seekable; }
 
   // Null (the default): nobody fills the block but the writer.
   void SetFlushBarrier(FlushBarrier* barrier) { m_barrier = barrier; }
@@ -120,8 +124,7 @@ class FileStream : public ByteStream {
   // whether to go on, whether any was, the bytes written and the reserved
   // end.
   bool m_reserving = false;
-  // Opened for writing on a regular file.
-  bool m_rewritable = false;
+  bool m_seekable = false;
   bool m_reserved = false;
   int64_t m_writtenEnd = 0;
   int64_t m_reservedEnd = 0;

@@ -119,6 +119,16 @@ class VersionTests(E2ETestCase):
                 self.assertNotIn("/Version", root)
                 self.assertPageCount(out, len(inputs))
 
+    def test_compact_output_declares_at_least_1_5(self):
+        for n, (head, declared, expected) in enumerate((
+                ("1.3", None, "1.5"), ("2.0", None, "2.0"), ("1.4", "/1.7", "1.7"))):
+            with self.subTest(head=head, declared=declared):
+                extra = " /Version %s" % declared if declared else ""
+                name = self.write("c%d.pdf" % n, document(head, extra))
+                self.assertRun(self.merge("--compact", name, "out%d.pdf" % n), 0)
+                self.assertValidPdf("out%d.pdf" % n, shape=False)
+                self.assertEqual(header_version(self.path("out%d.pdf" % n)), expected)
+
     def test_a_skipped_input_does_not_raise_the_version(self):
         a = self.write("a.pdf", document("1.4"))
         self.write("broken.pdf", b"%PDF-2.0\nnothing here\n")
