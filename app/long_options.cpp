@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "app/switches.h"
 #include "base/failure.h"
@@ -32,6 +33,24 @@ std::optional<std::string> ApplyRotation(std::string_view value, RunSettings& se
   return std::nullopt;
 }
 
+// The values of --forms; a new way of joining forms is one more row.
+constexpr std::pair<std::string_view, FormsMode> kFormsModes[] = {
+    {"merge", FormsMode::Merge},
+    {"rename", FormsMode::Rename},
+};
+
+std::optional<std::string> ApplyForms(std::string_view value, RunSettings& settings) {
+  std::string names;
+  for (const auto& [name, mode] : kFormsModes) {
+    if (value == name) {
+      settings.Forms = mode;
+      return std::nullopt;
+    }
+    names += (names.empty() ? "" : ", ") + std::string(name);
+  }
+  return Quoted(value) + " (" + names + ")";
+}
+
 // Every long option the program knows. The help text lists them from here;
 // the README and the manual page list them too, by hand.
 constexpr LongOption kLongOptions[] = {
@@ -39,6 +58,12 @@ constexpr LongOption kLongOptions[] = {
      "turn each page of this input clockwise by ANGLE: 90, 180,\n"
      "270 or -90 (also +90), added to the page's own rotation",
      ApplyRotation},
+    {"forms", OptionPlace::Global, "MODE",
+     "how the inputs' forms come together: merge (the default:\n"
+     "fields of one name join when that loses no value, else the\n"
+     "later one is renamed Name#2, Name#3, ...) or rename (a\n"
+     "later input's field whose name is taken is always renamed)",
+     ApplyForms},
 };
 
 const LongOption* Find(std::string_view name) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/argument_list.h"
+#include "pdf/forms/forms_mode.h"
 
 // The outline the run writes: none (-z), one item per input with a
 // "page %d" item for each of its later pages (the default), or the items of
@@ -43,6 +44,8 @@ struct RunSettings {
   // Clockwise turn in degrees (0, 90, 180 or 270) added to the rotation of
   // each page of the input; reset at the start of each input.
   int Rotation = 0;
+  // How the inputs' forms come together (--forms).
+  FormsMode Forms = FormsMode::Merge;
 };
 
 // Reads the global switches from the front of args and yields the index of

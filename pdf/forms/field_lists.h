@@ -9,8 +9,10 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "pdf/forms/field_digest.h"
 #include "pdf/forms/field_holder.h"
 #include "pdf/forms/field_store.h"
 
@@ -37,4 +39,16 @@ struct FieldLists {
   std::unordered_map<int, size_t> childSlot;
   // The field slot of the first top-level field of each decoded name.
   std::unordered_map<std::string, size_t> firstByName;
+  // The field slot of the first top-level field of each decoded name as it
+  // came (before any rename) followed by its digest: the field that a later
+  // one of that name and content joins.
+  std::unordered_map<std::string, size_t> byContent;
+  // The last suffix given to each decoded name, where the search for a
+  // free one goes on.
+  std::unordered_map<std::string, int> lastSuffix;
+  // The slots whose field was renamed: a merge into them keeps their name.
+  std::unordered_set<size_t> renamedSlots;
+  // The digests of the kids that share their name with a sibling in their
+  // input, by output number: the merge at close joins only those that agree.
+  std::unordered_map<int, FieldDigest::Value> kidDigest;
 };

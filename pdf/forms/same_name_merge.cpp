@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "pdf/forms/field_lists.h"
+#include "pdf/forms/field_rename.h"
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/syntax/pdf_value.h"
 #include "pdf/write/pdf_output.h"
@@ -196,6 +197,10 @@ bool SameNameMerge::MergeRun(size_t start, size_t end, int parent) {
     numbers.insert(m_lists.children[i]->objNum);
   }
   if (run.size() < 2) return false;
+  const bool renamed = RenameDiffering(run, parent);
+  if (run.size() < 2) return renamed;
+  numbers.clear();
+  for (FieldHolder* entry : run) numbers.insert(entry->objNum);
   for (FieldHolder* entry : run) Flush(*entry);
   FieldHolder* first = run.front();
   FieldHolder* parentHolder = m_lists.Lookup(parent);
@@ -272,6 +277,62 @@ bool SameNameMerge::MergeRun(size_t start, size_t end, int parent) {
   parentKids.added.push_back(field);
   dict->SetEntry(kKids, std::move(kids));
   AddChild(std::make_unique<FieldHolder>(std::move(dict), field, m_source));
+  return true;
+}
+
+// Kids of one input that share a name but not their content were told
+// apart when they were filed; each other content takes a new name, and
+// the copies of one content join under it in a later pass.
+bool SameNameMerge::RenameDiffering(std::vector<FieldHolder*>& run, int parent) {
+  auto digestOf = [&](const FieldHolder* entry) -> const FieldDigest::Value* {
+    auto it = m_lists.kidDigest.find(entry->objNum);
+    return it == m_lists.kidDigest.end() ? nullptr : &it->second;
+  };
+  const FieldDigest::Value* kept = digestOf(run.front());
+  auto same = [](const FieldDigest::Value* a, const FieldDigest::Value* b) {
+    return a == b || (a && b && *a == *b);
+  };
+  std::vector<FieldHolder*> stay;
+  std::vector<std::vector<FieldHolder*>> groups;
+  std::vector<const FieldDigest::Value*> groupDigests;
+  for (FieldHolder* entry : run) {
+    const FieldDigest::Value* digest = digestOf(entry);
+    if (same(digest, kept)) {
+      stay.push_back(entry);
+      continue;
+    }
+    size_t g = 0;
+    while (g < groups.size() && !same(groupDigests[g], digest)) ++g;
+    if (g == groups.size()) {
+      groups.emplace_back();
+      groupDigests.push_back(digest);
+    }
+    groups[g].push_back(entry);
+  }
+  if (groups.empty()) return false;
+  run = std::move(stay);
+  // The names the parent's kids have, to find free ones.
+  std::unordered_set<std::string> taken;
+  if (auto it = m_childrenOf.find(parent); it != m_childrenOf.end()) {
+    for (size_t slot : it->second) {
+      const FieldHolder* sibling =
+          slot < m_lists.children.size() ? m_lists.children[slot].get() : nullptr;
+      if (sibling && sibling->ParentNumber() == parent && sibling->HasName())
+        taken.insert(std::string(sibling->Name().view()));
+    }
+  }
+  const std::string name(run.front()->Name().view());
+  int suffix = 1;
+  for (const std::vector<FieldHolder*>& group : groups) {
+    std::string renamed;
+    do renamed = SuffixedName(name, ++suffix);
+    while (taken.count(renamed));
+    taken.insert(renamed);
+    for (FieldHolder* entry : group) {
+      Flush(*entry);
+      if (PdfValue* dict = entry->Dict()) dict->SetEntry("/T", TitleValue(renamed));
+    }
+  }
   return true;
 }
 
