@@ -59,10 +59,11 @@ constexpr LongOption kLongOptions[] = {
      "270 or -90 (also +90), added to the page's own rotation",
      ApplyRotation},
     {"forms", OptionPlace::Global, "MODE",
-     "how the inputs' forms come together: merge (the default:\n"
-     "fields of one name join when that loses no value, else the\n"
-     "later one is renamed Name#2, Name#3, ...) or rename (a\n"
-     "later input's field whose name is taken is always renamed)",
+     "how the inputs' forms come together: merge (the\n"
+     "default: fields of one name join when that loses no\n"
+     "value, else the later one is renamed Name#2, ...) or\n"
+     "rename (a later input's field whose name is taken is\n"
+     "always renamed)",
      ApplyForms},
 };
 
