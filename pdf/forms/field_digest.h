@@ -25,10 +25,10 @@ class FieldDigest {
   FieldDigest(const FieldDigest&) = delete;
   FieldDigest& operator=(const FieldDigest&) = delete;
 
-  // The digest of a field without kids, given its dictionary as source
-  // has it; `number` is its object number there. It is kept until Clear,
-  // so that a walk from the top of its tree need not read it again.
-  Value Terminal(PDFInput& source, int number, const PdfValue& dict);
+  // Notes a field without kids, given its dictionary as source has it;
+  // `number` is its object number there. What it holds is kept until
+  // Clear, so that a walk from the top of its tree need not read it again.
+  void Terminal(PDFInput& source, int number, const PdfValue& dict);
   // The digest of the field `number` of source (its dictionary given) and
   // everything below it. Kids that share their partial name with a
   // sibling are noted in `duplicates` with their own digest, by source
@@ -39,14 +39,13 @@ class FieldDigest {
   void Clear() { m_terminals.clear(); }
 
   struct Known {
-    Value digest;
+    std::string text;  // what it holds, as the digest reads it
     std::string name;  // /T as written
   };
 
  private:
   std::unordered_map<int, Known> m_terminals;
   std::unique_ptr<Sha2> m_sha;
+  // The text of a walk.
   std::string m_buffer;
-  // The text of each level of a walk.
-  std::vector<std::string> m_buffers;
 };
