@@ -4,7 +4,6 @@
 #include <iterator>
 #include <memory>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "pdf/security/sha2.h"
@@ -150,103 +149,15 @@ void HashOwn(Hasher& hasher, const PdfValue& field) {
   }
 }
 
-class Walk {
- public:
-  Walk(PDFInput& source, const std::unordered_map<int, FieldDigest::Known>& terminals,
-       std::unordered_map<int, FieldDigest::Value>* duplicates, Sha2& sha)
-      : m_source(source), m_terminals(terminals), m_duplicates(duplicates), m_sha(sha) {}
-
-  // Appends the text of the field and everything below it to out, and
-  // gives its /T as written in `name`; dict is the field's when the caller
-  // has it. One digest of the whole text is taken at the top.
-  void Field(int number, const PdfValue* dict, int depth, std::string* name, std::string& out) {
-    if (!m_seen.insert(number).second || depth > kMaxDepth) {
-      out.push_back('@');
-      return;
-    }
-    if (auto known = m_terminals.find(number); known != m_terminals.end()) {
-      if (name) *name = known->second.name;
-      out.append(known->second.text);
-      return;
-    }
-    ValueHandle handle;
-    if (!dict) {
-      // Kept: the copy meets this field later and takes it from the cache.
-      handle = m_source.Get(number, Hold::Keep);
-      dict = handle.get();
-    }
-    if (!dict || !dict->IsDictionary()) {
-      out.push_back('-');
-      return;
-    }
-    if (const PdfValue* t = dict->Get("/T"); name && t && t->kind == ValueKind::String)
-      *name = std::string(t->text.view());
-    Hasher hasher(m_source, out);
-    HashOwn(hasher, *dict);
-    ValueHandle kids = m_source.Get(dict->Get(kKids), Hold::Transient);
-    if (!kids.IsArray()) return;
-    std::vector<int> list;
-    for (const PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling())
-      if (kid->kind == ValueKind::Reference) list.push_back(kid->number);
-    kids = ValueHandle();
-    handle = ValueHandle();
-    out.push_back('K');
-    struct Kid {
-      int number;
-      std::string name;
-      size_t start;
-      size_t end;
-    };
-    std::vector<Kid> done;
-    std::unordered_map<std::string, int> names;
-    for (int kid : list) {
-      Kid entry{kid, std::string(), 0, 0};
-      // Each kid's text is framed by its length.
-      const size_t at = out.size();
-      out.append(sizeof(uint32_t), '\0');
-      entry.start = out.size();
-      Field(kid, nullptr, depth + 1, m_duplicates ? &entry.name : nullptr, out);
-      entry.end = out.size();
-      const uint32_t length = static_cast<uint32_t>(entry.end - entry.start);
-      std::memcpy(out.data() + at, &length, sizeof length);
-      if (!m_duplicates) continue;
-      if (!entry.name.empty()) ++names[entry.name];
-      done.push_back(std::move(entry));
-    }
-    for (const Kid& kid : done) {
-      if (kid.name.empty() || names[kid.name] < 2) continue;
-      (*m_duplicates)[kid.number] =
-          DigestOf(m_sha, std::string_view(out).substr(kid.start, kid.end - kid.start));
-    }
-  }
-
- private:
-  PDFInput& m_source;
-  const std::unordered_map<int, FieldDigest::Known>& m_terminals;
-  std::unordered_map<int, FieldDigest::Value>* m_duplicates;
-  Sha2& m_sha;
-  std::unordered_set<int> m_seen;
-};
-
 }  // namespace
 
 FieldDigest::FieldDigest() : m_sha(std::make_unique<Sha2>(256)) {}
 
 FieldDigest::~FieldDigest() = default;
 
-void FieldDigest::Terminal(PDFInput& source, int number, const PdfValue& dict) {
-  Known& known = m_terminals[number];
-  known.text.clear();
-  Hasher hasher(source, known.text);
-  HashOwn(hasher, dict);
-  const PdfValue* t = dict.Get("/T");
-  known.name = t && t->kind == ValueKind::String ? std::string(t->text.view()) : std::string();
-}
-
-FieldDigest::Value FieldDigest::Of(PDFInput& source, int number, const PdfValue& dict,
-                                   std::unordered_map<int, Value>* duplicates) {
-  Walk walk(source, m_terminals, duplicates, *m_sha);
+FieldDigest::Value FieldDigest::Of(PDFInput& source, const PdfValue& dict) {
   m_buffer.clear();
-  walk.Field(number, &dict, 0, nullptr, m_buffer);
+  Hasher hasher(source, m_buffer);
+  HashOwn(hasher, dict);
   return DigestOf(*m_sha, m_buffer);
 }

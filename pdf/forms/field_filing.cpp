@@ -29,8 +29,6 @@ void FieldFiling::BeginSource() {
   ++m_source;
   m_alias.clear();
   m_kidDefaults.clear();
-  m_kidDigests.clear();
-  m_digests.Clear();
   m_tree.Clear();
   m_treeRead = false;
 }
@@ -179,10 +177,10 @@ void FieldFiling::StoreField(PdfObject& holder, PDFInput& source, int row) {
       copy->Dict()->SetEntry(kParent, PdfValue::MakeReference(m_output.RefNum(node->parent, row)));
     int parent = copy->ParentNumber();
     InheritDefaults(*copy, parent);
-    if (!dict->Get(kKids)) m_digests.Terminal(source, holder.objNum, *dict);
-    if (auto digest = m_kidDigests.find(holder.objNum); digest != m_kidDigests.end()) {
-      m_lists.kidDigest[number] = digest->second;
-      m_kidDigests.erase(digest);
+    // Only a named kid can meet another of its name.
+    if (copy->Dict()->Get("/T")) {
+      copy->digest = m_digests.Of(source, *dict);
+      copy->hasDigest = true;
     }
     int target = ResolveAlias(parent);
     if (target != parent) copy->Dict()->SetEntry(kParent, PdfValue::MakeReference(target));
@@ -211,7 +209,7 @@ void FieldFiling::StoreField(PdfObject& holder, PDFInput& source, int row) {
     m_lists.fields.push_back(MakeTopLevel(holder, source, row, number));
     m_lists.fieldSlot[number] = slot;
     m_lists.firstByName.emplace(key, slot);
-    const FieldDigest::Value digest = Digest(source, row, holder);
+    const FieldDigest::Value digest = m_digests.Of(source, *holder.value);
     key.append(reinterpret_cast<const char*>(digest.data()), digest.size());
     m_lists.byContent.emplace(std::move(key), slot);
     return;
@@ -219,23 +217,9 @@ void FieldFiling::StoreField(PdfObject& holder, PDFInput& source, int row) {
   JoinOrRename(holder, source, row, number, key);
 }
 
-FieldDigest::Value FieldFiling::Digest(PDFInput& source, int row, const PdfObject& holder) {
-  std::unordered_map<int, FieldDigest::Value> duplicates;
-  const FieldDigest::Value digest = m_digests.Of(source, holder.objNum, *holder.value, &duplicates);
-  // A kid filed already has its output number; the others take their
-  // digest when they are filed.
-  for (const auto& [kid, kidDigest] : duplicates) {
-    if (source.CanCopy(kid))
-      m_kidDigests[kid] = kidDigest;
-    else
-      m_lists.kidDigest[m_output.RefNum(kid, row)] = kidDigest;
-  }
-  return digest;
-}
-
 void FieldFiling::JoinOrRename(PdfObject& holder, PDFInput& source, int row, int number,
                                const std::string& name) {
-  const FieldDigest::Value digest = Digest(source, row, holder);
+  const FieldDigest::Value digest = m_digests.Of(source, *holder.value);
   std::string content = name;
   content.append(reinterpret_cast<const char*>(digest.data()), digest.size());
   auto same = m_lists.byContent.find(content);
@@ -416,8 +400,6 @@ void FieldFiling::Clear() {
   m_cells.Clear();
   m_alias.clear();
   m_kidDefaults.clear();
-  m_kidDigests.clear();
-  m_digests.Clear();
   m_tree.Clear();
   m_treeRead = false;
   m_sigFlags = -1;

@@ -64,9 +64,6 @@ class FieldFiling {
   void CopyFromTree(PDFInput& source, int number);
   // Files a top-level field whose name is taken: it joins the field of
   // its name and content, or is filed under a new name.
-  // The digest of the source field `number`; the kids it finds sharing a
-  // name with a sibling are noted for the merge at close.
-  FieldDigest::Value Digest(PDFInput& source, int row, const PdfObject& holder);
   void JoinOrRename(PdfObject& holder, PDFInput& source, int row, int number,
                     const std::string& name);
   void MergeTopLevel(size_t slot, PdfObject& holder, PDFInput& source, int row, int number);
@@ -99,8 +96,5 @@ class FieldFiling {
   bool m_treeRead = false;
   int m_sigFlags = -1;
   FormsMode m_mode = FormsMode::Merge;
-  // Of the input being copied: the digests of kids that share their name
-  // with a sibling and are not filed yet, by source number.
-  std::unordered_map<int, FieldDigest::Value> m_kidDigests;
   FieldDigest m_digests;
 };

@@ -34,5 +34,4 @@ void FieldLists::Clear() {
   byContent.clear();
   lastSuffix.clear();
   renamedSlots.clear();
-  kidDigest.clear();
 }

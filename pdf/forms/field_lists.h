@@ -12,7 +12,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "pdf/forms/field_digest.h"
 #include "pdf/forms/field_holder.h"
 #include "pdf/forms/field_store.h"
 
@@ -48,7 +47,4 @@ struct FieldLists {
   std::unordered_map<std::string, int> lastSuffix;
   // The slots whose field was renamed: a merge into them keeps their name.
   std::unordered_set<size_t> renamedSlots;
-  // The digests of the kids that share their name with a sibling in their
-  // input, by output number: the merge at close joins only those that agree.
-  std::unordered_map<int, FieldDigest::Value> kidDigest;
 };

@@ -280,15 +280,18 @@ bool SameNameMerge::MergeRun(size_t start, size_t end, int parent) {
   return true;
 }
 
-// Kids of one input that share a name but not their content were told
-// apart when they were filed; each other content takes a new name, and
-// the copies of one content join under it in a later pass.
+// Kids of one parent that share a name but not what they hold (their
+// digests differ) stay apart: each other content takes a new name, and the
+// kids of one content join under it in a later pass.
 bool SameNameMerge::RenameDiffering(std::vector<FieldHolder*>& run, int parent) {
-  auto digestOf = [&](const FieldHolder* entry) -> const FieldDigest::Value* {
-    auto it = m_lists.kidDigest.find(entry->objNum);
-    return it == m_lists.kidDigest.end() ? nullptr : &it->second;
+  auto digestOf = [](const FieldHolder* entry) -> const FieldDigest::Value* {
+    return entry->hasDigest ? &entry->digest : nullptr;
   };
-  const FieldDigest::Value* kept = digestOf(run.front());
+  // The earliest input's field keeps the name.
+  const FieldHolder* earliest = run.front();
+  for (const FieldHolder* entry : run)
+    if (entry->source < earliest->source) earliest = entry;
+  const FieldDigest::Value* kept = digestOf(earliest);
   auto same = [](const FieldDigest::Value* a, const FieldDigest::Value* b) {
     return a == b || (a && b && *a == *b);
   };
@@ -310,6 +313,15 @@ bool SameNameMerge::RenameDiffering(std::vector<FieldHolder*>& run, int parent) 
     groups[g].push_back(entry);
   }
   if (groups.empty()) return false;
+  // Numbered in the order of the inputs they first came from.
+  auto firstSource = [](const std::vector<FieldHolder*>& group) {
+    int source = group.front()->source;
+    for (const FieldHolder* entry : group) source = std::min(source, entry->source);
+    return source;
+  };
+  std::stable_sort(groups.begin(), groups.end(), [&](const auto& a, const auto& b) {
+    return firstSource(a) < firstSource(b);
+  });
   run = std::move(stay);
   // The names the parent's kids have, to find free ones.
   std::unordered_set<std::string> taken;

@@ -105,11 +105,13 @@ class SafeMergeTests(FormCopyTestCase):
             with self.subTest(mode=mode):
                 fields = self.merge_ok(*mode, "-o", "a.pdf", "b.pdf", "out.pdf")
                 self.assertOwnValues(["a.pdf", "b.pdf"])
-                # The later copy's fields are renamed on their top-level name.
-                self.assertIn("name#2", fields)
-                self.assertIn("addr#2.street", fields)
-                self.assertEqual(fields["addr#2.street"]["V"], "B-2")
-                self.assertEqual(fields["name"]["V"], "A-1")
+                # The later copy's fields that differ are renamed on their
+                # own partial name; in the rename mode on the top-level one.
+                kid = "addr#2.street" if mode == ["--forms=rename"] else "addr.street#2"
+                self.assertEqual(fields[kid]["V"], "B-2")
+                self.assertEqual(fields["addr.street"]["V"], "A-2")
+                self.assertEqual(fields["addr.city"]["V"], "A-3")
+                self.assertEqual((fields["name"]["V"], fields["name#2"]["V"]), ("A-1", "B-1"))
 
     def test_two_fields_of_one_name_in_one_file_stay_apart(self):
         self.write("a.pdf", form("A", True))
