@@ -26,11 +26,27 @@ bool HasKids(const PdfObject& field) {
 FieldFiling::FieldFiling(PdfOutput& output, FieldLists& lists) : m_output(output), m_lists(lists) {}
 
 void FieldFiling::BeginSource() {
+  if (m_mode == FormsMode::Rename) SetAsideClosedFields();
   ++m_source;
   m_alias.clear();
   m_kidDefaults.clear();
   m_tree.Clear();
   m_treeRead = false;
+}
+
+// In the rename mode no later input joins a field of one closed: its
+// top-level fields wait for close in the store like the rest, and what
+// told them apart for joins within their input goes.
+void FieldFiling::SetAsideClosedFields() {
+  for (; m_closedFields < m_lists.fields.size(); ++m_closedFields) {
+    FieldHolder& field = *m_lists.fields[m_closedFields];
+    field.kidsIndexed = false;
+    field.kidNumbers.reset();
+    field.kidTail = nullptr;
+    m_lists.store.SetAside(field);
+  }
+  m_lists.byContent.clear();
+  m_lists.renamedSlots.clear();
 }
 
 void FieldFiling::PrepareSource(PDFInput& source) {
@@ -403,4 +419,5 @@ void FieldFiling::Clear() {
   m_tree.Clear();
   m_treeRead = false;
   m_sigFlags = -1;
+  m_closedFields = 0;
 }

@@ -64,6 +64,7 @@ class FieldFiling {
   void CopyFromTree(PDFInput& source, int number);
   // Files a top-level field whose name is taken: it joins the field of
   // its name and content, or is filed under a new name.
+  void SetAsideClosedFields();
   void JoinOrRename(PdfObject& holder, PDFInput& source, int row, int number,
                     const std::string& name);
   void MergeTopLevel(size_t slot, PdfObject& holder, PDFInput& source, int row, int number);
@@ -97,4 +98,6 @@ class FieldFiling {
   int m_sigFlags = -1;
   FormsMode m_mode = FormsMode::Merge;
   FieldDigest m_digests;
+  // The top-level fields before this slot are set aside (rename mode).
+  size_t m_closedFields = 0;
 };

@@ -34,8 +34,10 @@ void RedrawRule::Apply(FieldLists& lists, PdfValue& extra) const {
     PdfValue* dict = entry.Dict();
     if (dict && dict->Get("/AP")) entry.RemoveKey("/AP");
   };
-  for (const auto& field : lists.fields)
+  for (const auto& field : lists.fields) {
+    lists.store.Trim();
     if (field) strip(*field);
+  }
   for (const auto& child : lists.children) {
     if (!child) continue;
     lists.store.Trim();

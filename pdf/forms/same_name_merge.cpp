@@ -319,9 +319,8 @@ bool SameNameMerge::RenameDiffering(std::vector<FieldHolder*>& run, int parent) 
     for (const FieldHolder* entry : group) source = std::min(source, entry->source);
     return source;
   };
-  std::stable_sort(groups.begin(), groups.end(), [&](const auto& a, const auto& b) {
-    return firstSource(a) < firstSource(b);
-  });
+  std::stable_sort(groups.begin(), groups.end(),
+                   [&](const auto& a, const auto& b) { return firstSource(a) < firstSource(b); });
   run = std::move(stay);
   // The names the parent's kids have, to find free ones.
   std::unordered_set<std::string> taken;
@@ -381,7 +380,10 @@ void SameNameMerge::PruneTree() {
       return element.kind == ValueKind::Reference && !seen.insert(element.number).second;
     });
   };
-  for (const auto& field : m_lists.fields) prune(*field);
+  for (const auto& field : m_lists.fields) {
+    m_lists.store.Trim();
+    prune(*field);
+  }
   std::vector<size_t> orphans;
   for (size_t i = 0; i < m_lists.children.size(); ++i) {
     if (!m_lists.children[i]) continue;
