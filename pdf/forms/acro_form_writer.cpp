@@ -66,7 +66,7 @@ void WriteAcroForm(PdfOutput& output, const std::vector<std::unique_ptr<FieldHol
   // that has none shows no text or mark, and must not get one here.
   if (writeAppearance) {
     output.WriteToken("/DA");
-    output.WriteToken(kOutputAppearance.data());
+    output.WriteStringToken(kOutputAppearance);
   }
   if (sigFlags >= 0) {
     output.WriteToken("/SigFlags");
