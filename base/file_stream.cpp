@@ -57,6 +57,13 @@ class SpareBuffer {
   }
 
   // A buffer with room for size bytes behind the offset.
+  // An input too large to be read whole is mapped instead: the buffer
+  // would only add its pages to the mapping's while that input is read.
+  void Drop() {
+    Unpoison();
+    m_buffer = PageBlock();
+  }
+
   PageBlock Take(size_t size) {
     const size_t need = size + kWholeReadOffset;
     if (!m_buffer || m_buffer.size() < need) {
@@ -234,6 +241,7 @@ int FileStream::OpenRead(const char* path) {
   if (::fstat(m_handle, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
       static_cast<uint64_t>(st.st_size) <= SIZE_MAX) {
     if (st.st_size <= kWholeReadSize && ReadWhole(static_cast<size_t>(st.st_size))) return 0;
+    g_spareWholeRead.Drop();
     // A small input is read nearly whole: its pages are mapped in one go
     // instead of a fault every few pages. Large ones fault in what is read.
     int flags = MAP_PRIVATE | (st.st_size <= kPopulatedMapSize ? MAP_POPULATE : 0);

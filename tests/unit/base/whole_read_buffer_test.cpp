@@ -11,15 +11,17 @@
 namespace {
 
 // Small inputs are read whole into one buffer that the next input reuses
-// and that grows only to the largest of them. Whatever order the sizes come
-// in, every input must read as exactly its own bytes: nothing cut off by a
-// buffer made for a smaller one, nothing left over from a larger one.
+// and that grows only to the largest of them; a larger input, mapped
+// instead, lets that buffer go. Whatever order the sizes come in, every
+// input must read as exactly its own bytes: nothing cut off by a buffer
+// made for a smaller one, nothing left over from a larger one.
 TEST(WholeReadBuffer, InputsOfAnySizeOrderReadAsTheirOwnBytes) {
   char pattern[] = "/tmp/wholeread-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string dir = pattern;
   const std::string path = dir + "/in.bin";
-  // Rising, falling and back, across the steps the buffer grows in.
+  // Rising, falling and back, across the steps the buffer grows in, and
+  // past what is read whole.
   const size_t sizes[] = {
       5000,          1,    (1 << 20) + 1, 300 * 1024, 65536 - 2048, 65536 - 2047,
       (1 << 20) - 1, 4097, 1500 * 1024,   2};
