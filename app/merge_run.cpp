@@ -189,7 +189,7 @@ int32_t MergeApp::Run() {
   bool inputNamed = false;
   bool inputCopied = false;
   // Objects read between trims of the heap.
-  HeapReturn heapReturn(1024);
+  HeapReturn heapReturn(16384);
   while (pos < last) {
     int at = ScanInputOptions(m_arguments, pos, m_settings, m_err);
     if (at == kNoMoreInputs) break;

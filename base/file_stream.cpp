@@ -59,6 +59,7 @@ class SpareBuffer {
   // A buffer with room for size bytes behind the offset.
   // An input too large to be read whole is mapped instead: the buffer
   // would only add its pages to the mapping's while that input is read.
+  // The next one is made as large at once, rather than grown again.
   void Drop() {
     Unpoison();
     m_buffer = PageBlock();
@@ -70,7 +71,9 @@ class SpareBuffer {
       // The old one goes first, so that the two are never held at once.
       Unpoison();
       m_buffer = PageBlock();
-      return PageBlock((need + kWholeReadStep - 1) / kWholeReadStep * kWholeReadStep);
+      m_largest =
+          std::max(m_largest, (need + kWholeReadStep - 1) / kWholeReadStep * kWholeReadStep);
+      return PageBlock(m_largest);
     }
     Unpoison();
     return std::move(m_buffer);
@@ -87,6 +90,7 @@ class SpareBuffer {
   }
 
   PageBlock m_buffer;
+  size_t m_largest = 0;
 };
 
 thread_local SpareBuffer g_spareWholeRead;

@@ -35,6 +35,9 @@ BIG_RANGE = (2501, 7500)
 FORM_PAGES = 20
 FORM_ROWS = 12  # per page: a text field, a group of two, a radio pair per row
 FORM_COPIES = 100
+# Every file of the corpus and of the tagged set, over and over: the memory
+# of a long run of real, mixed inputs must stay flat.
+MIXED_INPUTS = (1000, 2000)
 # One page of link annotations, each a tagged structure element: the shape
 # of a real file whose structure bookkeeping once dominated a run's memory.
 TAGGED_LINKS = 32768
@@ -330,6 +333,13 @@ def links(source, directory, stem, count):
     return names
 
 
+def page_count(path):
+    """Pages of path as qpdf counts them; 0 for a file it cannot open (one
+    that needs a password)."""
+    proc = subprocess.run(["qpdf", "--show-npages", path], capture_output=True, text=True)
+    return int(proc.stdout) if proc.returncode in (0, 3) and proc.stdout.strip() else 0
+
+
 def control_file(path, names):
     with open(path, "w") as f:
         f.write("\n".join(names) + "\n")
@@ -430,6 +440,25 @@ def main():
                         make_tagged_links_one_stream, TAGGED_LINKS)
     workloads.append({"name": "tagged links, one object stream x1", "inputs": [one_stream],
                       "pages": 1})
+    corpus = os.path.abspath(args.corpus)
+    tagged_dir = os.path.abspath(args.tagged)
+    if os.path.isdir(corpus) and os.path.isdir(tagged_dir):
+        mixed = sorted(os.path.join(d, f) for d, _, fs in os.walk(corpus) for f in fs
+                       if f.endswith(".pdf"))
+        mixed += sorted(os.path.join(tagged_dir, f) for f in os.listdir(tagged_dir)
+                        if f.endswith(".pdf"))
+        counts = {name: page_count(name) for name in mixed}
+        # One that needs a password is skipped, and fails the run's exit code.
+        mixed = [name for name in mixed if counts[name] > 0]
+        for count in MIXED_INPUTS:
+            names = [mixed[i % len(mixed)] for i in range(count)]
+            control = control_file(os.path.join(work, "mixed-%d.txt" % count), names)
+            workloads.append({"name": "corpus and tagged x%d" % count, "inputs": [],
+                              "control": control, "switches": [],
+                              "pages": sum(counts[name] for name in names)})
+    else:
+        print("workloads: %s or %s not found, mixed long runs skipped" % (corpus, tagged_dir),
+              file=sys.stderr)
     names = copies(form, os.path.join(work, "form"), "form", FORM_COPIES)
     workloads.append({"name": "form x10", "inputs": names[:10], "pages": FORM_PAGES * 10})
     workloads.append({"name": "form x100", "inputs": names, "pages": FORM_PAGES * FORM_COPIES})
