@@ -18,6 +18,7 @@
 #include "app/merge_app.h"
 #include "app/merge_input.h"
 #include "app/merge_output.h"
+#include "app/output_protection.h"
 #include "app/page_range.h"
 #include "app/signal_cleanup.h"
 #include "app/skipped_input.h"
@@ -25,6 +26,7 @@
 #include "base/failure.h"
 #include "base/heap_return.h"
 #include "pdf/outlines/outline_node.h"
+#include "pdf/security/output_encryption.h"
 #include "pdf/write/copy_hook.h"
 #include "pdf/write/named_dest_register.h"
 #include "pdf/write/pdf_output.h"
@@ -34,6 +36,12 @@ namespace {
 bool FileExists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
+}
+
+// Whether path names something other than a plain file or nothing.
+bool NamesSpecialFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
 // A name beside the output, in the same directory, so that the final rename
@@ -164,15 +172,28 @@ int32_t MergeApp::Run() {
     }
   }
   int pos = ScanGlobalSwitches(m_arguments, m_settings);
+  if (m_settings.EncryptOutput) {
+    std::string wrong;
+    m_encryption = MakeOutputEncryption(m_settings, &wrong);
+    if (!m_encryption) {
+      std::fputs(wrong.c_str(), m_err);
+      return kExitBadOptionValue;
+    }
+  }
 
   if (!m_settings.OverwriteOutput && FileExists(outputName)) {
     std::fputs("output file exist\n", m_err);
     return kExitOutputExists;
   }
   m_output = std::make_unique<MergeOutput>(m_settings);
-  m_temporary = TemporaryBeside(outputName);
-  if (m_temporary.empty() || !m_output->Create(m_temporary.c_str())) {
-    int code = m_temporary.empty() ? errno : m_output->lastError.Code();
+  m_output->SetCompact(m_settings.Compact);
+  // A device, pipe or socket is written to as it is: a rename would put a
+  // plain file in its place (as root, a PDF file where /dev/null was).
+  const bool direct = NamesSpecialFile(outputName);
+  if (!direct) m_temporary = TemporaryBeside(outputName);
+  if ((!direct && m_temporary.empty()) ||
+      !m_output->Create(direct ? outputName.c_str() : m_temporary.c_str())) {
+    int code = !direct && m_temporary.empty() ? errno : m_output->lastError.Code();
     errno = code;
     ReportSystemError();
     std::fprintf(m_err, "cannot create %s\n", outputName.c_str());
@@ -180,6 +201,7 @@ int32_t MergeApp::Run() {
     return code;
   }
   m_output->SetKeepFormFonts(m_settings.KeepFormFonts);
+  if (m_encryption) m_output->SetEncryption(m_encryption.get());
   if (m_settings.OutlineMode != OutlineStyle::None)
     m_outlineRoot = std::make_unique<OutlineRoot>(m_output.get());
 
@@ -219,7 +241,17 @@ int32_t MergeApp::Run() {
     }
     Progress(name.c_str());
     InputAccess access = InputAccess::Opened;
-    if (input->Encrypted()) access = OpenEncryptedInput(*input);
+    std::string problem;
+    if (input->Encrypted()) {
+      const SecretText* password = m_settings.InputPassword ? &*m_settings.InputPassword : nullptr;
+      access = OpenEncryptedInput(*input, password, &problem);
+    }
+    m_settings.InputPassword.reset();
+    if (access == InputAccess::PasswordUnusable) {
+      FlushProgress();
+      std::fprintf(m_err, "mergepdf: the password given for %s cannot be used: %s\n", name.c_str(),
+                   problem.c_str());
+    }
     if (access != InputAccess::Opened) {
       // The printed line stays what callers read, whatever the cause.
       if (access == InputAccess::CopyForbidden)
@@ -227,6 +259,8 @@ int32_t MergeApp::Run() {
                         "by its permissions, no password is wrong");
       else if (access == InputAccess::PasswordNeeded)
         LogSkippedInput(SkipReason::PasswordNeeded, name);
+      else if (access == InputAccess::PasswordUnusable)
+        LogSkippedInput(SkipReason::PasswordNeeded, name, problem.c_str());
       else
         LogSkippedInput(SkipReason::Unreadable, name, "encryption not supported");
       if (m_settings.AbortOnError) {
@@ -312,6 +346,10 @@ int32_t MergeApp::Run() {
     std::fprintf(m_err, "Error closing output, error=%d\n", code);
     DiscardTemporary();
     return code;
+  }
+  if (direct) {
+    m_output.reset();
+    return m_resultCode;
   }
   // Only a complete file takes the output's name.
   mode_t mask = ::umask(0);

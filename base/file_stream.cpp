@@ -118,6 +118,7 @@ void FileStream::ReleaseHandle() {
   m_handle = -1;
   m_ownsHandle = false;
   m_reserving = m_reserved = false;
+  m_seekable = false;
   m_writtenEnd = m_reservedEnd = 0;
 }
 
@@ -171,6 +172,7 @@ void FileStream::ReserveAhead(uint32_t n) {
 
 int FileStream::FlushPending() {
   if (m_pending == 0) return 0;
+  if (m_barrier) m_barrier->BeforeFlush();
   ReserveAhead(m_pending);
   uint32_t written = 0;
   int error = WriteAll(m_handle, m_block.chars(), m_pending, &written);
@@ -182,6 +184,36 @@ int FileStream::FlushPending() {
     return error;
   }
   m_pending = 0;
+  return 0;
+}
+
+int64_t FileStream::SkipAhead(uint32_t n) {
+  if (m_handle < 0 || m_map) {
+    errno = EBADF;
+    return -1;
+  }
+  if (const int error = FlushPending(); error != 0) {
+    errno = error;
+    return -1;
+  }
+  const off_t at = ::lseek(m_handle, 0, SEEK_CUR);
+  if (at < 0) return -1;
+  ReserveAhead(n);
+  if (::lseek(m_handle, static_cast<off_t>(n), SEEK_CUR) < 0) return -1;
+  return static_cast<int64_t>(at);
+}
+
+int FileStream::WriteAt(int64_t offset, const char* data, uint32_t n) const {
+  uint32_t done = 0;
+  while (done < n) {
+    const ssize_t r = ::pwrite(m_handle, data + done, n - done, static_cast<off_t>(offset + done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (r == 0) return ENOSPC;
+    done += static_cast<uint32_t>(r);
+  }
   return 0;
 }
 
@@ -204,6 +236,7 @@ int FileStream::OpenWrite(const char* path) {
   m_ownsHandle = m_handle >= 0;
   m_endFlag = m_handle < 0;
   m_reserving = regular && m_handle >= 0;
+  m_seekable = m_reserving;
   return error;
 }
 
@@ -278,6 +311,7 @@ int FileStream::Close() {
     if (::fstat(m_handle, &st) == 0) (void)::ftruncate(m_handle, st.st_size);
   }
   m_reserving = m_reserved = false;
+  m_seekable = false;
   m_writtenEnd = m_reservedEnd = 0;
   int closeError = 0;
   if (m_ownsHandle && ::close(m_handle) != 0) closeError = errno;

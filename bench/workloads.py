@@ -35,12 +35,15 @@ BIG_RANGE = (2501, 7500)
 FORM_PAGES = 20
 FORM_ROWS = 12  # per page: a text field, a group of two, a radio pair per row
 FORM_COPIES = 100
-# Every file of the corpus and of the tagged set, over and over: the memory
-# of a long run of real, mixed inputs must stay flat.
-MIXED_INPUTS = (1000, 2000)
+# The same set in a long run, given through a control file: its memory must
+# stay flat in the number of inputs.
+LONG_RUN_INPUTS = (1000, 2000)
 # One page of link annotations, each a tagged structure element: the shape
 # of a real file whose structure bookkeeping once dominated a run's memory.
 TAGGED_LINKS = 32768
+# Many different documents in one run: every sound corpus and tagged file,
+# the whole set repeated until there are some hundreds of inputs.
+MIXED_INPUTS = 300
 
 WORDS = (
     "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor "
@@ -333,11 +336,24 @@ def links(source, directory, stem, count):
     return names
 
 
-def page_count(path):
-    """Pages of path as qpdf counts them; 0 for a file it cannot open (one
-    that needs a password)."""
-    proc = subprocess.run(["qpdf", "--show-npages", path], capture_output=True, text=True)
-    return int(proc.stdout) if proc.returncode in (0, 3) and proc.stdout.strip() else 0
+def sound_documents(*directories):
+    """The PDFs below the directories that every peer can merge: not
+    encrypted, and clean by qpdf --check (exit 0)."""
+    found = []
+    for directory in directories:
+        if not os.path.isdir(directory):
+            continue
+        for root, _, files in os.walk(directory):
+            for name in files:
+                if name.lower().endswith(".pdf"):
+                    found.append(os.path.join(root, name))
+    sound = []
+    for path in sorted(found):
+        encrypted = subprocess.run(["qpdf", "--is-encrypted", path], capture_output=True)
+        checked = subprocess.run(["qpdf", "--check", path], capture_output=True)
+        if encrypted.returncode != 0 and checked.returncode == 0:
+            sound.append(path)
+    return sound
 
 
 def control_file(path, names):
@@ -395,8 +411,28 @@ def main():
         names = copies(geotopo, os.path.join(work, "geotopo"), "geotopo", COPIES)
         workloads.append({"name": "geotopo x10", "inputs": names[:10], "pages": 117 * 10})
         workloads.append({"name": "geotopo x100", "inputs": names, "pages": 117 * COPIES})
+        # One copy alone, for the size of ten against one.
+        workloads.append({"name": "geotopo x1", "inputs": names[:1], "pages": 117})
     else:
         print("workloads: %s not found, GeoTopo workloads skipped" % geotopo, file=sys.stderr)
+    mixed = sound_documents(os.path.abspath(args.corpus), os.path.abspath(args.tagged))
+    if mixed:
+        # Every input under a name of its own, as ten files of ten users
+        # would come: a tool that takes a name given twice for one document
+        # must not gain from it.
+        directory = os.path.join(work, "mixed")
+        os.makedirs(directory, exist_ok=True)
+        repeated = []
+        for i in range(max(MIXED_INPUTS, len(mixed))):
+            source = mixed[i % len(mixed)]
+            name = os.path.join(directory, "%04d-%s" % (i, os.path.basename(source)))
+            if not (os.path.exists(name) and os.path.getsize(name) == os.path.getsize(source)):
+                shutil.copyfile(source, name)
+            repeated.append(name)
+        workloads.append({"name": "corpus and tagged, %d inputs" % len(repeated),
+                          "inputs": repeated, "pages": None})
+    else:
+        print("workloads: no corpus or tagged files, the mixed workload skipped", file=sys.stderr)
     tagged = os.path.join(os.path.abspath(args.tagged), TAGGED)
     if os.path.exists(tagged):
         names = copies(tagged, os.path.join(work, "tagged"), "tagged", COPIES)
@@ -404,11 +440,18 @@ def main():
     else:
         print("workloads: %s not found, tagged workload skipped" % tagged, file=sys.stderr)
     names = copies(paper, os.path.join(work, "paper"), "paper", COPIES)
+    workloads.append({"name": "paper x1", "inputs": names[:1], "pages": 14})
     workloads.append({"name": "paper x10", "inputs": names[:10], "pages": 14 * 10})
     workloads.append({"name": "paper x100", "inputs": names, "pages": 14 * COPIES})
     # No peer places pages two-up; the same merge without -2 stands beside it.
     workloads.append({"name": "paper x100, two-up", "inputs": names, "args": ["-2"],
                       "pages": 7 * COPIES})
+    # The output encrypted with AES-256: beside the plain merge of the same
+    # inputs, and qpdf writing the same encryption.
+    workloads.append({"name": "paper x100, --encrypt", "inputs": names,
+                      "args": ["--encrypt", "--user-password=bench", "--owner-password=owner"],
+                      "qpdf_args": ["--encrypt", "bench", "owner", "256", "--"],
+                      "pages": 14 * COPIES})
     for bits in (128, 256):
         names = copies(aes[bits], os.path.join(work, "aes%d" % bits), "aes%d-" % bits, COPIES)
         workloads.append({"name": "AES-%d paper x100" % bits, "inputs": names,
@@ -440,25 +483,11 @@ def main():
                         make_tagged_links_one_stream, TAGGED_LINKS)
     workloads.append({"name": "tagged links, one object stream x1", "inputs": [one_stream],
                       "pages": 1})
-    corpus = os.path.abspath(args.corpus)
-    tagged_dir = os.path.abspath(args.tagged)
-    if os.path.isdir(corpus) and os.path.isdir(tagged_dir):
-        mixed = sorted(os.path.join(d, f) for d, _, fs in os.walk(corpus) for f in fs
-                       if f.endswith(".pdf"))
-        mixed += sorted(os.path.join(tagged_dir, f) for f in os.listdir(tagged_dir)
-                        if f.endswith(".pdf"))
-        counts = {name: page_count(name) for name in mixed}
-        # One that needs a password is skipped, and fails the run's exit code.
-        mixed = [name for name in mixed if counts[name] > 0]
-        for count in MIXED_INPUTS:
-            names = [mixed[i % len(mixed)] for i in range(count)]
-            control = control_file(os.path.join(work, "mixed-%d.txt" % count), names)
-            workloads.append({"name": "corpus and tagged x%d" % count, "inputs": [],
-                              "control": control, "switches": [],
-                              "pages": sum(counts[name] for name in names)})
-    else:
-        print("workloads: %s or %s not found, mixed long runs skipped" % (corpus, tagged_dir),
-              file=sys.stderr)
+    for count in LONG_RUN_INPUTS if mixed else ():
+        names = [mixed[i % len(mixed)] for i in range(count)]
+        control = control_file(os.path.join(work, "mixed-%d.txt" % count), names)
+        workloads.append({"name": "corpus and tagged x%d" % count, "inputs": [],
+                          "control": control, "switches": [], "pages": None})
     names = copies(form, os.path.join(work, "form"), "form", FORM_COPIES)
     workloads.append({"name": "form x10", "inputs": names[:10], "pages": FORM_PAGES * 10})
     workloads.append({"name": "form x100", "inputs": names, "pages": FORM_PAGES * FORM_COPIES})

@@ -7,12 +7,16 @@
 #include <cstring>
 #include <ctime>
 #include <random>
+#include <utility>
 
 #include "base/diag.h"
 #include "base/file_stream.h"
 #include "base/number_format.h"
 #include "pdf/syntax/pdf_codec.h"
 #include "pdf/syntax/pdf_value.h"
+#include "pdf/write/compact_writer.h"
+#include "pdf/write/shareable_object.h"
+#include "pdf/write/stream_sealer.h"
 
 namespace {
 
@@ -33,6 +37,15 @@ int Tagged(int number) {
 PdfOutput::PdfOutput() = default;
 
 PdfOutput::~PdfOutput() = default;
+
+void PdfOutput::SetCompact(bool compact) {
+  m_wantCompact = compact;
+  if (compact) RequireMinorVersion(5);
+}
+
+bool PdfOutput::InObjectStream() const {
+  return m_compact && m_compact->capturing();
+}
 
 ObjectNumberMap& PdfOutput::Numbers() {
   if (!m_numbers) m_numbers = std::make_unique<ObjectNumberMap>();
@@ -88,7 +101,9 @@ int PdfOutput::BeginOutput() {
   lastError = {};
   outlinesNum = threadsNum = 0;
   infoNumber = rootNumber = pagesRootNumber = 0;
+  encryptNumber = 0;
   serial = NextSerial();
+  m_compact = m_wantCompact ? std::make_unique<CompactWriter>(*this) : nullptr;
   return serial;
 }
 
@@ -98,7 +113,9 @@ int PdfOutput::RefNum(int number, int row) {
   if (mode == FileMode::Reading) return number;
   if (mode != FileMode::Writing) return number + kTagged;
   if (number == 0 || number >= kTagged || !m_numbers) return number;
-  return m_numbers->RefNum(number, row);
+  const int out = m_numbers->RefNum(number, row);
+  if (m_compact && !m_tracking) m_compact->Expose(out);
+  return out;
 }
 
 int PdfOutput::NewObjectNumber() {
@@ -160,6 +177,14 @@ int PdfOutput::ObjectCount() const {
 // --- writing ---
 
 bool PdfOutput::WriteBytes(const char* data, int length) {
+  if (m_compact && m_compact->sink()) {
+    if (!data || length < 0) {
+      lastError = FailureReason::NullArgument;
+      return false;
+    }
+    m_compact->sink()->append(data, static_cast<size_t>(length));
+    return true;
+  }
   // Every token passes here: the usual case goes straight to the stream,
   // failing as the base does.
   if (data && length > 0 && stream) {
@@ -190,6 +215,16 @@ bool PdfOutput::WriteSeparated(bool blank, std::string_view text) {
   // Every token of every copied object passes here: blank and token go
   // straight into the file's block when they fit.
   const uint32_t length = static_cast<uint32_t>(text.size());
+  if (m_compact) {
+    // The stream keyword shows that the object being gathered for an
+    // object stream is a stream: it goes to the file instead.
+    if (m_compact->capturing() && text == "stream" && !m_compact->SpillToFile()) return false;
+    if (std::string* sink = m_compact->sink()) {
+      if (blank) sink->push_back(' ');
+      sink->append(text);
+      return true;
+    }
+  }
   if (m_fileStream && stream.get() == m_streamSeen && length > 0) {
     if (char* room = m_fileStream->TakeFromBlock(length + (blank ? 1 : 0))) {
       if (blank) *room++ = ' ';
@@ -201,12 +236,31 @@ bool PdfOutput::WriteSeparated(bool blank, std::string_view text) {
   return TokenWriter::WriteSeparated(blank, text);
 }
 
-bool PdfOutput::BeginObject(int number, int row) {
-  if (column == -1) {
-    if (!WriteBytes(kFileHeader, kFileHeaderLength)) return false;
-  }
+void PdfOutput::SetEncryption(OutputCipher* cipher) {
+  m_streamCipher = cipher;
+  SetStringCipher(cipher);
+  m_sealer.reset();
+  m_sealerTried = false;
+}
+
+bool PdfOutput::WriteHeaderOnce() {
+  if (column != -1) return true;
+  char header[kFileHeaderLength];
+  std::memcpy(header, kFileHeader, kFileHeaderLength);
+  if (m_minorVersion > 4 && m_minorVersion <= 9)
+    header[7] = static_cast<char>('0' + m_minorVersion);
+  if (!WriteBytes(header, kFileHeaderLength)) return false;
   column = 0;
+  return true;
+}
+
+bool PdfOutput::BeginObject(int number, int row) {
+  const bool shareable = std::exchange(m_nextShareable, false);
+  if (!WriteHeaderOnce()) return false;
+  column = 0;
+  m_tracking = true;
   int out = Plain(number >= kTagged ? number : RefNum(number, row));
+  m_tracking = false;
   // Object 0 heads the free list and negative numbers have no slot.
   if (out <= 0) {
     lastError = FailureReason::NullArgument;
@@ -223,8 +277,32 @@ bool PdfOutput::BeginObject(int number, int row) {
     lastError = ErrorState::System(EFBIG);
     return false;
   }
+  if (m_compact) {
+    m_compact->BeginObject(out, number < kTagged ? number : 0, row, shareable);
+    return true;
+  }
   m_offsets.Set(slot, m_position);
   return WriteInt(out) && WriteToken("0 obj") && NewLine();
+}
+
+bool PdfOutput::EndObj() {
+  if (!m_compact || !m_compact->capturing()) return TokenWriter::EndObj();
+  if (column > 0 && !NewLine()) return false;
+  column = 0;
+  return m_compact->EndObject();
+}
+
+bool PdfOutput::WriteReference(int objNum, int mapIndex) {
+  if (!m_compact) return TokenWriter::WriteReference(objNum, mapIndex);
+  const bool fromSource = objNum > 0 && objNum < kTagged;
+  if (fromSource) {
+    m_tracking = true;
+    objNum = RefNum(objNum, mapIndex);
+    m_tracking = false;
+  }
+  if (!TokenWriter::WriteReference(objNum, mapIndex)) return false;
+  if (objNum >= kTagged) m_compact->NoteReference(Plain(objNum), fromSource);
+  return true;
 }
 
 bool PdfOutput::WritePageRef(int index) {
@@ -423,6 +501,7 @@ void PdfOutput::WriteCatalogEntries() {
 }
 
 bool PdfOutput::WriteXrefAndTrailer() {
+  if (m_compact) return m_compact->Finish();
   // One more than the highest number ever allocated, written or not.
   const int size = m_numbers ? m_numbers->nextNumber() : 1;
   const int64_t xrefStart = m_position;
@@ -475,6 +554,11 @@ bool PdfOutput::WriteXrefAndTrailer() {
   WriteToken("/Root");
   WriteReference(Tagged(rootNumber), 0);
   NewLine();
+  if (encryptNumber != 0) {
+    WriteToken("/Encrypt");
+    WriteReference(Tagged(encryptNumber), 0);
+    NewLine();
+  }
   if (!fileId[0].empty()) {
     DynString first;
     DynString second;
@@ -502,9 +586,27 @@ void PdfOutput::BeforeClose() {
   if (mode == FileMode::Writing) FinishOutput();
 }
 
+void PdfOutput::WriteEncryptDict() {
+  encryptNumber = NewObjectNumber();
+  if (!BeginObject(encryptNumber, 0)) return;
+  // Its own strings are never encrypted.
+  OutputCipher* strings = SetStringCipher(nullptr);
+  m_streamCipher->WriteDictionary(*this);
+  SetStringCipher(strings);
+  EndObj();
+}
+
 void PdfOutput::FinishOutput() {
   WritePageTree();
+  if (m_streamCipher) WriteEncryptDict();
   WriteXrefAndTrailer();
+  if (m_sealer) {
+    // Every gap is written before the file is closed.
+    int error = 0;
+    if (!m_sealer->Finish(&error) && !lastError) lastError = ErrorState::System(error);
+    m_sealer.reset();
+    m_sealerTried = false;
+  }
   m_numbers.reset();
   m_offsets.Clear();
   std::vector<int>().swap(m_parents);
@@ -512,13 +614,19 @@ void PdfOutput::FinishOutput() {
   m_threads.Release();
   m_threadSet.clear();
   m_inputRows.clear();
+  m_compact.reset();
 }
 
 bool PdfOutput::WriteObject(PdfObject& holder, int mapIndex) {
   PdfValue* value = holder.value.get();
   if (!value) return false;
   if (holder.objNum == 0) holder.objNum = NewObjectNumber();
+  if (m_compact) {
+    if (value->HasStream()) return m_compact->WriteStream(holder, mapIndex);
+    m_nextShareable = IsShareableObject(holder);
+  }
   if (!BeginObject(holder.objNum, mapIndex)) return false;
+  if (m_streamCipher && value->HasStream()) return WriteEncryptedStream(*value, mapIndex);
   if (!WriteValue(value, mapIndex)) return false;
   bool ok = true;
   if (value->HasStream()) {
@@ -530,5 +638,40 @@ bool PdfOutput::WriteObject(PdfObject& holder, int mapIndex) {
     if (ok && !(endsWithEol && (!length || n != length->AsInt()))) ok = NewLine();
     ok = ok && WriteToken("endstream");
   }
+  return EndObj() && ok;
+}
+
+bool PdfOutput::WriteEncryptedStream(PdfValue& value, int mapIndex) {
+  const int n = value.StreamSize();
+  if (n >= StreamSealer::kMinLength && m_fileStream && stream.get() == m_streamSeen) {
+    if (!m_sealerTried) {
+      m_sealerTried = true;
+      m_sealer = StreamSealer::Make(*m_streamCipher, *m_fileStream);
+    }
+    if (m_sealer) {
+      // The data goes to a worker; the file goes on after its gap.
+      const int sealedLength = m_streamCipher->EncryptedLength(n);
+      value.SetEntry(kLength, PdfValue::MakeInteger(sealedLength));
+      bool ok = WriteValue(&value, mapIndex) && NewLine() && WriteToken("stream") && NewLine();
+      if (ok && !m_sealer->Seal(value.StreamBytes(), n)) {
+        StoreErrno();
+        if (!lastError) lastError = ErrorState::System(EIO);
+        ok = false;
+      }
+      if (ok) m_position += sealedLength;
+      ok = ok && NewLine() && WriteToken("endstream");
+      return EndObj() && ok;
+    }
+  }
+  DynString sealed;
+  if (!m_streamCipher->Encrypt(value.StreamBytes(), value.StreamSize(), sealed)) {
+    lastError = FailureReason::NotReadable;
+    return false;
+  }
+  // The stated length is the one of the data as stored.
+  value.SetEntry(kLength, PdfValue::MakeInteger(sealed.length()));
+  const bool ok = WriteValue(&value, mapIndex) && NewLine() && WriteToken("stream") && NewLine() &&
+                  WriteBytes(sealed.data(), sealed.length()) && NewLine() &&
+                  WriteToken("endstream");
   return EndObj() && ok;
 }
