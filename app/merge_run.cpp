@@ -341,6 +341,7 @@ int32_t MergeApp::Run() {
     m_outlineRoot.reset();
   }
   WriteDocumentInfo(*m_output, m_settings, m_documentInfo, stdin, m_err);
+  m_output->SetWrittenInfo(std::move(m_documentInfo.Written));
   if (!m_output->Close()) {
     int code = m_output->lastError.Code();
     errno = code;
