@@ -32,6 +32,16 @@ std::optional<std::string> ApplyRotation(std::string_view value, RunSettings& se
   return std::nullopt;
 }
 
+std::optional<std::string> ApplyForms(std::string_view value, RunSettings& settings) {
+  if (value == "merge")
+    settings.Forms = FormsMode::Merge;
+  else if (value == "flatten")
+    settings.Forms = FormsMode::Flatten;
+  else
+    return Quoted(value) + " (merge or flatten)";
+  return std::nullopt;
+}
+
 // Every long option the program knows. The help text lists them from here;
 // the README and the manual page list them too, by hand.
 constexpr LongOption kLongOptions[] = {
@@ -39,6 +49,11 @@ constexpr LongOption kLongOptions[] = {
      "turn each page of this input clockwise by ANGLE: 90, 180,\n"
      "270 or -90 (also +90), added to the page's own rotation",
      ApplyRotation},
+    {"forms", OptionPlace::Global, "MODE",
+     "what becomes of the inputs' form fields: merge (the default)\n"
+     "joins them in one form; flatten draws each widget a viewer\n"
+     "shows into its page and writes no form",
+     ApplyForms},
 };
 
 const LongOption* Find(std::string_view name) {

@@ -73,6 +73,9 @@ MergeOutput::MergeOutput(const RunSettings& settings)
 MergeOutput::~MergeOutput() = default;
 
 std::unique_ptr<CopyHook> MergeOutput::NewInputDiverter() {
+  // Flattened forms have no fields to file: their widgets are drawn into
+  // the pages, and what else reaches a field is copied as it is.
+  if (m_settings.Forms == FormsMode::Flatten) return nullptr;
   return std::make_unique<FieldDiverter>(m_forms);
 }
 
@@ -119,6 +122,7 @@ void MergeOutput::MergeCatalog(PDFInput& input, PdfValue* inputCatalog) {
       continue;
     }
     if (Is(key, "/AcroForm")) {
+      if (m_settings.Forms == FormsMode::Flatten) continue;
       PdfValue* form = input.Resolve(value);
       if (!form || !form->IsDictionary()) continue;
       m_forms.FinishSource(input, *form);

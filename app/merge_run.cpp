@@ -186,6 +186,7 @@ int32_t MergeApp::Run() {
   // were read but selected no page.
   bool inputNamed = false;
   bool inputCopied = false;
+  int widgetsWithoutAppearance = 0;
   while (pos < last) {
     int at = ScanInputOptions(m_arguments, pos, m_settings, m_err);
     if (at == kNoMoreInputs) break;
@@ -261,6 +262,7 @@ int32_t MergeApp::Run() {
       copied = !InputChanged(*input);
     }
     if (copied) inputCopied = true;
+    widgetsWithoutAppearance += input->WidgetsWithoutAppearance();
     if (!copied) {
       if (InputChanged(*input)) {
         // What was read may be anything: none of its pages are kept.
@@ -292,6 +294,9 @@ int32_t MergeApp::Run() {
     DiscardTemporary();
     return m_resultCode;
   }
+  if (widgetsWithoutAppearance > 0)
+    DiagPrintf("%d widgets have no appearance to draw and are left out of their pages\n",
+               widgetsWithoutAppearance);
   if (m_outlineRoot) {
     m_outlineRoot->Write();
     m_outlineRoot.reset();

@@ -16,6 +16,10 @@
 // the inputs only (-y).
 enum class OutlineStyle { None, InputsAndPages, InputsOnly };
 
+// What becomes of the inputs' interactive forms: merged into the output's
+// one form (the default), or drawn into their pages (--forms=flatten).
+enum class FormsMode { Merge, Flatten };
+
 struct RunSettings {
   bool OverwriteOutput = false;
   bool AbortOnError = false;
@@ -43,6 +47,7 @@ struct RunSettings {
   // Clockwise turn in degrees (0, 90, 180 or 270) added to the rotation of
   // each page of the input; reset at the start of each input.
   int Rotation = 0;
+  FormsMode Forms = FormsMode::Merge;
 };
 
 // Reads the global switches from the front of args and yields the index of
