@@ -50,9 +50,10 @@ constexpr LongOption kLongOptions[] = {
      "270 or -90 (also +90), added to the page's own rotation",
      ApplyRotation},
     {"forms", OptionPlace::Global, "MODE",
-     "what becomes of the inputs' form fields: merge (the default)\n"
-     "joins them in one form; flatten draws each widget a viewer\n"
-     "shows into its page and writes no form",
+     "what becomes of the inputs' forms:\n"
+     "merge (the default) joins their fields in one form;\n"
+     "flatten draws each widget a viewer shows into its page\n"
+     "and writes no form",
      ApplyForms},
 };
 
