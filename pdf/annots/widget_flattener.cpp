@@ -136,7 +136,8 @@ void WidgetFlattener::Place(const PdfValue& widget, int rotate, std::vector<Plac
   std::optional<Matrix> at = PlaceAppearance(*box, matrix, *rect);
   if (!at) return;
   if (flags & kNoRotate) at = KeepUpright(*at, *rect, rotate);
-  placed.push_back(Placed{form, MatrixText(*at)});
+  const PdfValue* layer = widget.Get("/OC");
+  placed.push_back(Placed{form, MatrixText(*at), layer ? layer->Clone() : nullptr});
 }
 
 int WidgetFlattener::AppearanceOf(const PdfValue& widget) {
@@ -170,7 +171,7 @@ int WidgetFlattener::AppearanceOf(const PdfValue& widget) {
   return number;
 }
 
-PdfValue& WidgetFlattener::OwnXObjects(PdfObject& page) {
+PdfValue& WidgetFlattener::OwnResources(PdfObject& page, bool properties) {
   PdfValue* found = nullptr;
   PdfObject* level = &page;
   for (int depth = 0; level && depth < kMaxAncestors && !found; ++depth) {
@@ -181,25 +182,43 @@ PdfValue& WidgetFlattener::OwnXObjects(PdfObject& page) {
   std::unique_ptr<PdfValue> own =
       resources.IsDictionary() ? resources->Clone() : PdfValue::MakeDictionary();
   resources = ValueHandle();
-  ValueHandle xobjects = m_source.Get(own->Get("/XObject"), Hold::Transient);
-  std::unique_ptr<PdfValue> ownXObjects =
-      xobjects.IsDictionary() ? xobjects->Clone() : PdfValue::MakeDictionary();
-  xobjects = ValueHandle();
-  own->SetEntry("/XObject", std::move(ownXObjects));
+  for (const char* kind : {"/XObject", "/Properties"}) {
+    if (!properties && std::string_view(kind) == "/Properties") continue;
+    ValueHandle entries = m_source.Get(own->Get(kind), Hold::Transient);
+    std::unique_ptr<PdfValue> ownEntries =
+        entries.IsDictionary() ? entries->Clone() : PdfValue::MakeDictionary();
+    entries = ValueHandle();
+    own->SetEntry(kind, std::move(ownEntries));
+  }
   page.value->SetEntry(kResources, std::move(own));
-  return *page.value->Get(kResources)->Get("/XObject");
+  return *page.value->Get(kResources);
 }
 
 void WidgetFlattener::Draw(PdfObject& page, const std::vector<Placed>& placed) {
-  PdfValue& xobjects = OwnXObjects(page);
-  std::string drawing = "Q\n";
-  int serial = 0;
-  for (const Placed& p : placed) {
+  bool layers = false;
+  for (const Placed& p : placed) layers = layers || p.layer;
+  PdfValue& resources = OwnResources(page, layers);
+  PdfValue& xobjects = *resources.Get("/XObject");
+  PdfValue* properties = resources.Get("/Properties");
+  auto freeName = [](const PdfValue& dict, const char* stem, int& serial) {
     std::string name;
-    do name = "/Fm" + std::to_string(++serial);
-    while (xobjects.Get(name.c_str()));
+    do name = stem + std::to_string(++serial);
+    while (dict.Get(name.c_str()));
+    return name;
+  };
+  std::string drawing = "Q\n";
+  int formSerial = 0;
+  int layerSerial = 0;
+  for (const Placed& p : placed) {
+    const std::string name = freeName(xobjects, "/Fm", formSerial);
     xobjects.SetEntry(name.c_str(), PdfValue::MakeReference(p.form));
-    drawing += "q " + p.matrix + "cm " + name + " Do Q\n";
+    std::string paint = "q " + p.matrix + "cm " + name + " Do Q\n";
+    if (p.layer && properties) {
+      const std::string group = freeName(*properties, "/Oc", layerSerial);
+      properties->SetEntry(group.c_str(), p.layer->Clone());
+      paint = "/OC " + group + " BDC\n" + paint + "EMC\n";
+    }
+    drawing += paint;
   }
   if (int number = WriteContent(m_output, "q\n"))
     m_source.AddContentRef(page, RefPlacement::Prepend, number);

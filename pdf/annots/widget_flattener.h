@@ -4,10 +4,13 @@
 // stream appended to the page's own, and every widget leaves the page's
 // /Annots. Hidden widgets and those not shown on screen (/F bits Hidden and
 // NoView) draw nothing; print-only is not a state of its own here, since a
-// drawn widget is shown and printed alike. The page's content is wrapped in
-// q … Q so that the state it leaves does not reach the widgets.
+// drawn widget is shown and printed alike. A widget that belongs to an
+// optional content group is drawn as marked content of that group, shown
+// when the group is. The page's content is wrapped in q … Q so that the
+// state it leaves does not reach the widgets.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,13 +41,17 @@ class WidgetFlattener {
   struct Placed {
     int form;            // the appearance stream's object number
     std::string matrix;  // the "cm" operands
+    // The widget's /OC, the group or membership it is shown with; null
+    // when it has none.
+    std::unique_ptr<PdfValue> layer;
   };
   // Adds what the widget draws to `placed`, if anything.
   void Place(const PdfValue& widget, int rotate, std::vector<Placed>& placed);
   // The number of the appearance stream the widget shows; 0 when none.
   int AppearanceOf(const PdfValue& widget);
-  // The page's resources' /XObject dictionary, made the page's own.
-  PdfValue& OwnXObjects(PdfObject& page);
+  // The page's resources made the page's own, with their dictionaries of
+  // the kinds given made its own too.
+  PdfValue& OwnResources(PdfObject& page, bool properties);
   void Draw(PdfObject& page, const std::vector<Placed>& placed);
 
   PDFInput& m_source;

@@ -62,8 +62,10 @@ class FlatForm:
         self.pages[page][4].append(num)
         return num
 
-    def text_field(self, page, name, rect, ap, flags=PRINT, value=True):
+    def text_field(self, page, name, rect, ap, flags=PRINT, value=True, layer=None):
         ap_entry = "/AP << /N %d 0 R >>" % ap if ap else ""
+        if layer:
+            ap_entry += " /OC %d 0 R" % layer
         value_entry = "/V (%s)" % name if value else ""
         num = self.annotate(page, "/Subtype /Widget /FT /Tx /T (%s) %s /Rect [%s] /F %d %s"
                             % (name, value_entry, " ".join(str(v) for v in rect), flags,
@@ -97,6 +99,12 @@ class FlatForm:
         self.w.set(parent, "<< /FT /Btn /Ff 49152 /T (%s) /V /Choice%d /Kids [%s] >>"
                    % (name, chosen, " ".join("%d 0 R" % k for k in kids)))
         self.fields.append(parent)
+
+    def layer(self, name, on):
+        """An optional content group, shown or not by default."""
+        num = self.w.add("<< /Type /OCG /Name (%s) >>" % name)
+        self.layers = getattr(self, "layers", []) + [(num, on)]
+        return num
 
     def tag(self, page, widget):
         """Makes the document tagged, with a Form element that holds the
@@ -135,6 +143,10 @@ class FlatForm:
         extra = ""
         if getattr(self, "struct_root", None):
             extra = " /StructTreeRoot %d 0 R /MarkInfo << /Marked true >>" % self.struct_root
+        if getattr(self, "layers", None):
+            groups = " ".join("%d 0 R" % n for n, on in self.layers)
+            off = " ".join("%d 0 R" % n for n, on in self.layers if not on)
+            extra += " /OCProperties << /OCGs [%s] /D << /OFF [%s] >> >>" % (groups, off)
         self.w.set(self.catalog, "<< /Type /Catalog /Pages %d 0 R /AcroForm %d 0 R%s >>"
                    % (self.pages_root, form, extra))
         return self.w.build(self.catalog)
@@ -143,15 +155,19 @@ class FlatForm:
 # The page content leaves its state changed (a shift, a gray fill) as real
 # producers' content sometimes does: the widgets must not inherit it.
 LEAKY = "BT /F1 14 Tf 10 180 Td (page %d) Tj ET 0.4 g 1 0 0 1 37 23 cm"
+# Content that leaves nothing behind, for two-up, which draws the right
+# page's content after the left's.
+TIDY = "BT /F1 14 Tf 10 180 Td (page %d) Tj ET"
 
 
-def sample_form(who="Alice", agree=True, colour=1, tagged=False):
+def sample_form(who="Alice", agree=True, colour=1, tagged=False, content=None):
     """One page per case, filled in as the arguments say; returns the bytes
     and the case of each page."""
+    content = content or LEAKY
     f = FlatForm()
     cases = []
 
-    p = f.page(LEAKY % 1)
+    p = f.page(content % 1)
     name = f.text_field(p, "name", (20, 120, 180, 150),
                         f.appearance(f.filled(who, size=(160, 30)), bbox=(0, 0, 160, 30)))
     f.checkbox(p, "agree", (20, 80, 40, 100), agree)
@@ -161,11 +177,11 @@ def sample_form(who="Alice", agree=True, colour=1, tagged=False):
         f.tag(p, name)
     cases.append("text, checkboxes on and off, radio group")
 
-    p = f.page(LEAKY % 2, rotate=90)
+    p = f.page(content % 2, rotate=90)
     f.text_field(p, "turned", (150, 60, 250, 80), f.appearance(f.filled("Turned")))
     cases.append("rotated page")
 
-    p = f.page(LEAKY % 3)
+    p = f.page(content % 3)
     # Drawn turned a quarter, from a box off the origin, stretched into a
     # rectangle twice its size.
     f.text_field(p, "matrix", (200, 20, 240, 180),
@@ -174,7 +190,7 @@ def sample_form(who="Alice", agree=True, colour=1, tagged=False):
                  f.appearance("0.3 g 50 50 80 20 re f", bbox=(50, 50, 130, 70)))
     cases.append("appearance matrix and box")
 
-    p = f.page(LEAKY % 4, own_resources=True)
+    p = f.page(content % 4, own_resources=True)
     f.text_field(p, "hidden", (20, 120, 120, 140), f.appearance(f.filled("Hidden", 0.1)),
                  flags=HIDDEN | PRINT)
     f.text_field(p, "noview", (20, 90, 120, 110), f.appearance(f.filled("NoView", 0.1)),
@@ -186,12 +202,19 @@ def sample_form(who="Alice", agree=True, colour=1, tagged=False):
                % f.appearance("0 G 4 w 2 2 96 46 re S", bbox=(0, 0, 100, 50)))
     cases.append("hidden, not viewed, without appearance, own resources, another annotation")
 
-    p = f.page(LEAKY % 5)
+    p = f.page(content % 5)
     f.text_field(p, "nosubtype", (20, 120, 120, 140),
                  f.appearance(f.filled("Plain"), subtype=False))
     cases.append("appearance without /Subtype")
 
-    f.page(LEAKY % 6)
+    p = f.page(content % 6)
+    f.text_field(p, "shown", (20, 120, 120, 140), f.appearance(f.filled("Shown")),
+                 layer=f.layer("on", True))
+    f.text_field(p, "unseen", (20, 90, 120, 110), f.appearance(f.filled("Unseen", 0.1)),
+                 layer=f.layer("off", False))
+    cases.append("widgets in optional content groups, one shown, one not")
+
+    f.page(content % 7)
     cases.append("no widgets, the resources shared with the others")
     return f.bytes(), cases
 
@@ -241,12 +264,12 @@ class FlattenTests(E2ETestCase):
         self.assertIsNone(fields)
         self.assertFalse(acroform)
         # The square stays an annotation; every widget left.
-        self.assertEqual(subtypes, [[], [], [], ["/Square"], [], []])
+        self.assertEqual(subtypes, [[], [], [], ["/Square"], [], [], []])
         # The forms each page draws are its own resources: the dictionary the
         # pages shared is as it was.
         import pypdf
         pages = pypdf.PdfReader(str(out)).pages
-        self.assertNotIn("/XObject", pages[5]["/Resources"])
+        self.assertNotIn("/XObject", pages[6]["/Resources"])
         self.assertEqual(sorted(pages[0]["/Resources"]["/XObject"]), ["/Fm1", "/Fm2", "/Fm3",
                                                                       "/Fm4", "/Fm5", "/Fm6"])
 
@@ -254,8 +277,8 @@ class FlattenTests(E2ETestCase):
         a = self.source("a.pdf", sample_form("Alice", True, 0)[0])
         b = self.source("b.pdf", sample_form("Bob", False, 2)[0])
         self.flattened(a, b, a, "out.pdf")
-        pages = [(self.path(a), n) for n in range(1, 7)]
-        self.assertPages("out.pdf", pages + [(self.path(b), n) for n in range(1, 7)] + pages)
+        pages = [(self.path(a), n) for n in range(1, 8)]
+        self.assertPages("out.pdf", pages + [(self.path(b), n) for n in range(1, 8)] + pages)
 
     def test_upright_widgets_on_turned_pages(self):
         src = self.source("up.pdf", upright_form())
@@ -271,12 +294,21 @@ class FlattenTests(E2ETestCase):
         data, cases = sample_form()
         src = self.source("form.pdf", data)
         # A reversed range copies page by page, a forward one walks the tree.
-        self.flattened("-r:6-1", src, "-r:2-3", src, "out.pdf")
-        expected = [6, 5, 4, 3, 2, 1, 2, 3]
+        self.flattened("-r:7-1", src, "-r:2-3", src, "out.pdf")
+        expected = [7, 6, 5, 4, 3, 2, 1, 2, 3]
         self.assertPages("out.pdf", [(self.path(src), n) for n in expected])
         subtypes, fields, acroform = widgets_and_fields(self.path("out.pdf"))
         self.assertEqual((fields, acroform), (None, False))
-        self.assertEqual(subtypes, [[], [], ["/Square"], [], [], [], [], []])
+        self.assertEqual(subtypes, [[], [], [], ["/Square"], [], [], [], [], []])
+
+    def test_two_up_halves_show_their_widgets(self):
+        src = self.source("form.pdf", sample_form(content=TIDY)[0])
+        # The widgets as annotations moved with their halves are the oracle.
+        self.merged("-o", "-2", src, "plain.pdf")
+        self.flattened("-2", src, "out.pdf")
+        self.assertPages("out.pdf", [(self.path("plain.pdf"), n) for n in range(1, 5)])
+        subtypes, fields, acroform = widgets_and_fields(self.path("out.pdf"))
+        self.assertEqual((subtypes, fields, acroform), ([[], ["/Square"], [], []], None, False))
 
     def test_a_tagged_widget_leaves_no_reference_behind(self):
         src = self.source("tagged.pdf", sample_form(tagged=True)[0])
@@ -284,7 +316,7 @@ class FlattenTests(E2ETestCase):
         defined, referred = references(out)
         self.assertLessEqual(referred, defined, "references to objects never written")
         self.assertNotIn(b"/OBJR", out.read_bytes())
-        self.assertPages("out.pdf", [(self.path(src), n) for n in range(1, 7)])
+        self.assertPages("out.pdf", [(self.path(src), n) for n in range(1, 8)])
 
     def test_widgets_without_appearance_are_counted_in_the_log(self):
         src = self.source("form.pdf", sample_form()[0])
