@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+constexpr double kMaxOperand = 1e7;
+
+}  // namespace
+
 Matrix Concatenate(const Matrix& first, const Matrix& then) {
   const auto& [a1, b1, c1, d1, e1, f1] = first;
   const auto& [a2, b2, c2, d2, e2, f2] = then;
@@ -35,8 +41,9 @@ std::optional<Matrix> PlaceAppearance(const std::array<double, 4>& box, const Ma
   const double sx = width / boundWidth;
   const double sy = height / boundHeight;
   Matrix placed = {sx, 0, 0, sy, left - low[0] * sx, bottom - low[1] * sy};
+  // Beyond what a reader takes as a number in content, or any page holds.
   for (double v : placed)
-    if (!std::isfinite(v)) return std::nullopt;
+    if (!(std::fabs(v) <= kMaxOperand)) return std::nullopt;
   return placed;
 }
 

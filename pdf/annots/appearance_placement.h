@@ -17,7 +17,8 @@ Matrix Concatenate(const Matrix& first, const Matrix& then);
 
 // The placement of a form whose /BBox is `box` and /Matrix is `matrix` in
 // `rect` (any two opposite corners). None when the bound or the rectangle
-// has no area: such a form shows nothing.
+// has no area (such a form shows nothing), or when the placement would need
+// numbers beyond ten million, which no page has room for.
 std::optional<Matrix> PlaceAppearance(const std::array<double, 4>& box, const Matrix& matrix,
                                       const std::array<double, 4>& rect);
 

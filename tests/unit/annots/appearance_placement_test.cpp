@@ -51,6 +51,7 @@ TEST(AppearancePlacementTest, NothingToFillOrNothingToFillItWithDrawsNothing) {
   EXPECT_FALSE(PlaceAppearance({0, 0, 10, 10}, {0, 0, 0, 0, 0, 0}, {0, 0, 10, 10}));
   EXPECT_FALSE(PlaceAppearance({0, 0, 10, 10}, kIdentity, {5, 5, 5, 50}));
   EXPECT_FALSE(PlaceAppearance({0, 0, 1e-300, 10}, kIdentity, {0, 0, 1e300, 10}));
+  EXPECT_FALSE(PlaceAppearance({0, 0, 1e-30, 10}, kIdentity, {1e38, -1e38, 3.4e38, 1e38}));
 }
 
 TEST(AppearancePlacementTest, KeptUprightItTurnsAgainstThePageAboutTheUpperLeftCorner) {
