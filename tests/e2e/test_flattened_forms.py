@@ -32,6 +32,8 @@ class FlatForm:
                                "/Encoding /WinAnsiEncoding >>")
         self.pages = []
         self.fields = []
+        self.layers = []
+        self.struct_root = None
         # The resources all pages inherit from the root, shared.
         self.shared = self.w.add("<< /Font << /F1 %d 0 R >> >>" % self.font)
 
@@ -88,8 +90,7 @@ class FlatForm:
         kids = []
         for i, rect in enumerate(rects):
             on_name = "/Choice%d" % i
-            on = self.appearance("0 g 10 10 8 0 360 re f 0 0 20 20 re S".replace(
-                "10 10 8 0 360 re f", "4 4 12 12 re f"), bbox=(0, 0, 20, 20))
+            on = self.appearance("0 g 4 4 12 12 re f 0 0 20 20 re S", bbox=(0, 0, 20, 20))
             off = self.appearance("0.5 G 0 0 20 20 re S", bbox=(0, 0, 20, 20))
             state = on_name if i == chosen else "/Off"
             kids.append(self.annotate(
@@ -103,7 +104,7 @@ class FlatForm:
     def layer(self, name, on):
         """An optional content group, shown or not by default."""
         num = self.w.add("<< /Type /OCG /Name (%s) >>" % name)
-        self.layers = getattr(self, "layers", []) + [(num, on)]
+        self.layers.append((num, on))
         return num
 
     def tag(self, page, widget):
@@ -124,6 +125,10 @@ class FlatForm:
     def bytes(self):
         kids = []
         for num, content, rotate, own, annots in self.pages:
+            if own:
+                # The page's own form, under the name a drawn widget's would
+                # take if it did not look.
+                content = "q 1 0 0 1 270 170 cm /Fm1 Do Q " + content
             cnum = self.w.add(self.w.stream(content))
             entries = "/Type /Page /Parent %d 0 R /Contents %d 0 R" % (self.pages_root, cnum)
             if rotate:
@@ -141,9 +146,9 @@ class FlatForm:
         form = self.w.add("<< /Fields [%s] /DA (/Helv 0 Tf 0 g) >>"
                           % " ".join("%d 0 R" % f for f in self.fields))
         extra = ""
-        if getattr(self, "struct_root", None):
+        if self.struct_root:
             extra = " /StructTreeRoot %d 0 R /MarkInfo << /Marked true >>" % self.struct_root
-        if getattr(self, "layers", None):
+        if self.layers:
             groups = " ".join("%d 0 R" % n for n, on in self.layers)
             off = " ".join("%d 0 R" % n for n, on in self.layers if not on)
             extra += " /OCProperties << /OCGs [%s] /D << /OFF [%s] >> >>" % (groups, off)
