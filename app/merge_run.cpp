@@ -295,7 +295,7 @@ int32_t MergeApp::Run() {
     return m_resultCode;
   }
   if (widgetsWithoutAppearance > 0)
-    DiagPrintf("%d widgets have no appearance to draw and are left out of their pages\n",
+    DiagPrintf("flattened forms: %d widgets have no appearance stream and draw nothing\n",
                widgetsWithoutAppearance);
   if (m_outlineRoot) {
     m_outlineRoot->Write();

@@ -332,7 +332,9 @@ class FlattenTests(E2ETestCase):
         self.assertRun(res, 0)
         lines = [line for line in res.stderr.split(b"\n") if b"no appearance" in line]
         self.assertEqual(len(lines), 1, res.stderr)
-        self.assertIn(b"2 widgets have no appearance to draw", lines[0])
+        # One bare widget in each copy, counted in one line for the run.
+        self.assertIn(b"flattened forms: 2 widgets have no appearance stream and draw nothing",
+                      lines[0])
 
     def test_a_bad_mode_stops_the_run(self):
         src = self.source("form.pdf", sample_form()[0])
