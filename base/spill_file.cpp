@@ -23,6 +23,8 @@ void SpillFile::Flush() {
   if (done < m_buffer.size()) m_failed = true;
   m_written += static_cast<int64_t>(done);
   m_buffer.erase(0, done);
+  // One large append must not leave its room behind for the file's life.
+  if (m_buffer.capacity() > 4 * kBlock) m_buffer.shrink_to_fit();
 }
 
 const char* SpillFile::Read(int64_t offset, size_t n) {
@@ -59,6 +61,11 @@ const char* SpillFile::Read(int64_t offset, size_t n) {
     }
   }
   return m_readBlock.data() + (offset - m_readStart);
+}
+
+void SpillFile::DropReadBlock() {
+  m_readStart = -1;
+  std::string().swap(m_readBlock);
 }
 
 void SpillFile::Truncate(int64_t size) {

@@ -25,6 +25,9 @@ class SpillFile {
   // The n bytes at offset, valid until the next call; null when they cannot
   // be had.
   const char* Read(int64_t offset, size_t n);
+  // Lets go of the memory of the last read (a large one may have needed a
+  // large block); the bytes stay in the file.
+  void DropReadBlock();
   // Forgets the bytes from size on.
   void Truncate(int64_t size);
 

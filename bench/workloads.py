@@ -250,6 +250,58 @@ def make_tagged_links(path, count):
     write_objects(path, bodies, catalog)
 
 
+def make_tagged_links_one_stream(path, count):
+    """The page of make_tagged_links as a producer that packs every object in
+    one object stream writes it: 2 * count + 7 objects in all (the stream and
+    the cross-reference stream among them), the elements straight under the
+    root, the links with /P and /F. Its decoded stream is some 9 MB."""
+    catalog, pages_root, page, root, parents = 1, 2, 3, 4, 5
+    first = 6  # link i is 6 + 2i, its structure element 7 + 2i
+    links = [first + 2 * i for i in range(count)]
+    elements = [first + 2 * i + 1 for i in range(count)]
+    bodies = {}
+    for i, (link, element) in enumerate(zip(links, elements)):
+        x, y = 20 + (i % 64) * 9, 20 + (i // 64) % 80 * 9
+        bodies[link] = (b"<</Type/Annot/Subtype/Link/Rect[%d %d %d %d]/Border[0 0 0]/F 4/P %d 0 R"
+                        b"/StructParent %d/A<</S/URI/URI(https://example.org/%d)>>>>"
+                        % (x, y, x + 8, y + 8, page, i, i))
+        bodies[element] = (b"<</Type/StructElem/S/Link/P %d 0 R/Pg %d 0 R/K<</Type/OBJR/Obj %d 0 R>>>>"
+                           % (root, page, link))
+    bodies[page] = (b"<</Type/Page/Parent %d 0 R/MediaBox[0 0 612 792]/StructParents %d/Tabs/S"
+                    b"/Annots[%s]>>" % (pages_root, count, b" ".join(b"%d 0 R" % n for n in links)))
+    bodies[pages_root] = b"<</Type/Pages/Kids[%d 0 R]/Count 1>>" % page
+    bodies[parents] = b"<</Nums[%s]>>" % b" ".join(b"%d %d 0 R" % (i, n)
+                                                  for i, n in enumerate(elements))
+    bodies[root] = (b"<</Type/StructTreeRoot/K[%s]/ParentTree %d 0 R/ParentTreeNextKey %d>>"
+                    % (b" ".join(b"%d 0 R" % n for n in elements), parents, count + 1))
+    bodies[catalog] = (b"<</Type/Catalog/Pages %d 0 R/StructTreeRoot %d 0 R"
+                       b"/MarkInfo<</Marked true>>>>" % (pages_root, root))
+    stream, xref = max(bodies) + 1, max(bodies) + 2
+    table, data, index = bytearray(), bytearray(), {}
+    for i, n in enumerate(sorted(bodies)):
+        table += b"%d %d " % (n, len(data))
+        data += bodies[n] + b"\n"
+        index[n] = i
+    packed = zlib.compress(bytes(table) + bytes(data), 9)
+    out = bytearray(b"%PDF-1.5\n%\xe2\xe3\xcf\xd3\n")
+    at_stream = len(out)
+    out += (b"%d 0 obj\n<</Type/ObjStm/N %d/First %d/Length %d/Filter/FlateDecode>>\nstream\n"
+            % (stream, len(bodies), len(table), len(packed)) + packed + b"\nendstream\nendobj\n")
+    at_xref = len(out)
+    rows = bytearray(b"\x00" * 6 + b"\xff\xff")  # widths 1, 4, 3
+    for n in range(1, xref + 1):
+        if n in index:
+            rows += b"\x02" + stream.to_bytes(4, "big") + index[n].to_bytes(3, "big")
+        else:
+            rows += b"\x01" + (at_stream if n == stream else at_xref).to_bytes(4, "big") + b"\0\0\0"
+    packed_rows = zlib.compress(bytes(rows))
+    out += (b"%d 0 obj\n<</Type/XRef/Size %d/W[1 4 3]/Root %d 0 R/Length %d/Filter/FlateDecode>>"
+            b"\nstream\n" % (xref, xref + 1, catalog, len(packed_rows)) + packed_rows +
+            b"\nendstream\nendobj\nstartxref\n%d\n%%%%EOF\n" % at_xref)
+    with open(path, "wb") as f:
+        f.write(out)
+
+
 def copies(source, directory, stem, count):
     os.makedirs(directory, exist_ok=True)
     size = os.path.getsize(source)
@@ -374,6 +426,10 @@ def main():
                           lambda out: subprocess.run(["qpdf", "--object-streams=generate",
                                                       plain_links, out], check=True))
     workloads.append({"name": "tagged links x1", "inputs": [tagged_links], "pages": 1})
+    one_stream = ensure(os.path.join(src, "tagged-links-one-stream.pdf"),
+                        make_tagged_links_one_stream, TAGGED_LINKS)
+    workloads.append({"name": "tagged links, one object stream x1", "inputs": [one_stream],
+                      "pages": 1})
     names = copies(form, os.path.join(work, "form"), "form", FORM_COPIES)
     workloads.append({"name": "form x10", "inputs": names[:10], "pages": FORM_PAGES * 10})
     workloads.append({"name": "form x100", "inputs": names, "pages": FORM_PAGES * FORM_COPIES})

@@ -68,6 +68,43 @@ DecodeStatus DecodeFlate(const unsigned char* data, int length, DynString& out, 
   return DecodeStatus::kCorrupt;
 }
 
+DecodeStatus InflateInPieces(const unsigned char* data, int length, int chunk,
+                             const std::function<bool(const unsigned char*, int)>& take) {
+  if (!data || length < 0) length = 0;
+  if (chunk <= 0) return DecodeStatus::kTooLarge;
+  z_stream zs{};
+  if (inflateInit2(&zs, 15) != Z_OK) return DecodeStatus::kCorrupt;
+  DynString bufferSpace;
+  auto* buffer = reinterpret_cast<unsigned char*>(bufferSpace.ResizeForOverwrite(chunk));
+  if (!buffer) {
+    inflateEnd(&zs);
+    return DecodeStatus::kTooLarge;
+  }
+  static const unsigned char kNothing = 0;
+  zs.next_in = const_cast<unsigned char*>(length > 0 ? data : &kNothing);
+  zs.avail_in = static_cast<uInt>(length);
+  int status = Z_OK;
+  // The same steps as DecodeFlate, so that both end at the same byte.
+  for (;;) {
+    zs.next_out = buffer;
+    zs.avail_out = static_cast<uInt>(chunk);
+    status = inflate(&zs, Z_SYNC_FLUSH);
+    int produced = chunk - static_cast<int>(zs.avail_out);
+    if (produced > 0 && !take(buffer, produced)) {
+      inflateEnd(&zs);
+      return DecodeStatus::kTooLarge;
+    }
+    if (status != Z_OK) break;
+    if (zs.avail_in == 0 && zs.avail_out != 0) break;
+  }
+  inflateEnd(&zs);
+  if (status == Z_STREAM_END) return DecodeStatus::kOk;
+  if (status == Z_OK || (status == Z_BUF_ERROR && zs.avail_in == 0)) {
+    return DecodeStatus::kTruncated;
+  }
+  return DecodeStatus::kCorrupt;
+}
+
 void Deflate(const unsigned char* data, int length, DynString& result, int level) {
   result.Clear();
   if (!data || length < 0) length = 0;

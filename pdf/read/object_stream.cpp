@@ -2,11 +2,16 @@
 
 #include <algorithm>
 
+#include "base/diag.h"
 #include "base/dyn_string.h"
+#include "pdf/filters/decode_status.h"
+#include "pdf/filters/flate_filter.h"
 #include "pdf/filters/predictor.h"
 #include "pdf/filters/stream_decoder.h"
 #include "pdf/read/pdf_file.h"
+#include "pdf/read/spill_source.h"
 #include "pdf/syntax/char_source.h"
+#include "pdf/syntax/pdf_dict.h"
 #include "pdf/syntax/pdf_parser.h"
 #include "pdf/syntax/pdf_value.h"
 
@@ -55,6 +60,65 @@ void ObjectStream::Clear() {
   m_first = 0;
   m_memberNum.clear();
   m_memberOffset.clear();
+  m_spill.reset();
+  m_spillSize = 0;
+}
+
+namespace {
+
+bool IsPlainFlate(const PdfValue* filter) {
+  if (filter && filter->kind == ValueKind::Array && filter->ElementCount() == 1)
+    filter = filter->FirstElement();
+  return filter && filter->kind == ValueKind::Atom && filter->text.view() == "/FlateDecode";
+}
+
+}  // namespace
+
+ObjectStream::PieceResult ObjectStream::DecodeInPieces() {
+  const PdfValue& stream = *value;
+  if (!stream.dict->Get(kLength) || !IsPlainFlate(stream.dict->Get(kFilter)) ||
+      PredictorParamsOf(stream).Predicted())
+    return PieceResult::kNotPieced;
+  const auto* raw = reinterpret_cast<const unsigned char*>(stream.StreamBytes());
+  int size = std::min(stream.streamLength, stream.StreamSize());
+  if (size < 0 || !raw) size = 0;
+  if (size < kSpillableRaw) return PieceResult::kNotPieced;
+
+  DynString kept;
+  auto spill = std::make_unique<SpillFile>();
+  int64_t total = 0;
+  bool spilling = false;
+  DecodeStatus status =
+      InflateInPieces(raw, size, SpillFile::kBlock, [&](const unsigned char* bytes, int n) {
+        if (total + n > kMaxDecodedLength) return false;
+        total += n;
+        const char* text = reinterpret_cast<const char*>(bytes);
+        if (!spilling && kept.length() + n > kKeptDecoded) {
+          spill->Append(kept.data(), static_cast<size_t>(kept.length()));
+          kept = DynString();
+          spilling = true;
+        }
+        if (spilling) {
+          spill->Append(text, static_cast<size_t>(n));
+          return true;
+        }
+        kept.Append(text, n);
+        return true;
+      });
+  if (status == DecodeStatus::kTooLarge) return PieceResult::kFailed;
+  if (status == DecodeStatus::kCorrupt) {
+    // As a whole decode would: a fault keeps nothing of the stream.
+    kept = DynString();
+    spilling = false;
+  }
+  if (!spilling) {
+    value->ZRStreamValueAllocate(kept.data(), kept.length(), nullptr);
+    return PieceResult::kDone;
+  }
+  value->ZRStreamValueAllocate(nullptr, 0, nullptr);
+  m_spill = std::move(spill);
+  m_spillSize = static_cast<int>(total);
+  return PieceResult::kDone;
 }
 
 int ObjectStream::MemberNumber(int index) const {
@@ -78,15 +142,25 @@ ReadResult ObjectStream::Read(PdfFile* document, int number) {
   int firstOffset = first ? first->AsInt() : 0;
 
   if (document->Encrypted()) document->reader.DecryptHolder(*this);
-  DynString decoded;
-  if (!Decode(*value, document, decoded)) return kNotRead;
-  if (!Unpredict(PredictorParamsOf(*value), decoded)) return kNotRead;
-  value->ZRStreamValueAllocate(decoded.data(), decoded.length(), nullptr);
-  decoded.Clear();
+  const PieceResult pieced = DecodeInPieces();
+  if (pieced == PieceResult::kFailed) {
+    DiagPrintf("Decode: /FlateDecode output too large\n");
+    return kNotRead;
+  }
+  if (pieced == PieceResult::kNotPieced) {
+    DynString decoded;
+    if (!Decode(*value, document, decoded)) return kNotRead;
+    if (!Unpredict(PredictorParamsOf(*value), decoded)) return kNotRead;
+    value->ZRStreamValueAllocate(decoded.data(), decoded.length(), nullptr);
+    decoded.Clear();
+  }
 
-  const char* data = value->StreamBytes();
-  const int length = value->StreamSize();
+  const int length = m_spill ? m_spillSize : value->StreamSize();
   if (count <= 0 || firstOffset < 0 || firstOffset > length) return kNotRead;
+  // The member table, from the spill file when the data lies there.
+  const char* data =
+      m_spill ? m_spill->Read(0, static_cast<size_t>(firstOffset)) : value->StreamBytes();
+  if (m_spill && !data) return kNotRead;
   m_count = count;
   m_first = firstOffset;
 
@@ -111,6 +185,8 @@ ReadResult ObjectStream::Read(PdfFile* document, int number) {
     m_memberOffset.push_back(
         memberOffset >= 0 && memberOffset < length ? static_cast<int32_t>(memberOffset) : -1);
   }
+  // The table of a large stream is as large as its member count.
+  if (m_spill) m_spill->DropReadBlock();
   return kReadFromObjectStream;
 }
 
@@ -119,14 +195,19 @@ bool ObjectStream::ReadObjectAt(int index, PdfObject& holder) {
   const int number = m_memberNum[static_cast<size_t>(index)];
   const int memberOffset = m_memberOffset[static_cast<size_t>(index)];
   if (number <= 0 || memberOffset < 0) return false;
-  const int length = value->StreamSize();
+  const int length = m_spill ? m_spillSize : value->StreamSize();
   const int64_t start = static_cast<int64_t>(m_first) + memberOffset;
   if (start >= length) return false;
 
   // Nested reads from the parser may load further object streams; this one
   // must stay in its cache until the parse is done.
   BusyGuard busy(m_busy);
-  MemorySource source(value->StreamBytes() + start, length - start);
+  std::unique_ptr<CharSource> sourceHolder;
+  if (m_spill)
+    sourceHolder = std::make_unique<SpillSource>(*m_spill, start, length - start);
+  else
+    sourceHolder = std::make_unique<MemorySource>(value->StreamBytes() + start, length - start);
+  CharSource& source = *sourceHolder;
   PdfParser parser(&source, ' ', file);
   std::unique_ptr<PdfValue> member = parser.ParseNext();
   if (!member || member->kind == ValueKind::None) return false;

@@ -1,14 +1,23 @@
 // Holder of an object stream: the stream is decoded once when it is read,
-// and single member objects are then parsed from the decoded data.
+// and single member objects are then parsed from the decoded data. Data
+// beyond kKeptDecoded bytes is set aside in a spill file as it is
+// decoded: a file may put all its objects in one stream.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "base/spill_file.h"
 
 #include "pdf/read/pdf_object.h"
 
 class ObjectStream : public PdfObject {
  public:
+  static constexpr int kKeptDecoded = 1024 * 1024;
+  // Compressed data below this decodes in memory, whatever it holds.
+  static constexpr int kSpillableRaw = 64 * 1024;
+
   explicit ObjectStream(PdfFile* file);
   ~ObjectStream() override;
 
@@ -29,16 +38,25 @@ class ObjectStream : public PdfObject {
   int MemberNumber(int index) const;
   // The object number this holder was read for, also after a failed read.
   int streamNumber() const { return m_streamNumber; }
+  // Whether the decoded data lies in a spill file.
+  bool spilled() const { return m_spill != nullptr; }
 
  private:
   friend class XrefStream;
   void Clear();
+  // Decodes a large single-Flate stream piece by piece into m_spill, or
+  // into the value when it stays small. False when the stream is not of
+  // that kind (it is decoded the usual way) or too large to decode.
+  enum class PieceResult { kNotPieced, kDone, kFailed };
+  PieceResult DecodeInPieces();
 
   int m_count = 0;
   int m_first = 0;
   int m_streamNumber = 0;
   std::vector<int32_t> m_memberNum;
   std::vector<int32_t> m_memberOffset;
+  std::unique_ptr<SpillFile> m_spill;
+  int m_spillSize = 0;
   // Member reads in progress; a busy stream is never evicted from a cache,
   // since the parser is still reading its data.
   int m_busy = 0;

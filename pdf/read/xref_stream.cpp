@@ -132,6 +132,9 @@ void XrefStream::ParseTable() {
     m_entries.resize(kept);
   };
 
+  // Room for the rows the data holds, at most one per number: growing by
+  // doubling would leave up to twice that for the whole read.
+  m_entries.reserve(static_cast<size_t>(std::min<int64_t>(rows, int64_t{m_size} + 1)));
   for (int64_t r = 0; r < rows; ++r) {
     const unsigned char* fields = bytes + r * rowLength;
 

@@ -19,7 +19,12 @@ void StructKeyShifter::Shift(PdfValue& dict, int slot) {
   const int original = value->number;
   if (original > std::numeric_limits<int>::max() - 1 - m_offset) return;
   const int moved = original + m_offset;
-  m_written.insert(moved);
+  if (m_written.empty() || moved > m_written.back()) {
+    m_written.push_back(moved);
+  } else if (moved != m_written.back()) {
+    m_written.push_back(moved);
+    m_writtenSorted = false;
+  }
   m_keyEnd = std::max(m_keyEnd, moved + 1);
   if (m_offset == 0 || m_shiftedCount == kMaxShifted) return;
   value->number = moved;
@@ -56,6 +61,15 @@ void StructKeyShifter::AfterWrite(PdfObject& holder, PDFInput& /*source*/) {
 
 bool StructKeyShifter::MayEnter(const PdfObject& holder) const {
   return !m_guardTree || !IsStructureNode(holder.value.get());
+}
+
+bool StructKeyShifter::Written(int key) const {
+  if (!m_writtenSorted) {
+    std::sort(m_written.begin(), m_written.end());
+    m_written.erase(std::unique(m_written.begin(), m_written.end()), m_written.end());
+    m_writtenSorted = true;
+  }
+  return std::binary_search(m_written.begin(), m_written.end(), key);
 }
 
 int StructKeyShifter::OutputPage(int number) const {

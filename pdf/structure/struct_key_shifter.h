@@ -8,7 +8,7 @@
 #pragma once
 
 #include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 #include "pdf/write/copy_hook.h"
 
@@ -28,7 +28,7 @@ class StructKeyShifter : public CopyHook {
   // One more than the highest key written; 0 when none was.
   int keyEnd() const { return m_keyEnd; }
   // True when an object carrying the output key was written.
-  bool Written(int key) const { return m_written.count(key) != 0; }
+  bool Written(int key) const;
   // Tagged output number of the input page `number`; 0 when the page was
   // not written.
   int OutputPage(int number) const;
@@ -46,7 +46,10 @@ class StructKeyShifter : public CopyHook {
   int m_offset;
   bool m_guardTree;
   int m_keyEnd = 0;
-  std::unordered_set<int> m_written;
+  // The keys written, a few bytes each: in rising order as pages usually
+  // carry them, sorted on the first look when they were not.
+  mutable std::vector<int> m_written;
+  mutable bool m_writtenSorted = true;
   std::unordered_map<int, int> m_pages;
   // The entries raised on the object being written, restored after it.
   Shifted m_shifted[kMaxShifted] = {};
