@@ -1,24 +1,33 @@
-// Authentication of an encrypted input with the empty password, before any
-// of its pages are read.
+// Authentication of an encrypted input, before any of its pages are read:
+// with the password given for it, or else with the empty one.
 #pragma once
 
-class PDFInput;
+#include <string>
 
-// What the empty password gave.
+class PDFInput;
+class SecretText;
+
+// What the password gave.
 enum class InputAccess {
   Opened,
-  // Neither password is empty.
+  // The password is neither of the input's.
   PasswordNeeded,
-  // The empty user password opens it, but its permissions forbid copying.
+  // The user password opens it, but its permissions forbid copying.
   CopyForbidden,
   // Its encryption dictionary cannot be read, or its cipher is one this
   // program does not decrypt.
   Unsupported,
+  // The password cannot be written the way the input's encryption takes
+  // it (a character PDFDocEncoding lacks, one SASLprep refuses).
+  PasswordUnusable,
 };
 
-// Opened when the input may be copied: the empty password opened it as
-// owner, or as user when its permissions allow copying, and its strings and
-// streams are in a cipher this program decrypts.
-InputAccess OpenEncryptedInput(PDFInput& input);
+// Opened when the input may be copied: the password (the empty one when
+// password is null) opened it as owner, or as user when its permissions
+// allow copying, and its strings and streams are in a cipher this program
+// decrypts. The password, given as UTF-8, is prepared as the input's
+// revision wants it. PasswordUnusable says why in *problem.
+InputAccess OpenEncryptedInput(PDFInput& input, const SecretText* password = nullptr,
+                               std::string* problem = nullptr);
 // Whether OpenEncryptedInput opened the input.
-bool AuthenticateInput(PDFInput& input);
+bool AuthenticateInput(PDFInput& input, const SecretText* password = nullptr);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/password_source.h"
 #include "app/switches.h"
 #include "base/failure.h"
 
@@ -42,6 +43,40 @@ std::optional<std::string> ApplyForms(std::string_view value, RunSettings& setti
   return std::nullopt;
 }
 
+enum class PasswordFor { Input, User, Owner };
+
+// The value of one password option, read from where its name says; the
+// message names the file or variable, never the password.
+template <PasswordFor kFor, PasswordFrom kFrom>
+std::optional<std::string> ApplyPassword(std::string_view value, RunSettings& settings) {
+  SecretText password;
+  if (std::optional<std::string> wrong = ReadPassword(kFrom, value, &password)) return wrong;
+  if constexpr (kFor == PasswordFor::Input) {
+    settings.InputPassword = std::move(password);
+  } else {
+    (kFor == PasswordFor::User ? settings.UserPassword : settings.OwnerPassword) =
+        std::move(password);
+    settings.OutputProtectionGiven = true;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplyEncrypt(std::string_view, RunSettings& settings) {
+  settings.EncryptOutput = true;
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplyAllow(std::string_view value, RunSettings& settings) {
+  std::optional<unsigned> granted = ParseAllowList(value);
+  if (!granted)
+    return Quoted(value) +
+           " (a comma list of print, print-low, modify, copy, accessibility, annotate, form, "
+           "assemble, or all or none)";
+  settings.AllowedPermissions = *granted;
+  settings.OutputProtectionGiven = true;
+  return std::nullopt;
+}
+
 // Every long option the program knows. The help text lists them from here;
 // the README and the manual page list them too, by hand.
 constexpr LongOption kLongOptions[] = {
@@ -49,6 +84,44 @@ constexpr LongOption kLongOptions[] = {
      "turn each page of this input clockwise by ANGLE: 90, 180,\n"
      "270 or -90 (also +90), added to the page's own rotation",
      ApplyRotation},
+    {"password", OptionPlace::Input, "TEXT",
+     "the password of this input, tried as its owner password,\n"
+     "then as its user password; for this input only",
+     ApplyPassword<PasswordFor::Input, PasswordFrom::Text>},
+    {"password-file", OptionPlace::Input, "PATH", "as --password, the first line of the file PATH",
+     ApplyPassword<PasswordFor::Input, PasswordFrom::File>},
+    {"password-env", OptionPlace::Input, "NAME",
+     "as --password, the value of the environment variable NAME",
+     ApplyPassword<PasswordFor::Input, PasswordFrom::Environment>},
+    {"encrypt", OptionPlace::Global, "",
+     "encrypt the output with AES-256 (revision 6 of the\n"
+     "standard security handler)", ApplyEncrypt},
+    {"user-password", OptionPlace::Global, "TEXT",
+     "with --encrypt, the password that opens the output with the\n"
+     "permissions of --allow; none: the empty one, anyone opens it",
+     ApplyPassword<PasswordFor::User, PasswordFrom::Text>},
+    {"user-password-file", OptionPlace::Global, "PATH",
+     "as --user-password, the first line of the file PATH",
+     ApplyPassword<PasswordFor::User, PasswordFrom::File>},
+    {"user-password-env", OptionPlace::Global, "NAME",
+     "as --user-password, the value of the variable NAME",
+     ApplyPassword<PasswordFor::User, PasswordFrom::Environment>},
+    {"owner-password", OptionPlace::Global, "TEXT",
+     "with --encrypt, the password that opens the output with every\n"
+     "permission; none: a random one that nobody knows, so that the\n"
+     "permissions of --allow hold",
+     ApplyPassword<PasswordFor::Owner, PasswordFrom::Text>},
+    {"owner-password-file", OptionPlace::Global, "PATH",
+     "as --owner-password, the first line of the file PATH",
+     ApplyPassword<PasswordFor::Owner, PasswordFrom::File>},
+    {"owner-password-env", OptionPlace::Global, "NAME",
+     "as --owner-password, the value of the variable NAME",
+     ApplyPassword<PasswordFor::Owner, PasswordFrom::Environment>},
+    {"allow", OptionPlace::Global, "LIST",
+     "with --encrypt, what the user password permits: a comma\n"
+     "list of print, print-low, modify, copy, accessibility,\n"
+     "annotate, form, assemble, or all (the default) or none",
+     ApplyAllow},
     {"forms", OptionPlace::Global, "MODE",
      "what becomes of the inputs' forms:\n"
      "merge (the default) joins their fields in one form;\n"
@@ -102,6 +175,43 @@ LongOptionRead ReadLongOption(std::string_view arg, OptionPlace place, RunSettin
   return {LongOptionRead::Applied, std::string()};
 }
 
+std::string NeedsEncryptMessage() {
+  return "mergepdf: --user-password, --owner-password and --allow (and their -file and -env "
+         "forms) protect an encrypted output only: add --encrypt\n";
+}
+
+std::optional<unsigned> ParseAllowList(std::string_view list) {
+  namespace bits = permission_bits;
+  struct Word {
+    std::string_view name;
+    unsigned bits;
+  };
+  static constexpr Word kWords[] = {
+      {"print", bits::kPrint | bits::kPrintHigh},
+      {"print-low", bits::kPrint},
+      {"modify", bits::kModify},
+      {"copy", bits::kCopy},
+      {"accessibility", bits::kAccessibility},
+      {"annotate", bits::kAnnotate},
+      {"form", bits::kForm},
+      {"assemble", bits::kAssemble},
+      {"all", bits::kAll},
+      {"none", 0},
+  };
+  unsigned granted = 0;
+  while (true) {
+    const size_t comma = list.find(',');
+    const std::string_view word = list.substr(0, comma);
+    const Word* found = nullptr;
+    for (const Word& known : kWords)
+      if (known.name == word) found = &known;
+    if (!found) return std::nullopt;
+    granted |= found->bits;
+    if (comma == std::string_view::npos) return granted;
+    list.remove_prefix(comma + 1);
+  }
+}
+
 std::optional<int> ParseRotation(std::string_view value) {
   bool back = false;
   if (!value.empty() && (value[0] == '+' || value[0] == '-')) {
@@ -121,7 +231,9 @@ std::string LongOptionsHelp() {
     std::string left = "  --" + std::string(option.name);
     if (!option.valueName.empty()) left += "=" + std::string(option.valueName);
     left += option.place == OptionPlace::Global ? "  (global)" : "";
-    left.resize(std::max<size_t>(left.size() + 2, 18), ' ');
+    // A long name puts its description on the next line, under the others.
+    if (left.size() + 2 > 18) left += "\n";
+    left.resize(left.back() == '\n' ? left.size() + 18 : 18, ' ');
     // Continuation lines of the description stand under its first.
     std::string help(option.help);
     for (size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1))

@@ -32,6 +32,14 @@ struct LongOptionRead {
 // applies it to `settings`.
 LongOptionRead ReadLongOption(std::string_view arg, OptionPlace place, RunSettings& settings);
 
+// The line for a password of the output or --allow given without
+// --encrypt, which would leave the output unprotected.
+std::string NeedsEncryptMessage();
+
+// The permission bits a --allow list grants; none for a list with a word
+// that names no permission.
+std::optional<unsigned> ParseAllowList(std::string_view list);
+
 // The clockwise turn in degrees (0, 90, 180 or 270) that a --rotate value
 // asks for: 90, 180, 270 or 0, each also with "+", or "-" for the other
 // way; none for anything else.

@@ -18,6 +18,7 @@
 
 class MergeOutput;
 class OutlineRoot;
+class OutputEncryption;
 
 class MergeApp : public Application {
  public:
@@ -69,6 +70,8 @@ class MergeApp : public Application {
   // Identity (device, inode) of each control file being read, outermost
   // first, so that a file that includes itself is noticed.
   std::vector<std::pair<dev_t, ino_t>> m_openControlFiles;
+  // Before the output, which writes with it until it is closed.
+  std::unique_ptr<OutputEncryption> m_encryption;
   std::unique_ptr<MergeOutput> m_output;
   std::unique_ptr<OutlineRoot> m_outlineRoot;
   // What the page import records for the information dictionary.

@@ -17,12 +17,14 @@
 #include "app/merge_app.h"
 #include "app/merge_input.h"
 #include "app/merge_output.h"
+#include "app/output_protection.h"
 #include "app/page_range.h"
 #include "app/signal_cleanup.h"
 #include "app/skipped_input.h"
 #include "base/diag.h"
 #include "base/failure.h"
 #include "pdf/outlines/outline_node.h"
+#include "pdf/security/output_encryption.h"
 #include "pdf/write/copy_hook.h"
 #include "pdf/write/named_dest_register.h"
 #include "pdf/write/pdf_output.h"
@@ -162,6 +164,14 @@ int32_t MergeApp::Run() {
     }
   }
   int pos = ScanGlobalSwitches(m_arguments, m_settings);
+  if (m_settings.EncryptOutput) {
+    std::string wrong;
+    m_encryption = MakeOutputEncryption(m_settings, &wrong);
+    if (!m_encryption) {
+      std::fputs(wrong.c_str(), m_err);
+      return kExitBadOptionValue;
+    }
+  }
 
   if (!m_settings.OverwriteOutput && FileExists(outputName)) {
     std::fputs("output file exist\n", m_err);
@@ -178,6 +188,7 @@ int32_t MergeApp::Run() {
     return code;
   }
   m_output->SetKeepFormFonts(m_settings.KeepFormFonts);
+  if (m_encryption) m_output->SetEncryption(m_encryption.get());
   if (m_settings.OutlineMode != OutlineStyle::None)
     m_outlineRoot = std::make_unique<OutlineRoot>(m_output.get());
 
@@ -216,7 +227,17 @@ int32_t MergeApp::Run() {
     }
     Progress(name.c_str());
     InputAccess access = InputAccess::Opened;
-    if (input->Encrypted()) access = OpenEncryptedInput(*input);
+    std::string problem;
+    if (input->Encrypted()) {
+      const SecretText* password = m_settings.InputPassword ? &*m_settings.InputPassword : nullptr;
+      access = OpenEncryptedInput(*input, password, &problem);
+    }
+    m_settings.InputPassword.reset();
+    if (access == InputAccess::PasswordUnusable) {
+      FlushProgress();
+      std::fprintf(m_err, "mergepdf: the password given for %s cannot be used: %s\n", name.c_str(),
+                   problem.c_str());
+    }
     if (access != InputAccess::Opened) {
       // The printed line stays what callers read, whatever the cause.
       if (access == InputAccess::CopyForbidden)
@@ -224,6 +245,8 @@ int32_t MergeApp::Run() {
                         "by its permissions, no password is wrong");
       else if (access == InputAccess::PasswordNeeded)
         LogSkippedInput(SkipReason::PasswordNeeded, name);
+      else if (access == InputAccess::PasswordUnusable)
+        LogSkippedInput(SkipReason::PasswordNeeded, name, problem.c_str());
       else
         LogSkippedInput(SkipReason::Unreadable, name, "encryption not supported");
       if (m_settings.AbortOnError) {

@@ -71,6 +71,7 @@ int ScanInputOptionsIn(const Args& args, int pos, RunSettings& settings, std::FI
                        std::string* badValue) {
   settings.InputLabel.reset();
   settings.Rotation = 0;
+  settings.InputPassword.reset();
   int last = static_cast<int>(args.size()) - 1;
   if (pos < 0) pos = 0;
   while (pos < last && IsOption(args[pos])) {
@@ -157,6 +158,8 @@ std::string FindBadOptionValueIn(const Args& args) {
   std::string badValue;
   const int last = static_cast<int>(args.size()) - 1;
   int pos = ScanGlobalSwitchesIn(args, settings, &badValue);
+  if (badValue.empty() && settings.OutputProtectionGiven && !settings.EncryptOutput)
+    badValue = NeedsEncryptMessage();
   while (badValue.empty() && pos < last) {
     const int at = ScanInputOptionsIn(args, pos, settings, nullptr, &badValue);
     if (at == kNoMoreInputs) break;

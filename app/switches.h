@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/argument_list.h"
+#include "pdf/security/output_encryption.h"
+#include "pdf/security/secret_text.h"
 
 // The outline the run writes: none (-z), one item per input with a
 // "page %d" item for each of its later pages (the default), or the items of
@@ -47,6 +49,21 @@ struct RunSettings {
   // Clockwise turn in degrees (0, 90, 180 or 270) added to the rotation of
   // each page of the input; reset at the start of each input.
   int Rotation = 0;
+  // The password of the input it precedes, as given (UTF-8): tried as that
+  // input's owner password, then as its user password, in place of the
+  // empty one. Reset at the start of each input.
+  std::optional<SecretText> InputPassword;
+  // --encrypt: the output is encrypted with AES-256, opened by the user
+  // password (empty when none is given) with the permissions granted, or
+  // by the owner password (random when none is given) with all of them.
+  bool EncryptOutput = false;
+  SecretText UserPassword;
+  SecretText OwnerPassword;
+  // Permission bits of /P; all of them unless --allow says otherwise.
+  unsigned AllowedPermissions = permission_bits::kAll;
+  // Whether a password or --allow for the output was given, for the check
+  // that --encrypt is there too.
+  bool OutputProtectionGiven = false;
   FormsMode Forms = FormsMode::Merge;
 };
 
@@ -64,11 +81,10 @@ int ScanGlobalSwitches(const ArgumentList& args, RunSettings& settings);
 // past it, through a consumed value): there is no further input.
 inline constexpr int kNoMoreInputs = -1;
 
-// Resets InputLabel and Rotation, then reads the options of one input from index pos on
-// and yields the index of the input file name, or kNoMoreInputs. Messages
-// about illegal options go to err. Option values are taken whatever they
-// look like, the output name included, but nothing beyond the last
-// argument is ever read. A long option with a bad value is passed over.
+// Resets InputLabel, Rotation and InputPassword, then reads the options of one input from index pos
+// on and yields the index of the input file name, or kNoMoreInputs. Messages about illegal options
+// go to err. Option values are taken whatever they look like, the output name included, but nothing
+// beyond the last argument is ever read. A long option with a bad value is passed over.
 int ScanInputOptions(const std::vector<std::string>& args, int pos, RunSettings& settings,
                      std::FILE* err);
 int ScanInputOptions(const ArgumentList& args, int pos, RunSettings& settings, std::FILE* err);

@@ -142,6 +142,7 @@ void FileStream::ReserveAhead(uint32_t n) {
 
 int FileStream::FlushPending() {
   if (m_pending == 0) return 0;
+  if (m_barrier) m_barrier->BeforeFlush();
   ReserveAhead(m_pending);
   uint32_t written = 0;
   int error = WriteAll(m_handle, m_block.chars(), m_pending, &written);
@@ -153,6 +154,36 @@ int FileStream::FlushPending() {
     return error;
   }
   m_pending = 0;
+  return 0;
+}
+
+int64_t FileStream::SkipAhead(uint32_t n) {
+  if (m_handle < 0 || m_map) {
+    errno = EBADF;
+    return -1;
+  }
+  if (const int error = FlushPending(); error != 0) {
+    errno = error;
+    return -1;
+  }
+  const off_t at = ::lseek(m_handle, 0, SEEK_CUR);
+  if (at < 0) return -1;
+  ReserveAhead(n);
+  if (::lseek(m_handle, static_cast<off_t>(n), SEEK_CUR) < 0) return -1;
+  return static_cast<int64_t>(at);
+}
+
+int FileStream::WriteAt(int64_t offset, const char* data, uint32_t n) const {
+  uint32_t done = 0;
+  while (done < n) {
+    const ssize_t r = ::pwrite(m_handle, data + done, n - done, static_cast<off_t>(offset + done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (r == 0) return ENOSPC;
+    done += static_cast<uint32_t>(r);
+  }
   return 0;
 }
 
@@ -371,8 +402,7 @@ bool FileStream::InputChanged() {
   struct stat st;
   if (::fstat(m_handle, &st) != 0) return true;
   return static_cast<int64_t>(st.st_size) != m_openSize ||
-         st.st_mtim.tv_sec != m_openModified.tv_sec ||
-         st.st_mtim.tv_nsec != m_openModified.tv_nsec;
+         st.st_mtim.tv_sec != m_openModified.tv_sec || st.st_mtim.tv_nsec != m_openModified.tv_nsec;
 }
 
 const unsigned char* FileStream::View(int64_t* available) {

@@ -18,6 +18,15 @@
 #include "base/byte_stream.h"
 #include "base/page_block.h"
 
+// Told before the block of a FileStream goes to the file, while another
+// thread may still be filling a part of it taken with TakeFromBlock.
+class FlushBarrier {
+ public:
+  virtual ~FlushBarrier() = default;
+  // Returns once every part taken so far is filled.
+  virtual void BeforeFlush() = 0;
+};
+
 class FileStream : public ByteStream {
  public:
   static constexpr uint32_t kBufferSize = PageBlock::kPiece;
@@ -64,6 +73,18 @@ class FileStream : public ByteStream {
     return room;
   }
 
+  // Flushes the block and leaves n bytes of the file to be written later
+  // with WriteAt: the offset where they begin, or -1 (errno set) when the
+  // file cannot be written or moved in.
+  int64_t SkipAhead(uint32_t n);
+  // Writes n bytes at offset, past or into what was skipped, without
+  // moving the position; safe from another thread while this one writes
+  // on. 0 or the error code.
+  int WriteAt(int64_t offset, const char* data, uint32_t n) const;
+
+  // Null (the default): nobody fills the block but the writer.
+  void SetFlushBarrier(FlushBarrier* barrier) { m_barrier = barrier; }
+
   uint32_t pending() const { return m_pending; }
   bool IsOpen() const { return m_handle >= 0; }
   bool IsMapped() const { return m_map != nullptr; }
@@ -79,6 +100,7 @@ class FileStream : public ByteStream {
   bool ReadWhole(size_t size);
   void Watch(const struct stat& st);
 
+  FlushBarrier* m_barrier = nullptr;
   int m_handle = -1;
   bool m_ownsHandle = false;
   // The block, made at the first write: a stream that only reads (every

@@ -76,6 +76,11 @@ def commands(workload, mergepdf, out):
         result.append(("mergepdf without " + " ".join(extra),
                        [mergepdf, "-o"] + ranged + inputs + [out + "/plain.pdf"], None))
         result.append(("cat (floor)", ["cat"] + inputs, out + "/cat.pdf"))
+        if workload.get("qpdf_args") and shutil.which("qpdf"):
+            # The one peer that writes what these switches ask for.
+            result.append(("qpdf " + " ".join(workload["qpdf_args"][:-1]),
+                           ["qpdf", "--empty"] + workload["qpdf_args"] + ["--pages"] + inputs
+                           + ["--", out + "/qpdf.pdf"], None))
         return result
     if shutil.which("qpdf"):
         pages = []

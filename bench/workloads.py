@@ -399,6 +399,12 @@ def main():
     # No peer places pages two-up; the same merge without -2 stands beside it.
     workloads.append({"name": "paper x100, two-up", "inputs": names, "args": ["-2"],
                       "pages": 7 * COPIES})
+    # The output encrypted with AES-256: beside the plain merge of the same
+    # inputs, and qpdf writing the same encryption.
+    workloads.append({"name": "paper x100, --encrypt", "inputs": names,
+                      "args": ["--encrypt", "--user-password=bench", "--owner-password=owner"],
+                      "qpdf_args": ["--encrypt", "bench", "owner", "256", "--"],
+                      "pages": 14 * COPIES})
     for bits in (128, 256):
         names = copies(aes[bits], os.path.join(work, "aes%d" % bits), "aes%d-" % bits, COPIES)
         workloads.append({"name": "AES-%d paper x100" % bits, "inputs": names,

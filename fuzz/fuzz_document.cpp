@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/input_security.h"
+#include "pdf/security/secret_text.h"
 #include "fuzz/memory_input.h"
 #include "pdf/read/pdf_object.h"
 
@@ -22,8 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryInput input(data, size);
   if (!input.Open("fuzz.pdf")) return 0;
   // Objects are read either way: decrypted, or as they are when the
-  // password does not open the document.
-  if (input.Encrypted()) (void)AuthenticateInput(input);
+  // password does not open the document. The password seeds take "fuzz".
+  if (input.Encrypted() && !AuthenticateInput(input)) {
+    const SecretText password("fuzz");
+    (void)AuthenticateInput(input, &password);
+  }
   int count = input.ObjectCount();
   if (count > kMaxObjectsRead) count = kMaxObjectsRead;
   for (int number = 1; number <= count; ++number) {

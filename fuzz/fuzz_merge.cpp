@@ -1,7 +1,8 @@
 // The whole merge of one input, as the program runs it: the bytes become an
 // input file, and the run writes its output next to it. The length of the
 // input picks one of a few option sets, so that two-up placement, reversed
-// ranges, annotation removal and link rewriting are reached as well.
+// ranges, annotation removal, link rewriting, an input's password and an
+// encrypted output are reached as well. The password seeds take "fuzz".
 #include <unistd.h>
 
 #include <cstddef>
@@ -55,13 +56,18 @@ Workspace& Space() {
 }
 
 std::vector<std::string> Arguments(size_t size, const Workspace& s) {
-  switch (size % 4) {
+  switch (size % 6) {
     case 1:
       return {"-o", "-xann", "-2", s.input, s.input, s.output};
     case 2:
       return {"-o", "-r:3-1", "-s", "file:", "http:", s.input, s.output};
     case 3:
       return {"-o", "-y", "-h", "-gO", "-tTitle", "-Label", s.input, s.output};
+    case 4:
+      return {"-o", "--password=fuzz", s.input, "--password=wrong", s.input, s.output};
+    case 5:
+      return {"-o",    "--encrypt", "--owner-password=o", "--allow=print,form", "--password=fuzz",
+              s.input, s.output};
     default:
       return {"-o", s.input, s.output};
   }

@@ -6,7 +6,8 @@ corpus may not have: object and cross-reference streams, incremental and
 hybrid files, damaged files whose cross-reference must be rebuilt, every
 decoding filter, indirect and wrong stream lengths,
 outlines, named destinations, link actions, form fields and threads. With
-qpdf at hand, encrypted copies (RC4, AES-128, AES-256) are added too.
+qpdf at hand, encrypted copies (RC4, AES-128, AES-256) are added too, and
+copies that only the password "fuzz" opens.
 
 usage: make_seeds.py DIR
 """
@@ -394,6 +395,17 @@ def main():
                 options = options + ["--"]
             subprocess.run([qpdf, "--allow-weak-crypto", "--encrypt", "", "owner"] + options +
                            [plain, os.path.join(out, name)], check=False,
+                           stderr=subprocess.DEVNULL)
+        # Opened only by the merge target's password, "fuzz": the checks of
+        # a given password as owner and as user, in each cipher.
+        for name, user, options in (
+                ("password-40.pdf", "fuzz", ["40"]),
+                ("password-128-aes.pdf", "fuzz", ["128", "--use-aes=y"]),
+                ("password-256.pdf", "fuzz", ["256"]),
+                ("password-256-owner.pdf", "user", ["256", "--extract=n"])):
+            owner = "fuzz" if user != "fuzz" else "owner"
+            subprocess.run([qpdf, "--allow-weak-crypto", "--encrypt", user, owner] + options +
+                           ["--", plain, os.path.join(out, name)], check=False,
                            stderr=subprocess.DEVNULL)
         subprocess.run([qpdf, "--object-streams=generate", "--compress-streams=y", plain,
                         os.path.join(out, "qpdf-objstm.pdf")], check=False,

@@ -62,7 +62,7 @@ void WriteAcroForm(PdfOutput& output, const std::vector<std::unique_ptr<FieldHol
   output.WriteToken("]");
   WriteResources(output, fontNames, extra);
   output.WriteToken("/DA");
-  output.WriteToken(kOutputAppearance.data());
+  output.WriteStringToken(kOutputAppearance);
   if (sigFlags >= 0) {
     output.WriteToken("/SigFlags");
     output.WriteValue(PdfValue::MakeInteger(sigFlags).get(), 0);

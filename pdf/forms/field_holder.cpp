@@ -22,7 +22,10 @@ PdfValue* FieldHolder::Dict() const {
 }
 
 bool FieldHolder::Write(PdfOutput* target, int mapIndex) {
-  if (m_setAside && m_store && target && mapIndex == 0 && m_store->CanWrite(*this)) {
+  // Set-aside text holds its strings plain: an encrypted output reads it
+  // back and writes it as a value.
+  if (m_setAside && m_store && target && mapIndex == 0 && !target->stringCipher() &&
+      m_store->CanWrite(*this)) {
     if (!target->BeginObject(objNum, mapIndex)) return false;
     if (m_store->WriteText(*this, *target)) return target->EndObj();
     // Unreadable: the object is ended, empty, so no reference dangles.

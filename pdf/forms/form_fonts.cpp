@@ -202,7 +202,9 @@ void FormFonts::WriteGroup(FontGroup& group) {
         fills = table[word * 64 + static_cast<size_t>(std::countr_zero(bits))].set;
     }
     const bool renamed = !keepFonts && stored.embedded && stored.span != widest;
-    if (!fills && !renamed) {
+    // Stored text holds its strings plain: an encrypted output writes the
+    // font as a value.
+    if (!fills && !renamed && !m_output.stringCipher()) {
       if (!m_output.BeginObject(stored.number, 0)) {
         DiagPrintf("Write stored font - error\n");
         continue;

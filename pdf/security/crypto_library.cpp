@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
+#include <openssl/rand.h>
 
 namespace crypto_library {
 namespace {
@@ -30,6 +31,10 @@ class Library {
     if (!m_ciphers[which] && m_provider)
       m_ciphers[which] = EVP_CIPHER_fetch(m_context, name, nullptr);
     return m_ciphers[which];
+  }
+  bool Random(unsigned char* out, int length) {
+    return m_provider && length >= 0 &&
+           RAND_bytes_ex(m_context, out, static_cast<size_t>(length), 0) == 1;
   }
   const EVP_MD* Digest(int which, const char* name) {
     if (!m_digests[which] && m_provider) m_digests[which] = EVP_MD_fetch(m_context, name, nullptr);
@@ -68,6 +73,10 @@ const EVP_MD* Sha384() {
 }
 const EVP_MD* Sha512() {
   return Library::Get().Digest(2, "SHA2-512");
+}
+
+bool RandomBytes(unsigned char* out, int length) {
+  return Library::Get().Random(out, length);
 }
 
 }  // namespace crypto_library

@@ -15,5 +15,8 @@ const EVP_CIPHER* Aes256Ecb();
 const EVP_MD* Sha256();
 const EVP_MD* Sha384();
 const EVP_MD* Sha512();
+// Bytes from the library's random generator, seeded by the system; false
+// when it cannot give them.
+bool RandomBytes(unsigned char* out, int length);
 
 }  // namespace crypto_library

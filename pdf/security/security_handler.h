@@ -21,6 +21,11 @@ class SecurityHandler : public ObjectDecryptor {
   bool SetOwnerPassword(const char* text) { return m_security.SetOwnerPassword(text); }
   bool SetUserPassword(const char* text) { return m_security.SetUserPassword(text); }
   int permissions() const { return m_security.permissions(); }
+  // The revision the dictionary states, which says how a password is
+  // prepared.
+  int revision() const { return m_security.R(); }
+  // Wipes the passwords kept from the checks; the key stays.
+  void ForgetPasswords() { m_security.ForgetPasswords(); }
   // False for crypt filters this program cannot decrypt: such an input is
   // refused rather than copied as garbage.
   bool Decryptable() const { return m_decryptable; }

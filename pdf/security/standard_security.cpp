@@ -6,6 +6,7 @@
 #include "pdf/security/md5.h"
 #include "pdf/security/password_hash.h"
 #include "pdf/security/rc4.h"
+#include "pdf/security/secret_text.h"
 
 namespace {
 
@@ -20,6 +21,11 @@ void PadText(const DynString& text, unsigned char padded[kPaddedPasswordLength])
   PadPassword(Bytes(text), text.length(), padded);
 }
 
+void Wipe(DynString& text) {
+  if (!text.IsSharedEmpty()) WipeBytes(text.data(), static_cast<size_t>(text.capacity()));
+  text = DynString();
+}
+
 // Key bits as bytes, at most the 16 an MD5 digest gives; 0 below one byte.
 int BytesOf(int bits) {
   int n = bits / 8;
@@ -28,6 +34,16 @@ int BytesOf(int bits) {
 }
 
 }  // namespace
+
+StandardSecurity::~StandardSecurity() {
+  ForgetPasswords();
+  WipeBytes(m_fileKey, sizeof m_fileKey);
+}
+
+void StandardSecurity::ForgetPasswords() {
+  Wipe(m_userPassword);
+  Wipe(m_ownerPassword);
+}
 
 void StandardSecurity::Load(const EncryptionFacts& facts) {
   m_facts = facts;
@@ -205,6 +221,7 @@ bool StandardSecurity::PermsMatch(const unsigned char key[kMaxKeyLength]) {
 }
 
 bool StandardSecurity::SetOwnerPassword(const char* text) {
+  Wipe(m_ownerPassword);
   m_ownerPassword = DynString(text);
   // A user check with the stored user password first would leave nothing
   // behind: the owner check replaces the key, or drops it, either way. It
@@ -216,6 +233,7 @@ bool StandardSecurity::SetOwnerPassword(const char* text) {
 }
 
 bool StandardSecurity::SetUserPassword(const char* text) {
+  Wipe(m_userPassword);
   m_userPassword = DynString(text);
   if (m_ownerPassword.empty()) m_ownerPassword = m_userPassword;
   if (Aes256()) return CheckAes256UserPassword(Bytes(m_userPassword), m_userPassword.length());

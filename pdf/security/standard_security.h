@@ -24,6 +24,11 @@ class StandardSecurity {
  public:
   static constexpr int kMaxKeyLength = 32;
 
+  StandardSecurity() = default;
+  ~StandardSecurity();
+  StandardSecurity(const StandardSecurity&) = delete;
+  StandardSecurity& operator=(const StandardSecurity&) = delete;
+
   void Load(const EncryptionFacts& facts);
   // The encryption dictionary could not be read: V, R and the key bits stay
   // as they were and every check fails until the next Load.
@@ -34,6 +39,8 @@ class StandardSecurity {
   // Stores text as user password (and as owner password while none is
   // stored) and returns the user check of text.
   bool SetUserPassword(const char* text);
+  // Wipes the stored passwords.
+  void ForgetPasswords();
 
   // Revisions 2 to 4. The user check of a padded password: on success the
   // document key becomes the file key and encryption is active; on failure

@@ -81,10 +81,31 @@ bool TokenWriter::WriteReference(int objNum, int mapIndex) {
   return WriteToken(std::string_view(digits, static_cast<size_t>(end + 4 - digits)));
 }
 
+bool TokenWriter::WriteEncryptedString(const char* bytes, int length) {
+  DynString sealed;
+  if (!m_strings->Encrypt(bytes, length, sealed)) {
+    // Never the plain bytes in an encrypted output.
+    lastError = FailureReason::NotReadable;
+    WriteToken("()");
+    return false;
+  }
+  DynString encoded;
+  EncodeString(sealed.data(), sealed.length(), encoded, StringSyntax::Hex);
+  return WriteText(encoded);
+}
+
 bool TokenWriter::WriteStringBytes(const DynString& bytes) {
+  if (m_strings) return WriteEncryptedString(bytes.data(), bytes.length());
   DynString encoded;
   EncodeString(bytes.data(), bytes.length(), encoded, StringSyntax::Literal);
   return WriteText(encoded);
+}
+
+bool TokenWriter::WriteStringToken(std::string_view token) {
+  if (!m_strings) return WriteToken(token);
+  DynString bytes;
+  DecodeString(token.data(), static_cast<int>(token.size()), bytes);
+  return WriteEncryptedString(bytes.data(), bytes.length());
 }
 
 bool TokenWriter::WriteCString(const char* text) {
@@ -154,6 +175,11 @@ bool TokenWriter::WriteValue(const PdfValue* value, int mapIndex) {
       return WriteDict(value->dict.get(), mapIndex, true);
     default:
       if (value->text.empty()) return WriteToken("null");
+      if (m_strings && value->kind == ValueKind::String) {
+        DynString bytes;
+        DecodeString(value->text.data(), value->text.length(), bytes);
+        return WriteEncryptedString(bytes.data(), bytes.length());
+      }
       return WriteText(value->text);
   }
 }

@@ -10,6 +10,7 @@
 
 #include "base/dyn_string.h"
 #include "pdf/syntax/error_slot.h"
+#include "pdf/syntax/output_cipher.h"
 #include "pdf/syntax/output_target.h"
 
 class PdfValue;
@@ -52,8 +53,22 @@ class TokenWriter : public ReferenceTranslator, public ByteSink, public virtual 
   bool WriteReal(float x);
   bool WriteReference(int objNum, int mapIndex);
   bool WriteStringBytes(const DynString& bytes);
+  // A string token the program spells out itself, "(...)" or "<...>":
+  // written as it is, or decoded and encrypted while a cipher is installed.
+  bool WriteStringToken(std::string_view token);
   bool WriteCString(const char* text);
   bool WriteDict(const PdfDict* dict, int mapIndex, bool brackets);
+
+  // The cipher of every string written from here on; null (the default)
+  // writes them as they are. An object written into an object stream is
+  // written with none, as the stream is encrypted as a whole. Returns the
+  // one installed before.
+  OutputCipher* SetStringCipher(OutputCipher* cipher) {
+    OutputCipher* was = m_strings;
+    m_strings = cipher;
+    return was;
+  }
+  OutputCipher* stringCipher() const { return m_strings; }
 
   // Current output column; -1 until the file header has been written.
   int column = -1;
@@ -68,9 +83,13 @@ class TokenWriter : public ReferenceTranslator, public ByteSink, public virtual 
   bool Failed();
   // Sets lastError to NullArgument for a null token; false.
   bool NullToken();
+  // The bytes through m_strings, as a hexadecimal string.
+  bool WriteEncryptedString(const char* bytes, int length);
   // Writes element and the integers that follow it in its array, laid out
   // as one WriteInt after another would lay them out, with few writes (the
   // widths of a font are hundreds of numbers); returns the first element
   // after them.
   const PdfValue* WriteIntegerRun(const PdfValue* element);
+
+  OutputCipher* m_strings = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "base/number_format.h"
 #include "pdf/syntax/pdf_codec.h"
 #include "pdf/syntax/pdf_value.h"
+#include "pdf/write/stream_sealer.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ int PdfOutput::BeginOutput() {
   lastError = {};
   outlinesNum = threadsNum = 0;
   infoNumber = rootNumber = pagesRootNumber = 0;
+  encryptNumber = 0;
   serial = NextSerial();
   return serial;
 }
@@ -199,6 +201,13 @@ bool PdfOutput::WriteSeparated(bool blank, std::string_view text) {
     }
   }
   return TokenWriter::WriteSeparated(blank, text);
+}
+
+void PdfOutput::SetEncryption(OutputCipher* cipher) {
+  m_streamCipher = cipher;
+  SetStringCipher(cipher);
+  m_sealer.reset();
+  m_sealerTried = false;
 }
 
 bool PdfOutput::BeginObject(int number, int row) {
@@ -475,6 +484,11 @@ bool PdfOutput::WriteXrefAndTrailer() {
   WriteToken("/Root");
   WriteReference(Tagged(rootNumber), 0);
   NewLine();
+  if (encryptNumber != 0) {
+    WriteToken("/Encrypt");
+    WriteReference(Tagged(encryptNumber), 0);
+    NewLine();
+  }
   if (!fileId[0].empty()) {
     DynString first;
     DynString second;
@@ -502,9 +516,27 @@ void PdfOutput::BeforeClose() {
   if (mode == FileMode::Writing) FinishOutput();
 }
 
+void PdfOutput::WriteEncryptDict() {
+  encryptNumber = NewObjectNumber();
+  if (!BeginObject(encryptNumber, 0)) return;
+  // Its own strings are never encrypted.
+  OutputCipher* strings = SetStringCipher(nullptr);
+  m_streamCipher->WriteDictionary(*this);
+  SetStringCipher(strings);
+  EndObj();
+}
+
 void PdfOutput::FinishOutput() {
   WritePageTree();
+  if (m_streamCipher) WriteEncryptDict();
   WriteXrefAndTrailer();
+  if (m_sealer) {
+    // Every gap is written before the file is closed.
+    int error = 0;
+    if (!m_sealer->Finish(&error) && !lastError) lastError = ErrorState::System(error);
+    m_sealer.reset();
+    m_sealerTried = false;
+  }
   m_numbers.reset();
   m_offsets.Clear();
   std::vector<int>().swap(m_parents);
@@ -519,6 +551,7 @@ bool PdfOutput::WriteObject(PdfObject& holder, int mapIndex) {
   if (!value) return false;
   if (holder.objNum == 0) holder.objNum = NewObjectNumber();
   if (!BeginObject(holder.objNum, mapIndex)) return false;
+  if (m_streamCipher && value->HasStream()) return WriteEncryptedStream(*value, mapIndex);
   if (!WriteValue(value, mapIndex)) return false;
   bool ok = true;
   if (value->HasStream()) {
@@ -530,5 +563,40 @@ bool PdfOutput::WriteObject(PdfObject& holder, int mapIndex) {
     if (ok && !(endsWithEol && (!length || n != length->AsInt()))) ok = NewLine();
     ok = ok && WriteToken("endstream");
   }
+  return EndObj() && ok;
+}
+
+bool PdfOutput::WriteEncryptedStream(PdfValue& value, int mapIndex) {
+  const int n = value.StreamSize();
+  if (n >= StreamSealer::kMinLength && m_fileStream && stream.get() == m_streamSeen) {
+    if (!m_sealerTried) {
+      m_sealerTried = true;
+      m_sealer = StreamSealer::Make(*m_streamCipher, *m_fileStream);
+    }
+    if (m_sealer) {
+      // The data goes to a worker; the file goes on after its gap.
+      const int sealedLength = m_streamCipher->EncryptedLength(n);
+      value.SetEntry(kLength, PdfValue::MakeInteger(sealedLength));
+      bool ok = WriteValue(&value, mapIndex) && NewLine() && WriteToken("stream") && NewLine();
+      if (ok && !m_sealer->Seal(value.StreamBytes(), n)) {
+        StoreErrno();
+        if (!lastError) lastError = ErrorState::System(EIO);
+        ok = false;
+      }
+      if (ok) m_position += sealedLength;
+      ok = ok && NewLine() && WriteToken("endstream");
+      return EndObj() && ok;
+    }
+  }
+  DynString sealed;
+  if (!m_streamCipher->Encrypt(value.StreamBytes(), value.StreamSize(), sealed)) {
+    lastError = FailureReason::NotReadable;
+    return false;
+  }
+  // The stated length is the one of the data as stored.
+  value.SetEntry(kLength, PdfValue::MakeInteger(sealed.length()));
+  const bool ok = WriteValue(&value, mapIndex) && NewLine() && WriteToken("stream") && NewLine() &&
+                  WriteBytes(sealed.data(), sealed.length()) && NewLine() &&
+                  WriteToken("endstream");
   return EndObj() && ok;
 }

@@ -21,6 +21,7 @@
 #include "pdf/write/offset_table.h"
 
 class FileStream;
+class StreamSealer;
 
 class PdfOutput : public TokenWriter, public PdfFile {
  public:
@@ -84,6 +85,11 @@ class PdfOutput : public TokenWriter, public PdfFile {
   // Header, value, stream data and endobj of holder, references translated
   // through row; a holder without a number gets a new one.
   bool WriteObject(PdfObject& holder, int row);
+  // Encrypts every string and stream written from here on, and writes the
+  // encryption dictionary at close; null (the default) writes them plain.
+  // The cipher outlives the output's writing.
+  void SetEncryption(OutputCipher* cipher);
+  OutputCipher* streamCipher() const { return m_streamCipher; }
   // Bytes written to the output so far.
   int64_t Position() const { return m_position; }
   // Offset at which output number n was begun, 0 when not written.
@@ -155,6 +161,7 @@ class PdfOutput : public TokenWriter, public PdfFile {
   int threadsNum = 0;
   // Output numbers (tagged or plain) for the trailer; 0 = none.
   int infoNumber = 0;
+  int encryptNumber = 0;
   int rootNumber = 0;
   // Tagged number of the page-tree root once it is written.
   int pagesRootNumber = 0;
@@ -167,6 +174,10 @@ class PdfOutput : public TokenWriter, public PdfFile {
 
  private:
   void MakeFileId();
+  // The stream part of WriteObject with m_streamCipher: the dictionary with
+  // the encrypted length, then the encrypted data.
+  bool WriteEncryptedStream(PdfValue& value, int mapIndex);
+  void WriteEncryptDict();
   ObjectNumberMap& Numbers();
 
   std::unique_ptr<ObjectNumberMap> m_numbers;
@@ -181,4 +192,9 @@ class PdfOutput : public TokenWriter, public PdfFile {
   // tokens; looked up again whenever the stream changes.
   const ByteStream* m_streamSeen = nullptr;
   FileStream* m_fileStream = nullptr;
+  OutputCipher* m_streamCipher = nullptr;
+  // Encrypts the large streams of an encrypted output on other threads;
+  // made with the first such stream.
+  std::unique_ptr<StreamSealer> m_sealer;
+  bool m_sealerTried = false;
 };

@@ -44,21 +44,23 @@ int StreamBuffer::WriteStreamObject(PdfOutput& output, int number) {
   WriteExtraEntries(output);
   DynString packed;
   if (compress) Deflate(packed);
-  if (packed.empty()) {
-    output.WriteToken("/Length");
-    output.WriteInt(bytes.length());
-  } else {
+  const DynString* data = packed.empty() ? &bytes : &packed;
+  DynString sealed;
+  if (OutputCipher* cipher = output.streamCipher()) {
+    if (!cipher->Encrypt(data->data(), data->length(), sealed)) return 0;
+    data = &sealed;
+  }
+  if (!packed.empty()) {
     output.WriteToken("/Filter");
     output.WriteToken("/FlateDecode");
-    output.WriteToken("/Length");
-    output.WriteInt(packed.length());
   }
+  output.WriteToken("/Length");
+  output.WriteInt(data->length());
   output.WriteToken(">>");
   output.NewLine();
   output.WriteToken("stream");
   output.NewLine();
-  const DynString& data = packed.empty() ? bytes : packed;
-  output.WriteData(data.data(), data.length());
+  output.WriteData(data->data(), data->length());
   output.WriteData("endstream\r\n", 11);
   output.EndObj();
   return number;

@@ -110,7 +110,7 @@ _render_cache = {}
 
 
 def render(path, first=None, last=None, password=None, dpi=RENDER_DPI, cropbox=False,
-           annotations=True):
+           annotations=True, owner_password=None):
     """Pages first..last (1-based, inclusive; all by default) as gray images:
     their media boxes, or their crop boxes with cropbox; annotations drawn
     unless annotations is false.
@@ -120,7 +120,7 @@ def render(path, first=None, last=None, password=None, dpi=RENDER_DPI, cropbox=F
     path = Path(path)
     st = path.stat()
     key = (str(path.resolve()), st.st_size, st.st_mtime_ns, first, last, password, dpi, cropbox,
-           annotations)
+           annotations, owner_password)
     if key in _render_cache:
         return _render_cache[key]
     with tempfile.TemporaryDirectory(dir=CONFIG.work_dir) as tmp:
@@ -131,6 +131,8 @@ def render(path, first=None, last=None, password=None, dpi=RENDER_DPI, cropbox=F
             args += ["-l", str(last)]
         if password is not None:
             args += ["-upw", password]
+        if owner_password is not None:
+            args += ["-opw", owner_password]
         if cropbox:
             args.append("-cropbox")
         if not annotations:

@@ -1,0 +1,172 @@
+#include "pdf/security/output_encryption.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "pdf/security/crypto_library.h"
+#include "pdf/security/secret_text.h"
+#include "pdf/syntax/pdf_codec.h"
+#include "pdf/syntax/token_writer.h"
+
+namespace {
+
+constexpr int kBlock = AesCipher::kBlockLength;
+constexpr unsigned char kZeroIv[kBlock] = {};
+// Random owner passwords are this long: as long as the file key.
+constexpr int kRandomPasswordLength = 32;
+
+const unsigned char* Bytes(std::string_view text) {
+  return reinterpret_cast<const unsigned char*>(text.data());
+}
+
+bool WriteHex(TokenWriter& out, const char* key, const unsigned char* bytes, int length) {
+  DynString text;
+  EncodeString(reinterpret_cast<const char*>(bytes), length, text, StringSyntax::Hex);
+  return out.WriteToken(key) && out.WriteText(text) && out.NewLine();
+}
+
+}  // namespace
+
+int PermissionsValue(unsigned granted) {
+  // Bits 7 and 8, and 13 to 32.
+  constexpr uint32_t kReserved = 0xFFFFF0C0u;
+  return static_cast<int>(kReserved | (granted & permission_bits::kAll));
+}
+
+OutputEncryption::~OutputEncryption() {
+  WipeBytes(m_key, sizeof m_key);
+}
+
+bool OutputEncryption::MakeEntries(std::string_view password, const unsigned char* userData,
+                                   unsigned char entry[kAes256EntryLength],
+                                   unsigned char wrapped[kKeyLength]) {
+  // The check salt and the key salt follow the hash.
+  unsigned char* salts = entry + kPasswordHashLength;
+  if (!crypto_library::RandomBytes(salts, 2 * kPasswordSaltLength)) return false;
+  const int length = static_cast<int>(password.size());
+  const int userLength = userData ? kAes256EntryLength : 0;
+  if (!HashPassword(6, Bytes(password), length, salts, userData, userLength, entry)) return false;
+  unsigned char hash[kPasswordHashLength];
+  const bool ok = HashPassword(6, Bytes(password), length, salts + kPasswordSaltLength, userData,
+                               userLength, hash) &&
+                  m_aes.EncryptCbc(hash, kPasswordHashLength, kZeroIv, m_key, kKeyLength, wrapped);
+  WipeBytes(hash, sizeof hash);
+  return ok;
+}
+
+bool OutputEncryption::Setup(std::string_view userPassword, std::string_view ownerPassword,
+                             unsigned granted) {
+  m_ready = false;
+  m_P = PermissionsValue(granted);
+  if (!crypto_library::RandomBytes(m_key, kKeyLength)) return false;
+  SecretText randomOwner;
+  if (ownerPassword.empty()) {
+    unsigned char random[kRandomPasswordLength];
+    if (!crypto_library::RandomBytes(random, sizeof random)) return false;
+    randomOwner.Assign(std::string_view(reinterpret_cast<const char*>(random), sizeof random));
+    WipeBytes(random, sizeof random);
+    ownerPassword = randomOwner.view();
+  }
+  auto cut = [](std::string_view password) {
+    return password.substr(0, static_cast<size_t>(kMaxAes256PasswordLength));
+  };
+  if (!MakeEntries(cut(userPassword), nullptr, m_U, m_UE) ||
+      !MakeEntries(cut(ownerPassword), m_U, m_O, m_OE))
+    return false;
+  // /Perms: /P as four bytes low first, four bytes 0xFF, whether metadata
+  // is encrypted, "adb" and four random bytes, in one block encrypted with
+  // the file key (CBC with a zero IV over one block is ECB).
+  unsigned char perms[kBlock];
+  const uint32_t p = static_cast<uint32_t>(m_P);
+  for (int i = 0; i < 4; ++i) perms[i] = static_cast<unsigned char>(p >> (8 * i));
+  std::memset(perms + 4, 0xFF, 4);
+  perms[8] = 'T';
+  perms[9] = 'a';
+  perms[10] = 'd';
+  perms[11] = 'b';
+  if (!crypto_library::RandomBytes(perms + 12, 4) ||
+      !m_aes.EncryptCbc(m_key, kKeyLength, kZeroIv, perms, kBlock, m_perms))
+    return false;
+  m_ready = true;
+  return true;
+}
+
+std::unique_ptr<OutputCipher> OutputEncryption::Fork() const {
+  if (!m_ready) return nullptr;
+  // Only what Encrypt needs: the key; the dictionary stays this one's.
+  auto fork = std::make_unique<OutputEncryption>();
+  std::memcpy(fork->m_key, m_key, sizeof m_key);
+  fork->m_P = m_P;
+  fork->m_ready = true;
+  return fork;
+}
+
+int OutputEncryption::EncryptedLength(int length) const {
+  // The IV, then the data padded with 1 to 16 bytes to whole blocks.
+  return kBlock + (length / kBlock + 1) * kBlock;
+}
+
+bool OutputEncryption::Encrypt(const char* data, int length, DynString& out) {
+  out.Clear();
+  if (!m_ready || length < 0 || (length > 0 && !data)) return false;
+  const int whole = length / kBlock * kBlock;
+  const int pad = kBlock - (length - whole);
+  char* bytes = out.ResizeForOverwrite(EncryptedLength(length));
+  if (!bytes) return false;
+  unsigned char* iv = reinterpret_cast<unsigned char*>(bytes);
+  unsigned char* body = iv + kBlock;
+  unsigned char last[kBlock];
+  if (length > whole) std::memcpy(last, data + whole, static_cast<size_t>(length - whole));
+  std::memset(last + (length - whole), pad, static_cast<size_t>(pad));
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(data);
+  // The whole blocks, then the padded last one chained on from them.
+  const bool ok = crypto_library::RandomBytes(iv, kBlock) &&
+                  m_aes.EncryptCbc(m_key, kKeyLength, iv, in, whole, body) &&
+                  m_aes.EncryptCbc(m_key, kKeyLength, whole > 0 ? body + whole - kBlock : iv, last,
+                                   kBlock, body + whole);
+  if (!ok) out.Clear();
+  return ok;
+}
+
+bool OutputEncryption::WriteDictionary(TokenWriter& out) {
+  if (!m_ready) return false;
+  out.WriteToken("<<");
+  out.NewLine();
+  out.WriteToken("/Filter");
+  out.WriteToken("/Standard");
+  out.NewLine();
+  out.WriteToken("/V");
+  out.WriteInt(5);
+  out.WriteToken("/R");
+  out.WriteInt(6);
+  out.WriteToken("/Length");
+  out.WriteInt(256);
+  out.NewLine();
+  out.WriteToken("/CF");
+  out.WriteToken("<<");
+  out.WriteToken("/StdCF");
+  out.WriteToken("<<");
+  out.WriteToken("/AuthEvent");
+  out.WriteToken("/DocOpen");
+  out.WriteToken("/CFM");
+  out.WriteToken("/AESV3");
+  out.WriteToken("/Length");
+  out.WriteInt(32);
+  out.WriteToken(">>");
+  out.WriteToken(">>");
+  out.NewLine();
+  out.WriteToken("/StmF");
+  out.WriteToken("/StdCF");
+  out.WriteToken("/StrF");
+  out.WriteToken("/StdCF");
+  out.NewLine();
+  out.WriteToken("/P");
+  out.WriteInt(m_P);
+  out.NewLine();
+  WriteHex(out, "/U", m_U, kAes256EntryLength);
+  WriteHex(out, "/UE", m_UE, kKeyLength);
+  WriteHex(out, "/O", m_O, kAes256EntryLength);
+  WriteHex(out, "/OE", m_OE, kKeyLength);
+  WriteHex(out, "/Perms", m_perms, kBlock);
+  return out.WriteToken(">>");
+}
