@@ -77,6 +77,11 @@ std::optional<std::string> ApplyAllow(std::string_view value, RunSettings& setti
   return std::nullopt;
 }
 
+std::optional<std::string> ApplyCompact(std::string_view /*value*/, RunSettings& settings) {
+  settings.Compact = true;
+  return std::nullopt;
+}
+
 // Every long option the program knows. The help text lists them from here;
 // the README and the manual page list them too, by hand.
 constexpr LongOption kLongOptions[] = {
@@ -95,7 +100,8 @@ constexpr LongOption kLongOptions[] = {
      ApplyPassword<PasswordFor::Input, PasswordFrom::Environment>},
     {"encrypt", OptionPlace::Global, "",
      "encrypt the output with AES-256 (revision 6 of the\n"
-     "standard security handler)", ApplyEncrypt},
+     "standard security handler)",
+     ApplyEncrypt},
     {"user-password", OptionPlace::Global, "TEXT",
      "with --encrypt, the password that opens the output with the\n"
      "permissions of --allow; none: the empty one, anyone opens it",
@@ -128,6 +134,11 @@ constexpr LongOption kLongOptions[] = {
      "flatten draws each widget a viewer shows into its page\n"
      "and writes no form",
      ApplyForms},
+    {"compact", OptionPlace::Global, "",
+     "write a smaller file: objects in object streams, a\n"
+     "cross-reference stream, streams without a filter\n"
+     "compressed, identical objects written once (PDF 1.5)",
+     ApplyCompact},
 };
 
 const LongOption* Find(std::string_view name) {

@@ -36,6 +36,12 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+// Whether path names something other than a plain file or nothing.
+bool NamesSpecialFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 // A name beside the output, in the same directory, so that the final rename
 // stays on one file system.
 std::string TemporaryBeside(const std::string& output) {
@@ -178,9 +184,14 @@ int32_t MergeApp::Run() {
     return kExitOutputExists;
   }
   m_output = std::make_unique<MergeOutput>(m_settings);
-  m_temporary = TemporaryBeside(outputName);
-  if (m_temporary.empty() || !m_output->Create(m_temporary.c_str())) {
-    int code = m_temporary.empty() ? errno : m_output->lastError.Code();
+  m_output->SetCompact(m_settings.Compact);
+  // A device, pipe or socket is written to as it is: a rename would put a
+  // plain file in its place (as root, a PDF file where /dev/null was).
+  const bool direct = NamesSpecialFile(outputName);
+  if (!direct) m_temporary = TemporaryBeside(outputName);
+  if ((!direct && m_temporary.empty()) ||
+      !m_output->Create(direct ? outputName.c_str() : m_temporary.c_str())) {
+    int code = !direct && m_temporary.empty() ? errno : m_output->lastError.Code();
     errno = code;
     ReportSystemError();
     std::fprintf(m_err, "cannot create %s\n", outputName.c_str());
@@ -332,6 +343,10 @@ int32_t MergeApp::Run() {
     std::fprintf(m_err, "Error closing output, error=%d\n", code);
     DiscardTemporary();
     return code;
+  }
+  if (direct) {
+    m_output.reset();
+    return m_resultCode;
   }
   // Only a complete file takes the output's name.
   mode_t mask = ::umask(0);

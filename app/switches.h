@@ -65,6 +65,9 @@ struct RunSettings {
   // that --encrypt is there too.
   bool OutputProtectionGiven = false;
   FormsMode Forms = FormsMode::Merge;
+  // --compact: object streams, a cross-reference stream, Flate for streams
+  // without a filter, identical objects written once.
+  bool Compact = false;
 };
 
 // Reads the global switches from the front of args and yields the index of

@@ -89,6 +89,7 @@ void FileStream::ReleaseHandle() {
   m_handle = -1;
   m_ownsHandle = false;
   m_reserving = m_reserved = false;
+  m_seekable = false;
   m_writtenEnd = m_reservedEnd = 0;
 }
 
@@ -206,6 +207,7 @@ int FileStream::OpenWrite(const char* path) {
   m_ownsHandle = m_handle >= 0;
   m_endFlag = m_handle < 0;
   m_reserving = regular && m_handle >= 0;
+  m_seekable = m_reserving;
   return error;
 }
 
@@ -279,6 +281,7 @@ int FileStream::Close() {
     if (::fstat(m_handle, &st) == 0) (void)::ftruncate(m_handle, st.st_size);
   }
   m_reserving = m_reserved = false;
+  m_seekable = false;
   m_writtenEnd = m_reservedEnd = 0;
   int closeError = 0;
   if (m_ownsHandle && ::close(m_handle) != 0) closeError = errno;

@@ -82,6 +82,10 @@ class FileStream : public ByteStream {
   // on. 0 or the error code.
   int WriteAt(int64_t offset, const char* data, uint32_t n) const;
 
+  // Whether SkipAhead can work: the output is a plain file, not a pipe or
+  // a device.
+  bool CanSkipAhead() const { return m_seekable; }
+
   // Null (the default): nobody fills the block but the writer.
   void SetFlushBarrier(FlushBarrier* barrier) { m_barrier = barrier; }
 
@@ -118,6 +122,7 @@ class FileStream : public ByteStream {
   // whether to go on, whether any was, the bytes written and the reserved
   // end.
   bool m_reserving = false;
+  bool m_seekable = false;
   bool m_reserved = false;
   int64_t m_writtenEnd = 0;
   int64_t m_reservedEnd = 0;

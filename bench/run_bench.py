@@ -12,7 +12,10 @@ flattered the slower tool on the small workloads. Peak resident set size
 comes from one more run of each tool under `/usr/bin/time -v`, before the
 rounds. `cat` of the inputs into
 one file is the floor: no merge can be faster than reading and writing the
-bytes once. Peers that are not installed are left out.
+bytes once. Peers that are not installed are left out. Every workload also
+runs `mergepdf --compact` beside `qpdf --object-streams=generate`, and the
+table gives each output's size; the lines after it set the compact output
+of ten copies of one file against that of one copy.
 """
 
 import argparse
@@ -66,11 +69,15 @@ def commands(workload, mergepdf, out):
     result = []
     ranged = ["-r:%d-%d" % tuple(cut)] if cut else []
     if workload.get("control"):
-        return [("mergepdf", [mergepdf, "-o"] + workload.get("switches", []) +
-                 ["-@" + workload["control"], out + "/mergepdf.pdf"], None)]
+        switches = workload.get("switches", []) + ["-@" + workload["control"]]
+        return [("mergepdf", [mergepdf, "-o"] + switches + [out + "/mergepdf.pdf"], None),
+                ("mergepdf --compact",
+                 [mergepdf, "-o", "--compact"] + switches + [out + "/compact.pdf"], None)]
     extra = workload.get("args", [])
     result.append(("mergepdf", [mergepdf, "-o"] + extra + ranged + inputs +
                    [out + "/mergepdf.pdf"], None))
+    result.append(("mergepdf --compact", [mergepdf, "-o", "--compact"] + extra + ranged + inputs +
+                   [out + "/compact.pdf"], None))
     if extra:
         # Switches no peer has: the plain merge of the same inputs instead.
         result.append(("mergepdf without " + " ".join(extra),
@@ -88,6 +95,9 @@ def commands(workload, mergepdf, out):
             pages += [name, "%d-%d" % tuple(cut)] if cut else [name]
         result.append(("qpdf", ["qpdf", "--empty", "--pages"] + pages + ["--", out + "/qpdf.pdf"],
                        None))
+        result.append(("qpdf --object-streams=generate",
+                       ["qpdf", "--object-streams=generate", "--empty", "--pages"] + pages +
+                       ["--", out + "/qpdf-objstm.pdf"], None))
     if shutil.which("pdfunite") and not cut:
         result.append(("pdfunite", ["pdfunite"] + inputs + [out + "/pdfunite.pdf"], None))
     if shutil.which("mutool"):
@@ -98,6 +108,16 @@ def commands(workload, mergepdf, out):
     if not cut:
         result.append(("cat (floor)", ["cat"] + inputs, out + "/cat.pdf"))
     return result
+
+
+def output_of(argv, stdout_path):
+    """The file a command writes: its standard output, mutool's -o, else its
+    last argument."""
+    if stdout_path:
+        return stdout_path
+    if "-o" in argv and argv[0] == "mutool":
+        return argv[argv.index("-o") + 1]
+    return argv[-1]
 
 
 def page_count(path):
@@ -133,43 +153,59 @@ def bench_merge(workloads, mergepdf, runs, out):
                     failed.add(tool)
                     continue
                 times[tool].append(got)
+        sizes = {}
+        for tool, argv, stdout_path in cmds:
+            written = output_of(argv, stdout_path)
+            sizes[tool] = os.path.getsize(written) if os.path.exists(written) else None
         pages = page_count(out + "/mergepdf.pdf")
-        if pages is not None and pages != w["pages"]:
+        if pages is not None and w["pages"] is not None and pages != w["pages"]:
             sys.stderr.write("%s: mergepdf wrote %d pages, %d expected\n" % (w["name"], pages,
                                                                              w["pages"]))
         base = statistics.median(times["mergepdf"]) if times["mergepdf"] else None
         for tool, _, _ in cmds:
             if not times[tool]:
-                rows.append((w["name"], tool, None, None, None))
+                rows.append((w["name"], tool, None, None, None, None))
                 continue
             median = statistics.median(times[tool])
             ratio = median / base if base else None
-            rows.append((w["name"], tool, median, ratio, peaks[tool]))
+            rows.append((w["name"], tool, median, ratio, peaks[tool], sizes[tool]))
         w["mergepdf_seconds"] = base
     return rows
 
 
 def print_table(rows, runs):
     print()
-    print("Median wall time over %d runs; ratio = time / mergepdf's time; peak RSS." % runs)
+    print("Median wall time over %d runs; ratio = time / mergepdf's time; peak RSS; size of "
+          "the output." % runs)
     print()
-    print("| workload | tool | time | ratio | peak RSS |")
-    print("|---|---|---:|---:|---:|")
-    for name, tool, median, ratio, rss in rows:
+    print("| workload | tool | time | ratio | peak RSS | output |")
+    print("|---|---|---:|---:|---:|---:|")
+    for name, tool, median, ratio, rss, size in rows:
         if median is None:
-            print("| %s | %s | failed | | |" % (name, tool))
+            print("| %s | %s | failed | | | |" % (name, tool))
             continue
-        print("| %s | %s | %.3f s | %s | %s |" % (name, tool, median,
-                                                  "%.2f" % ratio if ratio else "",
-                                                  human_kib(rss)))
+        print("| %s | %s | %.3f s | %s | %s | %s |" % (
+            name, tool, median, "%.2f" % ratio if ratio else "", human_kib(rss),
+            "%.2f MB" % (size / 1048576.0) if size is not None else ""))
     sys.stdout.flush()
+
+
+def print_copies(rows):
+    """The compact output of ten copies of one file against one copy's."""
+    compact = {name: size for name, tool, median, _, _, size in rows
+               if tool == "mergepdf --compact" and median is not None and size}
+    for ten in [name for name in compact if name.endswith(" x10")]:
+        one = ten[:-len(" x10")] + " x1"
+        if one in compact:
+            print("%s --compact: %.2f times the size of one copy" %
+                  (ten, compact[ten] / float(compact[one])))
 
 
 def print_scaling(workloads):
     print()
     print("mergepdf time per 1000 pages copied:")
     for w in workloads:
-        if w.get("mergepdf_seconds"):
+        if w.get("mergepdf_seconds") and w.get("pages"):
             print("  %-24s %6d pages  %.3f s / 1000 pages" %
                   (w["name"], w["pages"], 1000.0 * w["mergepdf_seconds"] / w["pages"]))
 
@@ -205,6 +241,7 @@ def main():
 
     rows = bench_merge(workloads, mergepdf, args.runs, out)
     print_table(rows, args.runs)
+    print_copies(rows)
     print_scaling(workloads)
 
     if args.read_bench and os.path.exists(args.read_bench):

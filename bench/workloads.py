@@ -38,6 +38,9 @@ FORM_COPIES = 100
 # One page of link annotations, each a tagged structure element: the shape
 # of a real file whose structure bookkeeping once dominated a run's memory.
 TAGGED_LINKS = 32768
+# Many different documents in one run: every sound corpus and tagged file,
+# the whole set repeated until there are some hundreds of inputs.
+MIXED_INPUTS = 300
 
 WORDS = (
     "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor "
@@ -330,6 +333,26 @@ def links(source, directory, stem, count):
     return names
 
 
+def sound_documents(*directories):
+    """The PDFs below the directories that every peer can merge: not
+    encrypted, and clean by qpdf --check (exit 0)."""
+    found = []
+    for directory in directories:
+        if not os.path.isdir(directory):
+            continue
+        for root, _, files in os.walk(directory):
+            for name in files:
+                if name.lower().endswith(".pdf"):
+                    found.append(os.path.join(root, name))
+    sound = []
+    for path in sorted(found):
+        encrypted = subprocess.run(["qpdf", "--is-encrypted", path], capture_output=True)
+        checked = subprocess.run(["qpdf", "--check", path], capture_output=True)
+        if encrypted.returncode != 0 and checked.returncode == 0:
+            sound.append(path)
+    return sound
+
+
 def control_file(path, names):
     with open(path, "w") as f:
         f.write("\n".join(names) + "\n")
@@ -385,8 +408,28 @@ def main():
         names = copies(geotopo, os.path.join(work, "geotopo"), "geotopo", COPIES)
         workloads.append({"name": "geotopo x10", "inputs": names[:10], "pages": 117 * 10})
         workloads.append({"name": "geotopo x100", "inputs": names, "pages": 117 * COPIES})
+        # One copy alone, for the size of ten against one.
+        workloads.append({"name": "geotopo x1", "inputs": names[:1], "pages": 117})
     else:
         print("workloads: %s not found, GeoTopo workloads skipped" % geotopo, file=sys.stderr)
+    mixed = sound_documents(os.path.abspath(args.corpus), os.path.abspath(args.tagged))
+    if mixed:
+        # Every input under a name of its own, as ten files of ten users
+        # would come: a tool that takes a name given twice for one document
+        # must not gain from it.
+        directory = os.path.join(work, "mixed")
+        os.makedirs(directory, exist_ok=True)
+        repeated = []
+        for i in range(max(MIXED_INPUTS, len(mixed))):
+            source = mixed[i % len(mixed)]
+            name = os.path.join(directory, "%04d-%s" % (i, os.path.basename(source)))
+            if not (os.path.exists(name) and os.path.getsize(name) == os.path.getsize(source)):
+                shutil.copyfile(source, name)
+            repeated.append(name)
+        workloads.append({"name": "corpus and tagged, %d inputs" % len(repeated),
+                          "inputs": repeated, "pages": None})
+    else:
+        print("workloads: no corpus or tagged files, the mixed workload skipped", file=sys.stderr)
     tagged = os.path.join(os.path.abspath(args.tagged), TAGGED)
     if os.path.exists(tagged):
         names = copies(tagged, os.path.join(work, "tagged"), "tagged", COPIES)
@@ -394,6 +437,7 @@ def main():
     else:
         print("workloads: %s not found, tagged workload skipped" % tagged, file=sys.stderr)
     names = copies(paper, os.path.join(work, "paper"), "paper", COPIES)
+    workloads.append({"name": "paper x1", "inputs": names[:1], "pages": 14})
     workloads.append({"name": "paper x10", "inputs": names[:10], "pages": 14 * 10})
     workloads.append({"name": "paper x100", "inputs": names, "pages": 14 * COPIES})
     # No peer places pages two-up; the same merge without -2 stands beside it.

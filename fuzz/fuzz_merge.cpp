@@ -1,8 +1,10 @@
 // The whole merge of one input, as the program runs it: the bytes become an
 // input file, and the run writes its output next to it. The length of the
 // input picks one of a few option sets, so that two-up placement, reversed
-// ranges, annotation removal, link rewriting, an input's password and an
-// encrypted output are reached as well. The password seeds take "fuzz".
+// ranges, annotation removal, link rewriting, an input's password, an
+// encrypted output and the compact writer (object streams, a cross-reference
+// stream, objects written once for several) are reached as well. The
+// password seeds take "fuzz".
 #include <unistd.h>
 
 #include <cstddef>
@@ -56,7 +58,11 @@ Workspace& Space() {
 }
 
 std::vector<std::string> Arguments(size_t size, const Workspace& s) {
-  switch (size % 6) {
+  switch (size % 8) {
+    case 6:
+      return {"-o", "--compact", s.input, s.input, s.output};
+    case 7:
+      return {"-o", "--compact", "-2", "-r:3-1", s.input, s.output};
     case 1:
       return {"-o", "-xann", "-2", s.input, s.input, s.output};
     case 2:

@@ -1,6 +1,8 @@
 // Checks a written output the way a strict reader would see it: the file
-// opens, every object in its table reads back under its own number (a
-// stream with exactly its declared length between its keywords), and the
+// opens through its own cross-reference data (a table, or a stream whose
+// entries place objects in the file and in object streams), every object it
+// lists reads back under its own number (a stream with exactly its declared
+// length between its keywords, never one inside an object stream), and the
 // page tree is a proper tree (each node once, /Parent back to the node that
 // lists it, every /Count the number of pages below). References to objects
 // the file does not have are reported apart: a reader takes them as null,
@@ -15,6 +17,7 @@
 
 #include "base/memory_stream.h"
 #include "pdf/read/pdf_object.h"
+#include "pdf/read/xref_stream.h"
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/syntax/pdf_value.h"
 #include "pdf/write/pdf_input.h"
@@ -44,14 +47,32 @@ inline std::string Name(int n) {
   return "object " + std::to_string(n);
 }
 
+// Where the file lists object n: its offset in the file (from the table, or
+// a file entry of the cross-reference stream), else 0; *packed tells an
+// object that an object stream holds.
+inline int64_t Listed(PdfFile& file, int n, bool* packed) {
+  *packed = false;
+  if (int64_t offset = file.IndexOffset(n)) return offset;
+  XrefStream* index = file.xref.Index();
+  if (!index || n <= 0) return 0;
+  if (int64_t offset = index->OffsetOf(n)) return offset;
+  *packed = index->EntryOffset(n) != 0;
+  return 0;
+}
+
+inline bool Has(PdfFile& file, int n) {
+  bool packed = false;
+  return Listed(file, n, &packed) != 0 || packed;
+}
+
 // Every reference in the object's value tree must name an object of the file.
-inline std::string CheckReferences(const PdfFile& file, int number, const PdfValue* value) {
+inline std::string CheckReferences(PdfFile& file, int number, const PdfValue* value) {
   std::vector<const PdfValue*> pending{value};
   while (!pending.empty()) {
     const PdfValue* v = pending.back();
     pending.pop_back();
     if (!v) continue;
-    if (v->kind == ValueKind::Reference && file.IndexOffset(v->number) == 0)
+    if (v->kind == ValueKind::Reference && !Has(file, v->number))
       return Name(number) + " refers to missing " + Name(v->number);
     for (const PdfValue* e = v->FirstElement(); e; e = e->NextSibling()) pending.push_back(e);
     if (v->IsDictionary())
@@ -102,13 +123,16 @@ inline std::string CheckStreamFraming(const std::string& bytes, int64_t offset, 
 }
 
 inline std::string CheckObjects(PDFInput& file, const std::string& bytes, std::string* dangling) {
+  if (file.xref.UsingRebuilt()) return "the cross-reference data does not read";
   for (int n = 1; n < file.ObjectCount(); ++n) {
-    if (file.IndexOffset(n) == 0) continue;
+    bool packed = false;
+    const int64_t offset = Listed(file, n, &packed);
+    if (offset == 0 && !packed) continue;
     std::unique_ptr<PdfObject> object = file.ReadObject(n);
     if (!object || !object->value) return Name(n) + " does not read back";
     if (object->value->HasStream()) {
-      std::string error =
-          CheckStreamFraming(bytes, file.IndexOffset(n) + file.headerOffset, n, *object->value);
+      if (packed) return Name(n) + " is a stream inside an object stream";
+      std::string error = CheckStreamFraming(bytes, offset + file.headerOffset, n, *object->value);
       if (!error.empty()) return error;
     }
     if (dangling->empty()) *dangling = CheckReferences(file, n, object->value.get());

@@ -46,12 +46,12 @@ class TokenWriter : public ReferenceTranslator, public ByteSink, public virtual 
   }
   bool WriteText(const DynString& text);
   bool NewLine();
-  bool EndObj();
+  virtual bool EndObj();
   bool WriteData(const char* data, int length) { return WriteBytes(data, length); }
   bool WriteInt(int n);
   bool WriteInt64(int64_t n);
   bool WriteReal(float x);
-  bool WriteReference(int objNum, int mapIndex);
+  virtual bool WriteReference(int objNum, int mapIndex);
   bool WriteStringBytes(const DynString& bytes);
   // A string token the program spells out itself, "(...)" or "<...>":
   // written as it is, or decoded and encrypted while a cipher is installed.

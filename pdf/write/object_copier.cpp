@@ -85,7 +85,11 @@ bool ObjectCopier::Follow(int key, int n, bool chainStep) {
   if (!m_source->MayEnter(*holder)) return true;
   if (!AcceptObject(*holder)) return false;
   m_source->MarkCopied(n, 1);
-  if (key != kAnnots && !m_source->WriteCopied(*holder)) return true;
+  // An annotation is written after what it refers to. So is every object of
+  // a compact output: an object can only be written once for several when
+  // the objects it refers to already have their final numbers.
+  const bool childrenFirst = key == kAnnots || (m_output && m_output->compact());
+  if (!childrenFirst && !m_source->WriteCopied(*holder)) return true;
 
   PdfObject* previous = m_current;
   int previousKind = m_currentKind;
@@ -104,7 +108,7 @@ bool ObjectCopier::Follow(int key, int n, bool chainStep) {
   m_currentKind = previousKind;
   --m_depth;
 
-  if (key == kAnnots) m_source->WriteCopied(*holder);
+  if (childrenFirst) m_source->WriteCopied(*holder);
   read = ValueHandle();
   if (chainStep) {
     // The frame iterating the chain takes the next link from here.

@@ -57,6 +57,23 @@ void ObjectNumberMap::ShareNumber(int number, int row, int with) {
   Touch(*r, number);
 }
 
+bool ObjectNumberMap::Rebind(int number, int row, int taggedNumber) {
+  Row* r = LiveRow(row);
+  if (!r || number <= 0 || number >= kTagged || taggedNumber < kTagged) return false;
+  // A shared translation lives in the slot of the number shared with.
+  for (int step = 0; step < 64; ++step) {
+    if (static_cast<size_t>(number) >= r->slots.size()) return false;
+    int& entry = r->slots[static_cast<size_t>(number)];
+    if (entry >= kTagged) {
+      entry = taggedNumber;
+      return true;
+    }
+    if (entry >= 0) return false;
+    number = -entry;
+  }
+  return false;
+}
+
 int ObjectNumberMap::NewObjectNumber() {
   if (m_released.count() > 0) return m_released.Pop();
   return m_nextNumber++ + kTagged;

@@ -49,6 +49,10 @@ class ObjectNumberMap {
   // is left as it is.
   void ShareNumber(int number, int row, int with);
 
+  // Makes `number` (and every number sharing its translation) translate to
+  // taggedNumber from now on; false when it has no translation yet.
+  bool Rebind(int number, int row, int taggedNumber);
+
   // One more than the highest output number ever allocated.
   int nextNumber() const { return m_nextNumber; }
   int rowCount() const { return static_cast<int>(m_rows.size()); }

@@ -7,12 +7,15 @@
 #include <cstring>
 #include <ctime>
 #include <random>
+#include <utility>
 
 #include "base/diag.h"
 #include "base/file_stream.h"
 #include "base/number_format.h"
 #include "pdf/syntax/pdf_codec.h"
 #include "pdf/syntax/pdf_value.h"
+#include "pdf/write/compact_writer.h"
+#include "pdf/write/shareable_object.h"
 #include "pdf/write/stream_sealer.h"
 
 namespace {
@@ -34,6 +37,15 @@ int Tagged(int number) {
 PdfOutput::PdfOutput() = default;
 
 PdfOutput::~PdfOutput() = default;
+
+void PdfOutput::SetCompact(bool compact) {
+  m_wantCompact = compact;
+  if (compact) RequireMinorVersion(5);
+}
+
+bool PdfOutput::InObjectStream() const {
+  return m_compact && m_compact->capturing();
+}
 
 ObjectNumberMap& PdfOutput::Numbers() {
   if (!m_numbers) m_numbers = std::make_unique<ObjectNumberMap>();
@@ -91,6 +103,7 @@ int PdfOutput::BeginOutput() {
   infoNumber = rootNumber = pagesRootNumber = 0;
   encryptNumber = 0;
   serial = NextSerial();
+  m_compact = m_wantCompact ? std::make_unique<CompactWriter>(*this) : nullptr;
   return serial;
 }
 
@@ -100,7 +113,9 @@ int PdfOutput::RefNum(int number, int row) {
   if (mode == FileMode::Reading) return number;
   if (mode != FileMode::Writing) return number + kTagged;
   if (number == 0 || number >= kTagged || !m_numbers) return number;
-  return m_numbers->RefNum(number, row);
+  const int out = m_numbers->RefNum(number, row);
+  if (m_compact && !m_tracking) m_compact->Expose(out);
+  return out;
 }
 
 int PdfOutput::NewObjectNumber() {
@@ -162,6 +177,14 @@ int PdfOutput::ObjectCount() const {
 // --- writing ---
 
 bool PdfOutput::WriteBytes(const char* data, int length) {
+  if (m_compact && m_compact->sink()) {
+    if (!data || length < 0) {
+      lastError = FailureReason::NullArgument;
+      return false;
+    }
+    m_compact->sink()->append(data, static_cast<size_t>(length));
+    return true;
+  }
   // Every token passes here: the usual case goes straight to the stream,
   // failing as the base does.
   if (data && length > 0 && stream) {
@@ -192,6 +215,16 @@ bool PdfOutput::WriteSeparated(bool blank, std::string_view text) {
   // Every token of every copied object passes here: blank and token go
   // straight into the file's block when they fit.
   const uint32_t length = static_cast<uint32_t>(text.size());
+  if (m_compact) {
+    // The stream keyword shows that the object being gathered for an
+    // object stream is a stream: it goes to the file instead.
+    if (m_compact->capturing() && text == "stream" && !m_compact->SpillToFile()) return false;
+    if (std::string* sink = m_compact->sink()) {
+      if (blank) sink->push_back(' ');
+      sink->append(text);
+      return true;
+    }
+  }
   if (m_fileStream && stream.get() == m_streamSeen && length > 0) {
     if (char* room = m_fileStream->TakeFromBlock(length + (blank ? 1 : 0))) {
       if (blank) *room++ = ' ';
@@ -210,12 +243,24 @@ void PdfOutput::SetEncryption(OutputCipher* cipher) {
   m_sealerTried = false;
 }
 
-bool PdfOutput::BeginObject(int number, int row) {
-  if (column == -1) {
-    if (!WriteBytes(kFileHeader, kFileHeaderLength)) return false;
-  }
+bool PdfOutput::WriteHeaderOnce() {
+  if (column != -1) return true;
+  char header[kFileHeaderLength];
+  std::memcpy(header, kFileHeader, kFileHeaderLength);
+  if (m_minorVersion > 4 && m_minorVersion <= 9)
+    header[7] = static_cast<char>('0' + m_minorVersion);
+  if (!WriteBytes(header, kFileHeaderLength)) return false;
   column = 0;
+  return true;
+}
+
+bool PdfOutput::BeginObject(int number, int row) {
+  const bool shareable = std::exchange(m_nextShareable, false);
+  if (!WriteHeaderOnce()) return false;
+  column = 0;
+  m_tracking = true;
   int out = Plain(number >= kTagged ? number : RefNum(number, row));
+  m_tracking = false;
   // Object 0 heads the free list and negative numbers have no slot.
   if (out <= 0) {
     lastError = FailureReason::NullArgument;
@@ -232,8 +277,32 @@ bool PdfOutput::BeginObject(int number, int row) {
     lastError = ErrorState::System(EFBIG);
     return false;
   }
+  if (m_compact) {
+    m_compact->BeginObject(out, number < kTagged ? number : 0, row, shareable);
+    return true;
+  }
   m_offsets.Set(slot, m_position);
   return WriteInt(out) && WriteToken("0 obj") && NewLine();
+}
+
+bool PdfOutput::EndObj() {
+  if (!m_compact || !m_compact->capturing()) return TokenWriter::EndObj();
+  if (column > 0 && !NewLine()) return false;
+  column = 0;
+  return m_compact->EndObject();
+}
+
+bool PdfOutput::WriteReference(int objNum, int mapIndex) {
+  if (!m_compact) return TokenWriter::WriteReference(objNum, mapIndex);
+  const bool fromSource = objNum > 0 && objNum < kTagged;
+  if (fromSource) {
+    m_tracking = true;
+    objNum = RefNum(objNum, mapIndex);
+    m_tracking = false;
+  }
+  if (!TokenWriter::WriteReference(objNum, mapIndex)) return false;
+  if (objNum >= kTagged) m_compact->NoteReference(Plain(objNum), fromSource);
+  return true;
 }
 
 bool PdfOutput::WritePageRef(int index) {
@@ -432,6 +501,7 @@ void PdfOutput::WriteCatalogEntries() {
 }
 
 bool PdfOutput::WriteXrefAndTrailer() {
+  if (m_compact) return m_compact->Finish();
   // One more than the highest number ever allocated, written or not.
   const int size = m_numbers ? m_numbers->nextNumber() : 1;
   const int64_t xrefStart = m_position;
@@ -544,12 +614,17 @@ void PdfOutput::FinishOutput() {
   m_threads.Release();
   m_threadSet.clear();
   m_inputRows.clear();
+  m_compact.reset();
 }
 
 bool PdfOutput::WriteObject(PdfObject& holder, int mapIndex) {
   PdfValue* value = holder.value.get();
   if (!value) return false;
   if (holder.objNum == 0) holder.objNum = NewObjectNumber();
+  if (m_compact) {
+    if (value->HasStream()) return m_compact->WriteStream(holder, mapIndex);
+    m_nextShareable = IsShareableObject(holder);
+  }
   if (!BeginObject(holder.objNum, mapIndex)) return false;
   if (m_streamCipher && value->HasStream()) return WriteEncryptedStream(*value, mapIndex);
   if (!WriteValue(value, mapIndex)) return false;

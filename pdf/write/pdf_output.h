@@ -8,6 +8,7 @@
 // output is kept in memory but this bookkeeping.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -20,6 +21,7 @@
 #include "pdf/write/object_number_map.h"
 #include "pdf/write/offset_table.h"
 
+class CompactWriter;
 class FileStream;
 class StreamSealer;
 
@@ -42,6 +44,13 @@ class PdfOutput : public TokenWriter, public PdfFile {
 
   PdfOutput();
   ~PdfOutput() override;
+
+  // From the next Create on: object streams, a cross-reference stream,
+  // Flate for streams without a filter, and identical objects written once.
+  void SetCompact(bool compact);
+  bool compact() const { return m_compact != nullptr; }
+  // The header says at least PDF-1.minor.
+  void RequireMinorVersion(int minor) { m_minorVersion = std::max(m_minorVersion, minor); }
 
   // Creates (or truncates) the output file and prepares the bookkeeping;
   // nothing is written before the first object. On failure lastError holds
@@ -90,6 +99,11 @@ class PdfOutput : public TokenWriter, public PdfFile {
   // The cipher outlives the output's writing.
   void SetEncryption(OutputCipher* cipher);
   OutputCipher* streamCipher() const { return m_streamCipher; }
+  // Inside an object stream the object's own strings are written as they
+  // are; the stream that holds them is treated as a whole.
+  bool InObjectStream() const;
+  bool EndObj() override;
+  bool WriteReference(int objNum, int mapIndex) override;
   // Bytes written to the output so far.
   int64_t Position() const { return m_position; }
   // Offset at which output number n was begun, 0 when not written.
@@ -173,6 +187,9 @@ class PdfOutput : public TokenWriter, public PdfFile {
   void WriteCatalog();
 
  private:
+  friend class CompactWriter;
+  // The version line and the binary comment, before the first object.
+  bool WriteHeaderOnce();
   void MakeFileId();
   // The stream part of WriteObject with m_streamCipher: the dictionary with
   // the encrypted length, then the encrypted data.
@@ -197,4 +214,12 @@ class PdfOutput : public TokenWriter, public PdfFile {
   // made with the first such stream.
   std::unique_ptr<StreamSealer> m_sealer;
   bool m_sealerTried = false;
+  std::unique_ptr<CompactWriter> m_compact;
+  bool m_wantCompact = false;
+  // Set while the output translates a number whose every written place it
+  // can follow.
+  bool m_tracking = false;
+  // The next object begun may be written once for several.
+  bool m_nextShareable = false;
+  int m_minorVersion = 4;
 };

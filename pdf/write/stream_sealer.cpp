@@ -14,7 +14,8 @@ constexpr int64_t kMaxInFlight = 6 * 1024 * 1024;
 
 std::unique_ptr<StreamSealer> StreamSealer::Make(const OutputCipher& cipher, FileStream& file) {
   const unsigned cores = std::thread::hardware_concurrency();
-  if (cores < 2) return nullptr;
+  // Data past the block goes into a gap of the file, which a pipe has not.
+  if (cores < 2 || !file.CanSkipAhead()) return nullptr;
   const unsigned count = std::min(kMaxWorkers, cores - 1);
   std::vector<std::unique_ptr<OutputCipher>> ciphers;
   for (unsigned i = 0; i < count; ++i) {

@@ -1,0 +1,376 @@
+#include "pdf/write/compact_writer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <zlib.h>
+
+#include "base/diag.h"
+#include "base/number_format.h"
+#include "pdf/read/pdf_object.h"
+#include "pdf/syntax/pdf_codec.h"
+#include "pdf/syntax/pdf_dict.h"
+#include "pdf/syntax/pdf_value.h"
+#include "pdf/write/pdf_output.h"
+#include "pdf/write/xref_stream_writer.h"
+
+namespace {
+
+constexpr int kTagged = TokenWriter::kTagged;
+
+int Digits(int n) {
+  int digits = 1;
+  while (n >= 10) {
+    n /= 10;
+    ++digits;
+  }
+  return digits;
+}
+
+std::string ObjectLine(int plain) {
+  return std::to_string(plain) + " 0 obj\r\n";
+}
+
+}  // namespace
+
+CompactWriter::CompactWriter(PdfOutput& output) : m_output(output) {}
+
+CompactWriter::~CompactWriter() = default;
+
+bool CompactWriter::Written(int plain) const {
+  return m_output.OffsetOf(plain) != 0;
+}
+
+void CompactWriter::Expose(int plain) {
+  plain %= kTagged;
+  if (plain <= 0) return;
+  const size_t n = static_cast<size_t>(plain);
+  if (n >= m_exposed.size()) m_exposed.resize(std::max(n + 1, m_exposed.size() * 2), false);
+  m_exposed[n] = true;
+}
+
+bool CompactWriter::WriteRaw(const char* data, size_t length) {
+  std::string* sink = m_sink;
+  m_sink = nullptr;
+  const bool ok = m_output.WriteBytes(data, static_cast<int>(length));
+  m_sink = sink;
+  return ok;
+}
+
+void CompactWriter::BeginObject(int plain, int sourceNumber, int row, bool shareable) {
+  if (m_group.empty() && m_groupNumber == 0) m_groupNumber = m_output.NewObjectNumber() % kTagged;
+  const int index = m_group.Begin(plain);
+  m_output.m_offsets.Set(static_cast<size_t>(plain),
+                         kInStreamBit | int64_t{m_groupNumber} << 12 | index);
+  m_capturing = true;
+  m_sink = &m_group.body();
+  m_current = plain;
+  m_currentSource = sourceNumber;
+  m_currentRow = row;
+  m_currentShareable = shareable;
+  m_pendingInCurrent = 0;
+}
+
+void CompactWriter::NoteReference(int plain, bool fromSource) {
+  if (plain <= 0 || Written(plain)) return;
+  if (m_capturing && m_sink == &m_group.body() && fromSource && !Exposed(plain) &&
+      m_records.size() < kMaxRecords) {
+    const int width = Digits(plain);
+    m_records.emplace(plain, Record{m_sink->size() - 4 - static_cast<size_t>(width), width});
+    ++m_pendingInCurrent;
+    return;
+  }
+  // Out of reach of a later rewrite.
+  Expose(plain);
+}
+
+bool CompactWriter::SpillToFile() {
+  const size_t start = m_group.lastStart();
+  if (m_pendingInCurrent > 0) {
+    for (auto it = m_records.begin(); it != m_records.end();) {
+      if (it->second.at >= start) {
+        Expose(it->first);
+        it = m_records.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  m_scratch.assign(m_group.body(), start);
+  m_group.DropLast();
+  m_capturing = false;
+  m_sink = nullptr;
+  if (m_output.m_position >= kInStreamBit) {
+    m_output.lastError = ErrorState::System(EFBIG);
+    return false;
+  }
+  m_output.m_offsets.Set(static_cast<size_t>(m_current), m_output.m_position);
+  return WriteRaw(ObjectLine(m_current)) && WriteRaw(m_scratch);
+}
+
+void CompactWriter::ForgetRecordsOf(int plain) {
+  if (!m_records.empty()) m_records.erase(plain);
+}
+
+bool CompactWriter::ShareWith(const ObjectDigest::Value& digest, int plain, int sourceNumber,
+                              int row) {
+  const int earlier = m_table.Find(digest);
+  if (earlier <= 0 || earlier == plain || !Written(earlier) || Digits(earlier) > Digits(plain))
+    return false;
+  ObjectNumberMap* numbers = m_output.NumberMap();
+  if (!numbers || !numbers->Rebind(sourceNumber, row, earlier + kTagged)) return false;
+  // The references to plain still in the open object stream now name the
+  // earlier object, right-aligned in the same room.
+  auto [first, last] = m_records.equal_range(plain);
+  char buffer[16];
+  const char* digits = FormatInt(earlier, buffer, sizeof buffer, false);
+  const size_t length = static_cast<size_t>(buffer + sizeof buffer - 1 - digits);
+  std::string& body = m_group.body();
+  for (auto it = first; it != last; ++it) {
+    const Record& record = it->second;
+    const size_t room = static_cast<size_t>(record.width);
+    char* at = body.data() + record.at;
+    std::memset(at, ' ', room - length);
+    std::memcpy(at + room - length, digits, length);
+  }
+  m_records.erase(plain);
+  m_output.m_offsets.Set(static_cast<size_t>(plain), 0);
+  ++m_counts.shared;
+  return true;
+}
+
+bool CompactWriter::EndObject() {
+  m_capturing = false;
+  m_sink = nullptr;
+  const size_t start = m_group.lastStart();
+  if (m_currentShareable && m_currentSource > 0 && m_pendingInCurrent == 0 && !Exposed(m_current)) {
+    // Every reference in it names an object written already: its bytes are
+    // final.
+    ObjectDigest::Value digest;
+    m_digest.Reset();
+    m_digest.Update(m_group.body().data() + start, m_group.body().size() - start);
+    if (m_digest.Final(digest)) {
+      ++m_counts.candidates;
+      const size_t length = m_group.body().size() - start;
+      if (ShareWith(digest, m_current, m_currentSource, m_currentRow)) {
+        m_counts.sharedBytes += static_cast<int64_t>(length);
+        m_group.DropLast();
+        return true;
+      }
+      m_table.Add(digest, m_current);
+    }
+  }
+  ForgetRecordsOf(m_current);
+  const int count = m_group.count();
+  if ((count >= kGroupObjects && m_records.empty()) || count >= 2 * kGroupObjects ||
+      count >= ObjectStreamWriter::kMaxObjects || m_group.body().size() >= kGroupBytes)
+    return Flush();
+  return true;
+}
+
+struct CompactWriter::Deflater {
+  z_stream zs{};
+  bool live = false;
+  Deflater() { live = deflateInit(&zs, Z_DEFAULT_COMPRESSION) == Z_OK; }
+  ~Deflater() {
+    if (live) deflateEnd(&zs);
+  }
+};
+
+bool CompactWriter::Compress(const char* data, int size, std::string& packed) {
+  // In pieces into a buffer that grows with the compressed data only, and
+  // given up as soon as it would not save more than the entry that names
+  // the filter. One compressor for every stream: setting one up costs a
+  // quarter of a megabyte, more than most of the streams it compresses.
+  const size_t limit = static_cast<size_t>(size) > 24 ? static_cast<size_t>(size) - 24 : 0;
+  if (limit == 0) return false;
+  if (!m_deflater) m_deflater = std::make_unique<Deflater>();
+  if (!m_deflater->live || deflateReset(&m_deflater->zs) != Z_OK) return false;
+  z_stream& zs = m_deflater->zs;
+  zs.next_in = reinterpret_cast<unsigned char*>(const_cast<char*>(data));
+  zs.avail_in = static_cast<uInt>(size);
+  packed.clear();
+  unsigned char chunk[16384];
+  int status = Z_OK;
+  while (status == Z_OK && packed.size() < limit) {
+    zs.next_out = chunk;
+    zs.avail_out = sizeof chunk;
+    status = deflate(&zs, Z_FINISH);
+    packed.append(reinterpret_cast<const char*>(chunk), sizeof chunk - zs.avail_out);
+  }
+  if (status == Z_STREAM_END && packed.size() < limit) return true;
+  std::string().swap(packed);
+  return false;
+}
+
+bool CompactWriter::WriteStream(PdfObject& holder, int row) {
+  PdfValue* value = holder.value.get();
+  if (!value || !value->IsDictionary()) return false;
+  if (!m_output.WriteHeaderOnce()) return false;
+  const int number = holder.objNum;
+  const int source = number < kTagged ? number : 0;
+  ObjectNumberMap* numbers = m_output.NumberMap();
+  const int translated = number >= kTagged || !numbers ? number : numbers->RefNum(number, row);
+  const int plain = translated % kTagged;
+  if (plain <= 0) {
+    m_output.lastError = FailureReason::NullArgument;
+    return false;
+  }
+  if (Written(plain)) {
+    m_output.lastError = FailureReason::WrittenTwice;
+    return false;
+  }
+  if (m_output.m_position >= kInStreamBit) {
+    m_output.lastError = ErrorState::System(EFBIG);
+    return false;
+  }
+
+  const char* data = value->StreamBytes();
+  int size = value->StreamSize();
+  std::string packed;
+  const bool compressed = size > 0 && !value->Get("/Filter") && !value->Get("/DecodeParms") &&
+                          Compress(data, size, packed);
+  if (compressed) {
+    data = packed.data();
+    size = static_cast<int>(packed.size());
+    ++m_counts.compressed;
+  }
+
+  // The dictionary as it will be written, its /Length direct.
+  m_scratch.clear();
+  m_sink = &m_scratch;
+  m_output.column = 0;
+  const PdfDict& dict = *value->dict;
+  bool ok = m_output.WriteToken("<<") && m_output.NewLine();
+  for (int i = 0; ok && i < dict.entryCount(); ++i) {
+    const char* key = nullptr;
+    int slot = 0;
+    const PdfValue* entry = dict.EntryAt(i, &key, &slot);
+    if (!key || !entry || slot == kLength) continue;
+    ok = m_output.WriteToken(key) && m_output.WriteValue(entry, row) && m_output.NewLine();
+  }
+  if (ok && compressed)
+    ok =
+        m_output.WriteToken("/Filter") && m_output.WriteToken("/FlateDecode") && m_output.NewLine();
+  ok = ok && m_output.WriteToken("/Length") && m_output.WriteInt(size) && m_output.WriteToken(">>");
+  m_sink = nullptr;
+  if (!ok) return false;
+
+  ObjectDigest::Value digest;
+  m_digest.Reset();
+  m_digest.Update(m_scratch.data(), m_scratch.size());
+  m_digest.Update(data, static_cast<size_t>(size));
+  const bool digested = m_digest.Final(digest);
+  if (digested && source > 0 && !Exposed(plain)) {
+    ++m_counts.candidates;
+    if (ShareWith(digest, plain, source, row)) {
+      m_counts.sharedBytes += size + static_cast<int64_t>(m_scratch.size());
+      m_output.column = 0;
+      return true;
+    }
+  }
+
+  m_output.m_offsets.Set(static_cast<size_t>(plain), m_output.m_position);
+  ok = WriteRaw(ObjectLine(plain)) && WriteRaw(m_scratch) && WriteRaw("\r\nstream\r\n", 10) &&
+       WriteRaw(data, static_cast<size_t>(size)) && WriteRaw("\r\nendstream\r\nendobj\r\n", 21);
+  m_output.column = 0;
+  if (digested) m_table.Add(digest, plain);
+  ForgetRecordsOf(plain);
+  return ok;
+}
+
+bool CompactWriter::Flush() {
+  if (m_group.empty()) return true;
+  // What still names an object not written stays as it is.
+  for (const auto& [number, record] : m_records)
+    if (!Written(number)) Expose(number);
+  m_records.clear();
+  DynString data;
+  std::string entries;
+  if (!m_group.Build(data, entries)) return false;
+  const int number = m_groupNumber;
+  m_group.Clear();
+  m_groupNumber = 0;
+  ++m_counts.objectStreams;
+  if (m_output.m_position >= kInStreamBit) {
+    m_output.lastError = ErrorState::System(EFBIG);
+    return false;
+  }
+  m_output.m_offsets.Set(static_cast<size_t>(number), m_output.m_position);
+  const std::string head =
+      ObjectLine(number) + "<< " + entries + " /Length " + std::to_string(data.length()) + " >>";
+  return WriteRaw(head) && WriteRaw("\r\nstream\r\n", 10) &&
+         WriteRaw(data.data(), static_cast<size_t>(data.length())) &&
+         WriteRaw("\r\nendstream\r\nendobj\r\n", 21);
+}
+
+bool CompactWriter::Finish() {
+  if (!m_output.WriteHeaderOnce()) return false;
+  Flush();
+  // Nothing is written once for several any more: the end of the file has
+  // the memory of the table and the compressor.
+  m_table.Release();
+  m_deflater.reset();
+  std::vector<bool>().swap(m_exposed);
+  const int xref = m_output.NewObjectNumber() % kTagged;
+  const int size = m_output.ObjectCount();
+  const int64_t start = m_output.m_position;
+  m_output.m_offsets.Set(static_cast<size_t>(xref), start);
+  const int width =
+      XrefStreamWriter::WidthFor(static_cast<uint64_t>(std::max<int64_t>(start, size)));
+  // The rows twice: once to learn the length of their compressed form,
+  // once to write it, so that no part of them is held.
+  auto fill = [&](XrefStreamWriter& rows) {
+    int nextFree = 0;
+    for (int i = 0; i < size; ++i) {
+      const int64_t entry = m_output.OffsetOf(i);
+      if (i > 0 && entry != 0) {
+        if (InStream(entry))
+          rows.Add(XrefStreamWriter::kInObjectStream,
+                   static_cast<uint64_t>((entry & ~kInStreamBit) >> 12),
+                   static_cast<unsigned>(entry & 0xfff));
+        else
+          rows.Add(XrefStreamWriter::kInFile, static_cast<uint64_t>(entry), 0);
+        continue;
+      }
+      // Each free entry names the next free number, as in a table.
+      nextFree = std::max(nextFree, i + 1);
+      while (nextFree < size && m_output.OffsetOf(nextFree) != 0) ++nextFree;
+      rows.Add(XrefStreamWriter::kFree, static_cast<uint64_t>(nextFree < size ? nextFree : 0),
+               i == 0 ? 65535u : 0u);
+    }
+    return rows.Finish();
+  };
+  XrefStreamWriter counted(width);
+  if (!fill(counted)) return false;
+
+  std::string head = ObjectLine(xref) + "<< " + counted.DictEntries() + " /Size " +
+                     std::to_string(size) + " /Root " +
+                     std::to_string(m_output.rootNumber % kTagged) + " 0 R";
+  if (m_output.infoNumber != 0)
+    head += " /Info " + std::to_string(m_output.infoNumber % kTagged) + " 0 R";
+  if (!m_output.fileId[0].empty()) {
+    DynString first;
+    DynString second;
+    EncodeString(m_output.fileId[0].data(), m_output.fileId[0].length(), first, StringSyntax::Hex);
+    EncodeString(m_output.fileId[1].data(), m_output.fileId[1].length(), second, StringSyntax::Hex);
+    head += " /ID [" + std::string(first.view()) + std::string(second.view()) + "]";
+  }
+  head += " /Length " + std::to_string(counted.length()) + " >>";
+  XrefStreamWriter written(
+      width, [this](const char* data, size_t length) { return WriteRaw(data, length); });
+  const bool ok = WriteRaw(head) && WriteRaw("\r\nstream\r\n", 10) && fill(written) &&
+                  written.length() == counted.length() &&
+                  WriteRaw("\r\nendstream\r\nendobj\r\nstartxref\r\n", 32) &&
+                  WriteRaw(std::to_string(start)) && WriteRaw("\r\n%%EOF\r\n", 9);
+  m_output.column = 0;
+  const int64_t candidates = m_counts.candidates;
+  DiagPrintf(
+      "compact: %lld of %lld candidate objects written once for an earlier one (%lld "
+      "bytes), %lld object streams, %lld streams compressed\n",
+      static_cast<long long>(m_counts.shared), static_cast<long long>(candidates),
+      static_cast<long long>(m_counts.sharedBytes), static_cast<long long>(m_counts.objectStreams),
+      static_cast<long long>(m_counts.compressed));
+  return ok;
+}
