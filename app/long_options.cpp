@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "app/password_source.h"
 #include "app/switches.h"
@@ -33,14 +34,23 @@ std::optional<std::string> ApplyRotation(std::string_view value, RunSettings& se
   return std::nullopt;
 }
 
+// The values of --forms; a new way of joining forms is one more row.
+constexpr std::pair<std::string_view, FormsMode> kFormsModes[] = {
+    {"merge", FormsMode::Merge},
+    {"rename", FormsMode::Rename},
+    {"flatten", FormsMode::Flatten},
+};
+
 std::optional<std::string> ApplyForms(std::string_view value, RunSettings& settings) {
-  if (value == "merge")
-    settings.Forms = FormsMode::Merge;
-  else if (value == "flatten")
-    settings.Forms = FormsMode::Flatten;
-  else
-    return Quoted(value) + " (merge or flatten)";
-  return std::nullopt;
+  std::string names;
+  for (const auto& [name, mode] : kFormsModes) {
+    if (value == name) {
+      settings.Forms = mode;
+      return std::nullopt;
+    }
+    names += (names.empty() ? "" : ", ") + std::string(name);
+  }
+  return Quoted(value) + " (" + names + ")";
 }
 
 enum class PasswordFor { Input, User, Owner };
@@ -128,17 +138,19 @@ constexpr LongOption kLongOptions[] = {
      "list of print, print-low, modify, copy, accessibility,\n"
      "annotate, form, assemble, or all (the default) or none",
      ApplyAllow},
-    {"forms", OptionPlace::Global, "MODE",
-     "what becomes of the inputs' forms:\n"
-     "merge (the default) joins their fields in one form;\n"
-     "flatten draws each widget a viewer shows into its page\n"
-     "and writes no form",
-     ApplyForms},
     {"compact", OptionPlace::Global, "",
      "write a smaller file: objects in object streams, a\n"
      "cross-reference stream, streams without a filter\n"
      "compressed, identical objects written once (PDF 1.5)",
      ApplyCompact},
+    {"forms", OptionPlace::Global, "MODE",
+     "how the inputs' forms come together: merge (the\n"
+     "default: fields of one name join when that loses no\n"
+     "value, else the later one is renamed Name#2, ...),\n"
+     "rename (a later input's field whose name is taken is\n"
+     "always renamed) or flatten (each widget a viewer shows\n"
+     "is drawn into its page; no form is written)",
+     ApplyForms},
 };
 
 const LongOption* Find(std::string_view name) {

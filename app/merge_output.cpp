@@ -76,6 +76,7 @@ std::unique_ptr<CopyHook> MergeOutput::NewInputDiverter() {
   // Flattened forms have no fields to file: their widgets are drawn into
   // the pages, and what else reaches a field is copied as it is.
   if (m_settings.Forms == FormsMode::Flatten) return nullptr;
+  m_forms.SetMode(m_settings.Forms);
   return std::make_unique<FieldDiverter>(m_forms);
 }
 
@@ -130,6 +131,10 @@ void MergeOutput::MergeCatalog(PDFInput& input, PdfValue* inputCatalog) {
         if (PdfValue* v = form->Get(entry))
           AcroFormEntries().SetEntry(entry, CopyFromInput(input, *v));
       if (PdfValue* resources = form->Get("/DR")) MergeResources(input, resources);
+      // An XFA form describes its own input's form; merged with others it
+      // would describe a document that is not there.
+      if (PdfValue* xfa = form->Get("/XFA"); xfa && m_onlyInput)
+        m_forms.KeepXfa(CopyFromInput(input, *xfa));
       continue;
     }
 

@@ -288,6 +288,8 @@ int32_t MergeApp::Run() {
     errno = 0;
     bool copied = CopySelectedPages(*input) && !InputChanged(*input);
     if (copied) {
+      // Nothing was copied before it and no other input is named after it.
+      m_output->SetOnlyInput(!inputCopied && at + 1 >= last);
       m_output->MergeCatalog(*input, input->catalog.get());
       if (input->DestTreeRoot() > 0) {
         // The output collects the names whose pages arrived.

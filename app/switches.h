@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/argument_list.h"
+#include "pdf/forms/forms_mode.h"
 #include "pdf/security/output_encryption.h"
 #include "pdf/security/secret_text.h"
 
@@ -17,10 +18,6 @@
 // "page %d" item for each of its later pages (the default), or the items of
 // the inputs only (-y).
 enum class OutlineStyle { None, InputsAndPages, InputsOnly };
-
-// What becomes of the inputs' interactive forms: merged into the output's
-// one form (the default), or drawn into their pages (--forms=flatten).
-enum class FormsMode { Merge, Flatten };
 
 struct RunSettings {
   bool OverwriteOutput = false;
@@ -64,10 +61,11 @@ struct RunSettings {
   // Whether a password or --allow for the output was given, for the check
   // that --encrypt is there too.
   bool OutputProtectionGiven = false;
-  FormsMode Forms = FormsMode::Merge;
   // --compact: object streams, a cross-reference stream, Flate for streams
   // without a filter, identical objects written once.
   bool Compact = false;
+  // How the inputs' forms come together (--forms).
+  FormsMode Forms = FormsMode::Merge;
 };
 
 // Reads the global switches from the front of args and yields the index of

@@ -483,6 +483,11 @@ def main():
     names = copies(form, os.path.join(work, "form"), "form", FORM_COPIES)
     workloads.append({"name": "form x10", "inputs": names[:10], "pages": FORM_PAGES * 10})
     workloads.append({"name": "form x100", "inputs": names, "pages": FORM_PAGES * FORM_COPIES})
+    # Every later copy's fields renamed: a form of 100 times the fields.
+    workloads.append({"name": "form x10, rename", "inputs": names[:10], "args": ["--forms=rename"],
+                      "pages": FORM_PAGES * 10})
+    workloads.append({"name": "form x100, rename", "inputs": names, "args": ["--forms=rename"],
+                      "pages": FORM_PAGES * FORM_COPIES})
     workloads.append({"name": "form x10, flattened", "inputs": names[:10],
                       "args": ["--forms=flatten"], "pages": FORM_PAGES * 10})
     workloads.append({"name": "form x100, flattened", "inputs": names,

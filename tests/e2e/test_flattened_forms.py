@@ -340,7 +340,7 @@ class FlattenTests(E2ETestCase):
         src = self.source("form.pdf", sample_form()[0])
         res = self.merge("--forms=flat", src, "out.pdf")
         self.assertRun(res, 1020, stdout=b"",
-                       stderr=b'mergepdf: bad value for --forms: "flat" (merge or flatten)\n')
+                       stderr=b'mergepdf: bad value for --forms: "flat" (merge, rename, flatten)\n')
         self.assertFiles("form.pdf")
         # Only among the global switches.
         res = self.merge(src, "--forms=flatten", src, "out.pdf")
