@@ -76,6 +76,9 @@ MergeOutput::MergeOutput(const RunSettings& settings)
 MergeOutput::~MergeOutput() = default;
 
 std::unique_ptr<CopyHook> MergeOutput::NewInputDiverter() {
+  // Flattened forms have no fields to file: their widgets are drawn into
+  // the pages, and what else reaches a field is copied as it is.
+  if (m_settings.Forms == FormsMode::Flatten) return nullptr;
   m_forms.SetMode(m_settings.Forms);
   return std::make_unique<FieldDiverter>(m_forms);
 }
@@ -134,6 +137,7 @@ void MergeOutput::MergeCatalog(PDFInput& input, PdfValue* inputCatalog) {
       continue;
     }
     if (Is(key, "/AcroForm")) {
+      if (m_settings.Forms == FormsMode::Flatten) continue;
       PdfValue* form = input.Resolve(value);
       if (!form || !form->IsDictionary()) continue;
       m_forms.FinishSource(input, *form);
