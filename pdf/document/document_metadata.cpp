@@ -61,6 +61,12 @@ void DocumentMetadata::Agreement::Add(bool first, const std::optional<Conformanc
 }
 
 void DocumentMetadata::TakeFrom(PDFInput& input, const PdfValue* metadata) {
+  if (m_wanted && m_pdfa.Settled() && m_pdfua.Settled()) {
+    // The packet to keep is there and no later one can bring a claim back:
+    // reading the rest would change nothing.
+    ++m_inputs;
+    return;
+  }
   if (!metadata) {
     TakePacket(nullptr);
     return;

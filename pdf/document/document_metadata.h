@@ -41,6 +41,9 @@ class DocumentMetadata {
     std::optional<ConformanceClaim> claim;
     bool agrees = true;
     void Add(bool first, const std::optional<ConformanceClaim>& next);
+    // Whether the claim is gone whatever later inputs say; once an input
+    // was taken.
+    bool Settled() const { return !agrees || !claim; }
   };
 
   std::unique_ptr<XmpPacket> m_first;
