@@ -26,46 +26,12 @@ int InflateBufferSize(int length, int maxOutput) {
 DecodeStatus DecodeFlate(const unsigned char* data, int length, DynString& out, int maxOutput) {
   if (!data || length < 0) length = 0;
   if (maxOutput < 0) maxOutput = 0;
-  z_stream zs{};
-  if (inflateInit2(&zs, 15) != Z_OK) return DecodeStatus::kCorrupt;
-
-  const int bufferSize = InflateBufferSize(length, maxOutput);
-  DynString bufferSpace;
-  // inflate writes the buffer before anything reads it: no zero-fill.
-  auto* buffer = reinterpret_cast<unsigned char*>(bufferSpace.ResizeForOverwrite(bufferSize));
-  if (!buffer) {
-    inflateEnd(&zs);
-    return DecodeStatus::kTooLarge;
-  }
-
   DecodedSink sink(out, maxOutput);
-  static const unsigned char kNothing = 0;
-  zs.next_in = const_cast<unsigned char*>(length > 0 ? data : &kNothing);
-  zs.avail_in = static_cast<uInt>(length);
-  int status = Z_OK;
-  for (;;) {
-    zs.next_out = buffer;
-    zs.avail_out = static_cast<uInt>(bufferSize);
-    status = inflate(&zs, Z_SYNC_FLUSH);
-    int produced = bufferSize - static_cast<int>(zs.avail_out);
-    if (!sink.Append(buffer, produced)) {
-      inflateEnd(&zs);
-      return DecodeStatus::kTooLarge;
-    }
-    if (status != Z_OK) break;
-    // With the input used up, a buffer that came back full may still leave
-    // output pending inside zlib; only a partly filled one means all is out.
-    if (zs.avail_in == 0 && zs.avail_out != 0) break;
-  }
-  inflateEnd(&zs);
-
-  if (status == Z_STREAM_END) return DecodeStatus::kOk;
-  // No progress possible with no input left: the data simply stopped early.
-  if (status == Z_OK || (status == Z_BUF_ERROR && zs.avail_in == 0)) {
-    return DecodeStatus::kTruncated;
-  }
-  sink.Discard();
-  return DecodeStatus::kCorrupt;
+  const DecodeStatus status =
+      InflateInPieces(data, length, InflateBufferSize(length, maxOutput),
+                      [&sink](const unsigned char* bytes, int n) { return sink.Append(bytes, n); });
+  if (status == DecodeStatus::kCorrupt) sink.Discard();
+  return status;
 }
 
 DecodeStatus InflateInPieces(const unsigned char* data, int length, int chunk,
@@ -84,7 +50,6 @@ DecodeStatus InflateInPieces(const unsigned char* data, int length, int chunk,
   zs.next_in = const_cast<unsigned char*>(length > 0 ? data : &kNothing);
   zs.avail_in = static_cast<uInt>(length);
   int status = Z_OK;
-  // The same steps as DecodeFlate, so that both end at the same byte.
   for (;;) {
     zs.next_out = buffer;
     zs.avail_out = static_cast<uInt>(chunk);
@@ -95,10 +60,13 @@ DecodeStatus InflateInPieces(const unsigned char* data, int length, int chunk,
       return DecodeStatus::kTooLarge;
     }
     if (status != Z_OK) break;
+    // With the input used up, a buffer that came back full may still leave
+    // output pending inside zlib; only a partly filled one means all is out.
     if (zs.avail_in == 0 && zs.avail_out != 0) break;
   }
   inflateEnd(&zs);
   if (status == Z_STREAM_END) return DecodeStatus::kOk;
+  // No progress possible with no input left: the data simply stopped early.
   if (status == Z_OK || (status == Z_BUF_ERROR && zs.avail_in == 0)) {
     return DecodeStatus::kTruncated;
   }

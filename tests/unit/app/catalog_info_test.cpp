@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "app/catalog_info.h"
+#include "support/scoped_time_zone.h"
 #include "unit/forms/forms_fixture.h"
 
 namespace forms_test {
@@ -45,31 +46,8 @@ class CatalogInfoTest : public FormsTest {
   }
 };
 
-// Fixes the time zone while it lives.
-class UtcZone {
- public:
-  UtcZone() {
-    const char* old = std::getenv("TZ");
-    if (old) m_old = old;
-    m_had = old != nullptr;
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
-  ~UtcZone() {
-    if (m_had)
-      setenv("TZ", m_old.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::string m_old;
-  bool m_had = false;
-};
-
 TEST(CreationDate, PdfDateOfLocalTime) {
-  UtcZone utc;
+  ScopedTimeZone utc("UTC");
   EXPECT_EQ(CreationDateText(1224770701), "D:20081023140501+00'00'");
   EXPECT_EQ(CreationDateText(1707123787), "D:20240205090307+00'00'");
 }

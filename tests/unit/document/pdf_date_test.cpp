@@ -6,30 +6,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/scoped_time_zone.h"
+
 namespace {
-
-// Sets the time zone while it lives.
-class Zone {
- public:
-  explicit Zone(const char* tz) {
-    const char* old = std::getenv("TZ");
-    m_had = old != nullptr;
-    if (old) m_old = old;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~Zone() {
-    if (m_had)
-      setenv("TZ", m_old.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::string m_old;
-  bool m_had = false;
-};
 
 TEST(PdfDate, LocalTimeWithTheZonesOffsetAtThatInstant) {
   struct Case {
@@ -48,13 +27,13 @@ TEST(PdfDate, LocalTimeWithTheZonesOffsetAtThatInstant) {
       {"CET-1CEST,M3.5.0,M10.5.0/3", 1707123787, "D:20240205100307+01'00'"},
   };
   for (const Case& c : cases) {
-    Zone zone(c.tz);
+    ScopedTimeZone zone(c.tz);
     EXPECT_EQ(PdfDateText(c.when), c.expected) << c.tz << " " << c.when;
     // The XMP dates of the same run name the same instant.
     std::optional<std::string> xmp = XmpDateOf(PdfDateText(c.when));
     ASSERT_TRUE(xmp) << c.expected;
   }
-  Zone zone("IST-5:30");
+  ScopedTimeZone zone("IST-5:30");
   EXPECT_EQ(XmpDateOf(PdfDateText(1224770701)), "2008-10-23T19:35:01+05:30");
 }
 

@@ -16,18 +16,9 @@
 #include "pdf/syntax/pdf_parser.h"
 #include "pdf/syntax/pdf_value.h"
 #include "pdf/syntax/token_writer.h"
+#include "support/text_token_writer.h"
 
 namespace {
-
-class TextOut : public TokenWriter {
- public:
-  TextOut() { column = 0; }
-  bool WriteBytes(const char* data, int length) override {
-    text.append(data, static_cast<size_t>(length));
-    return true;
-  }
-  std::string text;
-};
 
 DynString Raw(const PdfValue* value) {
   DynString bytes;
@@ -46,7 +37,7 @@ struct Written {
 };
 
 Written WriteAndRead(OutputEncryption& encryption) {
-  TextOut out;
+  TextTokenWriter out;
   EXPECT_TRUE(encryption.WriteDictionary(out));
   MemorySource source(out.text.data(), static_cast<int64_t>(out.text.size()));
   PdfParser parser(&source, ' ', nullptr);

@@ -8,18 +8,9 @@
 #include "pdf/syntax/output_cipher.h"
 #include "pdf/syntax/pdf_value.h"
 #include "pdf/syntax/token_writer.h"
+#include "support/text_token_writer.h"
 
 namespace {
-
-class TextOut : public TokenWriter {
- public:
-  TextOut() { column = 0; }
-  bool WriteBytes(const char* data, int length) override {
-    text.append(data, static_cast<size_t>(length));
-    return true;
-  }
-  std::string text;
-};
 
 // Puts "#" in front of the bytes: what it touched shows in the output.
 class MarkingCipher : public OutputCipher {
@@ -52,7 +43,7 @@ std::unique_ptr<PdfValue> Dictionary() {
 
 TEST(StringCipher, EveryStringAndNothingElseIsEncrypted) {
   MarkingCipher cipher;
-  TextOut out;
+  TextTokenWriter out;
   auto dict = Dictionary();
   // Each piece on a fresh line, laid out inline.
   auto written = [&](auto write) {
@@ -80,7 +71,7 @@ TEST(StringCipher, EveryStringAndNothingElseIsEncrypted) {
 TEST(StringCipher, AFailingCipherNeverLeavesThePlainBytes) {
   MarkingCipher cipher;
   cipher.fail = true;
-  TextOut out;
+  TextTokenWriter out;
   out.SetStringCipher(&cipher);
   EXPECT_FALSE(out.WriteStringBytes(DynString("secret")));
   EXPECT_EQ(out.text.find("secret"), std::string::npos);
