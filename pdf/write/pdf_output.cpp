@@ -256,6 +256,7 @@ bool PdfOutput::WriteHeaderOnce() {
 
 bool PdfOutput::BeginObject(int number, int row) {
   const bool shareable = std::exchange(m_nextShareable, false);
+  const bool inFile = std::exchange(m_nextInFile, false);
   if (!WriteHeaderOnce()) return false;
   column = 0;
   m_tracking = true;
@@ -277,6 +278,7 @@ bool PdfOutput::BeginObject(int number, int row) {
     lastError = ErrorState::System(EFBIG);
     return false;
   }
+  if (m_compact && inFile) return m_compact->BeginFileObject(out);
   if (m_compact) {
     m_compact->BeginObject(out, number < kTagged ? number : 0, row, shareable);
     return true;
@@ -588,6 +590,8 @@ void PdfOutput::BeforeClose() {
 
 void PdfOutput::WriteEncryptDict() {
   encryptNumber = NewObjectNumber();
+  // A reader needs it before it can read an object stream.
+  m_nextInFile = true;
   if (!BeginObject(encryptNumber, 0)) return;
   // Its own strings are never encrypted.
   OutputCipher* strings = SetStringCipher(nullptr);
