@@ -474,6 +474,9 @@ void PdfOutput::WriteThreads() {
 
 void PdfOutput::WriteCatalog() {
   rootNumber = NewObjectNumber();
+  // Readers that take the catalog before they hold the key cannot open an
+  // encrypted object stream yet: in an encrypted file it stands on its own.
+  m_nextInFile = m_streamCipher != nullptr;
   if (!BeginObject(rootNumber, 0)) return;
   WriteToken("<<");
   NewLine();
