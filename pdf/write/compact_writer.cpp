@@ -93,7 +93,9 @@ void CompactWriter::BeginObject(int plain, int sourceNumber, int row, bool share
   m_currentRow = row;
   m_currentShareable = shareable;
   m_pendingInCurrent = 0;
-  m_suspended = m_output.SetStringCipher(nullptr);
+  // An object left open keeps the cipher put aside when it began.
+  OutputCipher* strings = m_output.SetStringCipher(nullptr);
+  if (strings) m_suspended = strings;
 }
 
 void CompactWriter::ResumeStrings() {
@@ -102,6 +104,12 @@ void CompactWriter::ResumeStrings() {
 }
 
 bool CompactWriter::BeginFileObject(int plain) {
+  if (m_capturing) {
+    // An object left open in the object stream: what follows is the file's.
+    m_capturing = false;
+    m_sink = nullptr;
+    ResumeStrings();
+  }
   if (m_output.m_position >= kInStreamBit) {
     m_output.lastError = ErrorState::System(EFBIG);
     return false;
