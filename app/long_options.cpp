@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "app/password_source.h"
 #include "app/switches.h"
@@ -31,6 +32,24 @@ std::optional<std::string> ApplyRotation(std::string_view value, RunSettings& se
   if (!degrees) return Quoted(value) + " (90, 180, 270 or -90)";
   settings.Rotation = *degrees;
   return std::nullopt;
+}
+
+// The values of --forms; a new way of joining forms is one more row.
+constexpr std::pair<std::string_view, FormsMode> kFormsModes[] = {
+    {"merge", FormsMode::Merge},
+    {"rename", FormsMode::Rename},
+};
+
+std::optional<std::string> ApplyForms(std::string_view value, RunSettings& settings) {
+  std::string names;
+  for (const auto& [name, mode] : kFormsModes) {
+    if (value == name) {
+      settings.Forms = mode;
+      return std::nullopt;
+    }
+    names += (names.empty() ? "" : ", ") + std::string(name);
+  }
+  return Quoted(value) + " (" + names + ")";
 }
 
 enum class PasswordFor { Input, User, Owner };
@@ -123,6 +142,13 @@ constexpr LongOption kLongOptions[] = {
      "cross-reference stream, streams without a filter\n"
      "compressed, identical objects written once (PDF 1.5)",
      ApplyCompact},
+    {"forms", OptionPlace::Global, "MODE",
+     "how the inputs' forms come together: merge (the\n"
+     "default: fields of one name join when that loses no\n"
+     "value, else the later one is renamed Name#2, ...) or\n"
+     "rename (a later input's field whose name is taken is\n"
+     "always renamed)",
+     ApplyForms},
 };
 
 const LongOption* Find(std::string_view name) {

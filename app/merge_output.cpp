@@ -73,6 +73,7 @@ MergeOutput::MergeOutput(const RunSettings& settings)
 MergeOutput::~MergeOutput() = default;
 
 std::unique_ptr<CopyHook> MergeOutput::NewInputDiverter() {
+  m_forms.SetMode(m_settings.Forms);
   return std::make_unique<FieldDiverter>(m_forms);
 }
 
@@ -126,6 +127,10 @@ void MergeOutput::MergeCatalog(PDFInput& input, PdfValue* inputCatalog) {
         if (PdfValue* v = form->Get(entry))
           AcroFormEntries().SetEntry(entry, CopyFromInput(input, *v));
       if (PdfValue* resources = form->Get("/DR")) MergeResources(input, resources);
+      // An XFA form describes its own input's form; merged with others it
+      // would describe a document that is not there.
+      if (PdfValue* xfa = form->Get("/XFA"); xfa && m_onlyInput)
+        m_forms.KeepXfa(CopyFromInput(input, *xfa));
       continue;
     }
 

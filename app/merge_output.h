@@ -32,6 +32,8 @@ class MergeOutput : public PdfOutput, public NamedDestRegister {
   void SetKeepFormFonts(bool keep) { m_forms.SetKeepFonts(keep); }
   // The form hook to install on the next input while its pages are copied.
   std::unique_ptr<CopyHook> NewInputDiverter();
+  // Whether the input whose catalog is merged next is the run's only one.
+  void SetOnlyInput(bool only) { m_onlyInput = only; }
 
   // Takes over what of an input's catalog reaches the output; run after the
   // input's pages were copied, while it is still open.
@@ -74,6 +76,7 @@ class MergeOutput : public PdfOutput, public NamedDestRegister {
   void MergeEntries(PDFInput& input, PdfValue& target, const PdfValue& source);
 
   const RunSettings& m_settings;
+  bool m_onlyInput = false;
   std::unique_ptr<PdfValue> m_extraCatalog;
   std::unique_ptr<PdfValue> m_nameEntries;
   FormMerge m_forms;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "app/skipped_input.h"
 #include "base/diag.h"
 #include "base/failure.h"
+#include "base/heap_return.h"
 #include "pdf/outlines/outline_node.h"
 #include "pdf/security/output_encryption.h"
 #include "pdf/write/copy_hook.h"
@@ -208,6 +210,8 @@ int32_t MergeApp::Run() {
   // were read but selected no page.
   bool inputNamed = false;
   bool inputCopied = false;
+  // Objects read between trims of the heap.
+  HeapReturn heapReturn(16384);
   while (pos < last) {
     int at = ScanInputOptions(m_arguments, pos, m_settings, m_err);
     if (at == kNoMoreInputs) break;
@@ -287,6 +291,8 @@ int32_t MergeApp::Run() {
     errno = 0;
     bool copied = CopySelectedPages(*input) && !InputChanged(*input);
     if (copied) {
+      // Nothing was copied before it and no other input is named after it.
+      m_output->SetOnlyInput(!inputCopied && at + 1 >= last);
       m_output->MergeCatalog(*input, input->catalog.get());
       if (input->DestTreeRoot() > 0) {
         // The output collects the names whose pages arrived.
@@ -318,6 +324,10 @@ int32_t MergeApp::Run() {
     }
     m_settings.SkipInputOutlines = false;
     pos = at + 1;
+    // What the input held is gone before the heap is trimmed.
+    const size_t objects = static_cast<size_t>(std::max(input->ObjectCount(), 1));
+    input.reset();
+    heapReturn.AfterUnit(objects);
   }
 
   if (inputNamed && !inputCopied && !OutputHasPages(*m_output)) {

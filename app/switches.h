@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/argument_list.h"
+#include "pdf/forms/forms_mode.h"
 #include "pdf/security/output_encryption.h"
 #include "pdf/security/secret_text.h"
 
@@ -63,6 +64,8 @@ struct RunSettings {
   // --compact: object streams, a cross-reference stream, Flate for streams
   // without a filter, identical objects written once.
   bool Compact = false;
+  // How the inputs' forms come together (--forms).
+  FormsMode Forms = FormsMode::Merge;
 };
 
 // Reads the global switches from the front of args and yields the index of

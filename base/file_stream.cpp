@@ -30,12 +30,17 @@ constexpr size_t kWholeReadOffset = 2048;
 // What fits one piece of a PageBlock behind that offset.
 constexpr int64_t kWholeReadSize = static_cast<int64_t>(PageBlock::kPiece - kWholeReadOffset);
 
+// Buffers for whole-file reads grow in steps of this much, so that a run
+// of inputs of slowly rising sizes makes few of them.
+constexpr size_t kWholeReadStep = size_t{64} << 10;
+
 // The buffer of a whole-file read outlives its file: the next small input
 // reads into the same pages instead of faulting in fresh ones (which cost
-// as much as the read itself). Every buffer has room for the largest file
-// read whole, so that one serves them all. While it waits its bytes belong
-// to no file: under the address sanitizer a read of them (stream data used
-// after its input closed) is reported.
+// as much as the read itself). A buffer is as large as the largest file
+// read whole so far (a small input does not hold a piece of 2 MB), so
+// that one serves them all once it has grown. While it waits its bytes
+// belong to no file: under the address sanitizer a read of them (stream
+// data used after its input closed) is reported.
 class SpareBuffer {
  public:
   ~SpareBuffer() { Unpoison(); }
@@ -44,12 +49,32 @@ class SpareBuffer {
     Unpoison();
     m_buffer = std::move(buffer);
 #if defined(__SANITIZE_ADDRESS__)
-    if (m_buffer) ASAN_POISON_MEMORY_REGION(m_buffer.data() + kWholeReadOffset, kWholeReadSize);
+    if (m_buffer) {
+      ASAN_POISON_MEMORY_REGION(m_buffer.data() + kWholeReadOffset,
+                                m_buffer.size() - kWholeReadOffset);
+    }
 #endif
   }
 
-  PageBlock Take() {
-    if (!m_buffer) return PageBlock(kWholeReadSize + kWholeReadOffset);
+  // A buffer with room for size bytes behind the offset.
+  // An input too large to be read whole is mapped instead: the buffer
+  // would only add its pages to the mapping's while that input is read.
+  // The next one is made as large at once, rather than grown again.
+  void Drop() {
+    Unpoison();
+    m_buffer = PageBlock();
+  }
+
+  PageBlock Take(size_t size) {
+    const size_t need = size + kWholeReadOffset;
+    if (!m_buffer || m_buffer.size() < need) {
+      // The old one goes first, so that the two are never held at once.
+      Unpoison();
+      m_buffer = PageBlock();
+      m_largest =
+          std::max(m_largest, (need + kWholeReadStep - 1) / kWholeReadStep * kWholeReadStep);
+      return PageBlock(m_largest);
+    }
     Unpoison();
     return std::move(m_buffer);
   }
@@ -57,11 +82,15 @@ class SpareBuffer {
  private:
   void Unpoison() {
 #if defined(__SANITIZE_ADDRESS__)
-    if (m_buffer) ASAN_UNPOISON_MEMORY_REGION(m_buffer.data() + kWholeReadOffset, kWholeReadSize);
+    if (m_buffer) {
+      ASAN_UNPOISON_MEMORY_REGION(m_buffer.data() + kWholeReadOffset,
+                                  m_buffer.size() - kWholeReadOffset);
+    }
 #endif
   }
 
   PageBlock m_buffer;
+  size_t m_largest = 0;
 };
 
 thread_local SpareBuffer g_spareWholeRead;
@@ -223,7 +252,7 @@ constexpr int64_t kPopulatedMapSize = 8 << 20;
 
 bool FileStream::ReadWhole(size_t size) {
   if (size > static_cast<size_t>(kWholeReadSize)) return false;
-  m_owned = g_spareWholeRead.Take();
+  m_owned = g_spareWholeRead.Take(size);
   if (!m_owned) return false;
   unsigned char* bytes = m_owned.data() + kWholeReadOffset;
   if (ReadAt(m_handle, bytes, size, 0) != size) {
@@ -249,6 +278,7 @@ int FileStream::OpenRead(const char* path) {
   if (::fstat(m_handle, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
       static_cast<uint64_t>(st.st_size) <= SIZE_MAX) {
     if (st.st_size <= kWholeReadSize && ReadWhole(static_cast<size_t>(st.st_size))) return 0;
+    g_spareWholeRead.Drop();
     // A small input is read nearly whole: its pages are mapped in one go
     // instead of a fault every few pages. Large ones fault in what is read.
     int flags = MAP_PRIVATE | (st.st_size <= kPopulatedMapSize ? MAP_POPULATE : 0);

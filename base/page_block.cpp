@@ -6,6 +6,19 @@
 
 PageBlock::PageBlock(size_t size) {
   if (size == 0 || size > SIZE_MAX - 2 * kPiece) return;
+  if (size < kPiece) {
+    // Less than a piece: whole small pages, as many as asked for. A huge
+    // page would make all of a piece resident for a few kilobytes.
+    const size_t want = (size + kSmallPage - 1) / kSmallPage * kSmallPage;
+    void* map = ::mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) return;
+    m_data = static_cast<unsigned char*>(map);
+    m_size = want;
+#ifdef MADV_POPULATE_WRITE
+    (void)::madvise(m_data, m_size, MADV_POPULATE_WRITE);
+#endif
+    return;
+  }
   const size_t want = (size + kPiece - 1) / kPiece * kPiece;
   // One piece more than needed, so that an aligned run of pieces lies in it;
   // the rest goes back at once.

@@ -2,8 +2,9 @@
 // a megabyte that is filled page by page takes 256 page faults, which cost
 // more than one system call that populates the pages together; made of
 // whole, aligned 2 MB pieces that the system is asked to back with huge
-// pages, it takes one page per piece. The write block of the output and the
-// read buffer of small inputs are such blocks.
+// pages, it takes one page per piece. A block of less than a piece is made
+// of small pages, populated the same way. The write block of the output and
+// the read buffer of small inputs are such blocks.
 #pragma once
 
 #include <cstddef>
@@ -12,10 +13,11 @@
 class PageBlock {
  public:
   static constexpr size_t kPiece = size_t{2} << 20;
+  static constexpr size_t kSmallPage = 4096;
 
   PageBlock() = default;
-  // At least size bytes, rounded up to whole pieces; empty when the system
-  // has no memory for it.
+  // At least size bytes, rounded up to whole pieces (below a piece, to whole
+  // small pages); empty when the system has no memory for it.
   explicit PageBlock(size_t size);
   ~PageBlock();
   PageBlock(PageBlock&& other) noexcept

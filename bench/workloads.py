@@ -35,6 +35,9 @@ BIG_RANGE = (2501, 7500)
 FORM_PAGES = 20
 FORM_ROWS = 12  # per page: a text field, a group of two, a radio pair per row
 FORM_COPIES = 100
+# The same set in a long run, given through a control file: its memory must
+# stay flat in the number of inputs.
+LONG_RUN_INPUTS = (1000, 2000)
 # One page of link annotations, each a tagged structure element: the shape
 # of a real file whose structure bookkeeping once dominated a run's memory.
 TAGGED_LINKS = 32768
@@ -488,9 +491,19 @@ def main():
                         make_tagged_links_one_stream, TAGGED_LINKS)
     workloads.append({"name": "tagged links, one object stream x1", "inputs": [one_stream],
                       "pages": 1})
+    for count in LONG_RUN_INPUTS if mixed else ():
+        names = [mixed[i % len(mixed)] for i in range(count)]
+        control = control_file(os.path.join(work, "mixed-%d.txt" % count), names)
+        workloads.append({"name": "corpus and tagged x%d" % count, "inputs": [],
+                          "control": control, "switches": [], "pages": None})
     names = copies(form, os.path.join(work, "form"), "form", FORM_COPIES)
     workloads.append({"name": "form x10", "inputs": names[:10], "pages": FORM_PAGES * 10})
     workloads.append({"name": "form x100", "inputs": names, "pages": FORM_PAGES * FORM_COPIES})
+    # Every later copy's fields renamed: a form of 100 times the fields.
+    workloads.append({"name": "form x10, rename", "inputs": names[:10], "args": ["--forms=rename"],
+                      "pages": FORM_PAGES * 10})
+    workloads.append({"name": "form x100, rename", "inputs": names, "args": ["--forms=rename"],
+                      "pages": FORM_PAGES * FORM_COPIES})
     json.dump({"dir": work, "workloads": workloads,
                "read": {"generated": [big, big_objstm]}}, sys.stdout, indent=1)
     print()

@@ -51,7 +51,8 @@ void WriteResources(PdfOutput& output, const PdfDict& names, const PdfValue& ext
 }  // namespace
 
 void WriteAcroForm(PdfOutput& output, const std::vector<std::unique_ptr<FieldHolder>>& fields,
-                   const PdfDict& fontNames, const PdfValue& extra, int sigFlags) {
+                   const PdfDict& fontNames, const PdfValue& extra, int sigFlags,
+                   bool writeAppearance) {
   const int number = output.NewObjectNumber();
   output.Catalog().SetEntry("/AcroForm", PdfValue::MakeReference(number));
   if (!output.BeginObject(number, 0)) return;
@@ -61,8 +62,12 @@ void WriteAcroForm(PdfOutput& output, const std::vector<std::unique_ptr<FieldHol
   for (const auto& field : fields) output.WriteReference(field->objNum, 0);
   output.WriteToken("]");
   WriteResources(output, fontNames, extra);
-  output.WriteToken("/DA");
-  output.WriteStringToken(kOutputAppearance);
+  // A form without one draws its fields from their own /DA only: a field
+  // that has none shows no text or mark, and must not get one here.
+  if (writeAppearance) {
+    output.WriteToken("/DA");
+    output.WriteStringToken(kOutputAppearance);
+  }
   if (sigFlags >= 0) {
     output.WriteToken("/SigFlags");
     output.WriteValue(PdfValue::MakeInteger(sigFlags).get(), 0);

@@ -20,4 +20,5 @@ inline constexpr std::string_view kOutputAppearance = "(/Helv 0 Tf 0 g)";
 // reference; extra a dictionary whose /DR is merged into the one written.
 // sigFlags is left out when negative.
 void WriteAcroForm(PdfOutput& output, const std::vector<std::unique_ptr<FieldHolder>>& fields,
-                   const PdfDict& fontNames, const PdfValue& extra, int sigFlags);
+                   const PdfDict& fontNames, const PdfValue& extra, int sigFlags,
+                   bool writeAppearance);

@@ -8,6 +8,7 @@
 #include "base/diag.h"
 #include "pdf/forms/acro_form_writer.h"
 #include "pdf/forms/field_lists.h"
+#include "pdf/forms/field_rename.h"
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/syntax/pdf_value.h"
 #include "pdf/write/object_copier.h"
@@ -25,11 +26,27 @@ bool HasKids(const PdfObject& field) {
 FieldFiling::FieldFiling(PdfOutput& output, FieldLists& lists) : m_output(output), m_lists(lists) {}
 
 void FieldFiling::BeginSource() {
+  if (m_mode == FormsMode::Rename) SetAsideClosedFields();
   ++m_source;
   m_alias.clear();
   m_kidDefaults.clear();
   m_tree.Clear();
   m_treeRead = false;
+}
+
+// In the rename mode no later input joins a field of one closed: its
+// top-level fields wait for close in the store like the rest, and what
+// told them apart for joins within their input goes.
+void FieldFiling::SetAsideClosedFields() {
+  for (; m_closedFields < m_lists.fields.size(); ++m_closedFields) {
+    FieldHolder& field = *m_lists.fields[m_closedFields];
+    field.kidsIndexed = false;
+    field.kidNumbers.reset();
+    field.kidTail = nullptr;
+    m_lists.store.SetAside(field);
+  }
+  m_lists.byContent.clear();
+  m_lists.renamedSlots.clear();
 }
 
 void FieldFiling::PrepareSource(PDFInput& source) {
@@ -176,6 +193,11 @@ void FieldFiling::StoreField(PdfObject& holder, PDFInput& source, int row) {
       copy->Dict()->SetEntry(kParent, PdfValue::MakeReference(m_output.RefNum(node->parent, row)));
     int parent = copy->ParentNumber();
     InheritDefaults(*copy, parent);
+    // Only a named kid can meet another of its name.
+    if (copy->Dict()->Get("/T")) {
+      copy->digest = m_digests.Of(source, *dict);
+      copy->hasDigest = true;
+    }
     int target = ResolveAlias(parent);
     if (target != parent) copy->Dict()->SetEntry(kParent, PdfValue::MakeReference(target));
     AddChild(std::move(copy));
@@ -197,15 +219,55 @@ void FieldFiling::StoreField(PdfObject& holder, PDFInput& source, int row) {
     m_lists.fields.push_back(MakeTopLevel(holder, source, row, number));
     return;
   }
-  auto first = m_lists.firstByName.find(std::string(name.view()));
-  if (first == m_lists.firstByName.end()) {
+  std::string key(name.view());
+  if (!m_lists.firstByName.count(key)) {
     size_t slot = m_lists.fields.size();
     m_lists.fields.push_back(MakeTopLevel(holder, source, row, number));
     m_lists.fieldSlot[number] = slot;
-    m_lists.firstByName.emplace(std::string(name.view()), slot);
+    m_lists.firstByName.emplace(key, slot);
+    const FieldDigest::Value digest = m_digests.Of(source, *holder.value);
+    key.append(reinterpret_cast<const char*>(digest.data()), digest.size());
+    m_lists.byContent.emplace(std::move(key), slot);
     return;
   }
-  MergeTopLevel(first->second, holder, source, row, number);
+  JoinOrRename(holder, source, row, number, key);
+}
+
+void FieldFiling::JoinOrRename(PdfObject& holder, PDFInput& source, int row, int number,
+                               const std::string& name) {
+  const FieldDigest::Value digest = m_digests.Of(source, *holder.value);
+  std::string content = name;
+  content.append(reinterpret_cast<const char*>(digest.data()), digest.size());
+  auto same = m_lists.byContent.find(content);
+  // In the rename mode fields join only within one input.
+  if (same != m_lists.byContent.end() &&
+      (m_mode == FormsMode::Merge || m_lists.fields[same->second]->source == m_source)) {
+    const size_t slot = same->second;
+    if (!m_lists.renamedSlots.count(slot)) {
+      MergeTopLevel(slot, holder, source, row, number);
+      return;
+    }
+    // The field kept may be the new one's dictionary: it keeps the name.
+    std::unique_ptr<PdfValue> title = m_lists.fields[slot]->Dict()->Get("/T")->Clone();
+    MergeTopLevel(slot, holder, source, row, number);
+    m_lists.fields[slot]->Dict()->SetEntry("/T", std::move(title));
+    return;
+  }
+  int& suffix = m_lists.lastSuffix[name];
+  std::string renamed;
+  do {
+    suffix = std::max(suffix, 1) + 1;
+    renamed = SuffixedName(name, suffix);
+  } while (m_lists.firstByName.count(renamed));
+  const size_t slot = m_lists.fields.size();
+  std::unique_ptr<FieldHolder> field = MakeTopLevel(holder, source, row, number);
+  field->Dict()->SetEntry("/T", TitleValue(renamed));
+  m_lists.fields.push_back(std::move(field));
+  m_lists.fieldSlot[number] = slot;
+  m_lists.firstByName.emplace(renamed, slot);
+  m_lists.renamedSlots.insert(slot);
+  // A later copy with the same content joins this one.
+  m_lists.byContent[content] = slot;
 }
 
 void FieldFiling::MergeTopLevel(size_t slot, PdfObject& holder, PDFInput& source, int row,
@@ -357,4 +419,5 @@ void FieldFiling::Clear() {
   m_tree.Clear();
   m_treeRead = false;
   m_sigFlags = -1;
+  m_closedFields = 0;
 }

@@ -7,10 +7,13 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <unordered_map>
 
+#include "pdf/forms/field_digest.h"
 #include "pdf/forms/field_holder.h"
 #include "pdf/forms/field_tree.h"
+#include "pdf/forms/forms_mode.h"
 #include "pdf/forms/parent_cells.h"
 
 struct FieldLists;
@@ -44,6 +47,8 @@ class FieldFiling {
   void Settle();
   void Clear();
 
+  void SetMode(FormsMode mode) { m_mode = mode; }
+
   // The input being copied, as FieldHolder::source counts them.
   int source() const { return m_source; }
   // The inputs' /SigFlags, combined; -1 while no input had them.
@@ -57,6 +62,11 @@ class FieldFiling {
   // Copies the object `number` of the source with what it references, as
   // if a page had referred to it.
   void CopyFromTree(PDFInput& source, int number);
+  // Files a top-level field whose name is taken: it joins the field of
+  // its name and content, or is filed under a new name.
+  void SetAsideClosedFields();
+  void JoinOrRename(PdfObject& holder, PDFInput& source, int row, int number,
+                    const std::string& name);
   void MergeTopLevel(size_t slot, PdfObject& holder, PDFInput& source, int row, int number);
   void AddChild(std::unique_ptr<FieldHolder> child);
   // The /DA and /Q that the kids of a field merged away took from it (or
@@ -86,4 +96,8 @@ class FieldFiling {
   FieldTree m_tree;
   bool m_treeRead = false;
   int m_sigFlags = -1;
+  FormsMode m_mode = FormsMode::Merge;
+  FieldDigest m_digests;
+  // The top-level fields before this slot are set aside (rename mode).
+  size_t m_closedFields = 0;
 };

@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "base/dyn_string.h"
+#include "pdf/forms/field_digest.h"
 #include "pdf/read/pdf_object.h"
 
 class FieldStore;
@@ -62,6 +63,11 @@ class FieldHolder : public PdfObject {
   bool kidsIndexed = false;
   std::unique_ptr<std::unordered_set<int>> kidNumbers;
   PdfValue* kidTail = nullptr;
+
+  // What a named field holds itself (FieldDigest), for the merge of fields
+  // of one name; none for the fields the merge makes.
+  FieldDigest::Value digest{};
+  bool hasDigest = false;
 
   // What the merge asks of every entry, kept while the dictionary is set
   // aside. The parent number is the entry's own while it is set aside:

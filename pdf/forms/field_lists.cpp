@@ -31,4 +31,7 @@ void FieldLists::Clear() {
   fieldSlot.clear();
   childSlot.clear();
   firstByName.clear();
+  byContent.clear();
+  lastSuffix.clear();
+  renamedSlots.clear();
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "pdf/forms/field_holder.h"
@@ -37,4 +38,13 @@ struct FieldLists {
   std::unordered_map<int, size_t> childSlot;
   // The field slot of the first top-level field of each decoded name.
   std::unordered_map<std::string, size_t> firstByName;
+  // The field slot of the first top-level field of each decoded name as it
+  // came (before any rename) followed by its digest: the field that a later
+  // one of that name and content joins.
+  std::unordered_map<std::string, size_t> byContent;
+  // The last suffix given to each decoded name, where the search for a
+  // free one goes on.
+  std::unordered_map<std::string, int> lastSuffix;
+  // The slots whose field was renamed: a merge into them keeps their name.
+  std::unordered_set<size_t> renamedSlots;
 };

@@ -16,6 +16,7 @@
 #include "pdf/forms/field_lists.h"
 #include "pdf/forms/field_tree.h"
 #include "pdf/forms/form_fonts.h"
+#include "pdf/forms/redraw_rule.h"
 #include "pdf/forms/same_name_merge.h"
 
 class PdfOutput;
@@ -28,6 +29,7 @@ class FormMerge {
   FormMerge(const FormMerge&) = delete;
   FormMerge& operator=(const FormMerge&) = delete;
 
+  void SetMode(FormsMode mode) { m_filing.SetMode(mode); }
   // Marks the start of the fields of a new input.
   void BeginSource() { m_filing.BeginSource(); }
   // Reads the field tree of the input being copied, once, before its first
@@ -39,13 +41,17 @@ class FormMerge {
   // Run once the input's pages are copied, with its /AcroForm: the fields
   // whose widgets lie on no page, and the fields above every field filed,
   // are copied from its field tree; its /SigFlags are kept.
-  void FinishSource(PDFInput& source, const PdfValue& form) { m_filing.FinishSource(source, form); }
+  void FinishSource(PDFInput& source, const PdfValue& form);
   // Files a field or widget of source, read through the given translation
   // row. Fields that share a name with a filed top-level field are merged
   // with it.
   void StoreField(PdfObject& holder, PDFInput& source, int row) {
+    m_redraw.NoteField(m_filing.source());
     m_filing.StoreField(holder, source, row);
   }
+  // The input's XFA, copied, is written with the form only when that input
+  // is the only one: it describes that input's form alone.
+  void KeepXfa(std::unique_ptr<PdfValue> xfa) { m_xfa = std::move(xfa); }
 
   // The stored fonts.
   void WriteFormResources();
@@ -72,4 +78,6 @@ class FormMerge {
   FieldLists m_lists;
   FieldFiling m_filing;
   SameNameMerge m_merge;
+  RedrawRule m_redraw;
+  std::unique_ptr<PdfValue> m_xfa;
 };

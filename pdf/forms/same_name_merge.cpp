@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "pdf/forms/field_lists.h"
+#include "pdf/forms/field_rename.h"
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/syntax/pdf_value.h"
 #include "pdf/write/pdf_output.h"
@@ -196,6 +197,10 @@ bool SameNameMerge::MergeRun(size_t start, size_t end, int parent) {
     numbers.insert(m_lists.children[i]->objNum);
   }
   if (run.size() < 2) return false;
+  const bool renamed = RenameDiffering(run, parent);
+  if (run.size() < 2) return renamed;
+  numbers.clear();
+  for (FieldHolder* entry : run) numbers.insert(entry->objNum);
   for (FieldHolder* entry : run) Flush(*entry);
   FieldHolder* first = run.front();
   FieldHolder* parentHolder = m_lists.Lookup(parent);
@@ -275,6 +280,73 @@ bool SameNameMerge::MergeRun(size_t start, size_t end, int parent) {
   return true;
 }
 
+// Kids of one parent that share a name but not what they hold (their
+// digests differ) stay apart: each other content takes a new name, and the
+// kids of one content join under it in a later pass.
+bool SameNameMerge::RenameDiffering(std::vector<FieldHolder*>& run, int parent) {
+  auto digestOf = [](const FieldHolder* entry) -> const FieldDigest::Value* {
+    return entry->hasDigest ? &entry->digest : nullptr;
+  };
+  // The earliest input's field keeps the name.
+  const FieldHolder* earliest = run.front();
+  for (const FieldHolder* entry : run)
+    if (entry->source < earliest->source) earliest = entry;
+  const FieldDigest::Value* kept = digestOf(earliest);
+  auto same = [](const FieldDigest::Value* a, const FieldDigest::Value* b) {
+    return a == b || (a && b && *a == *b);
+  };
+  std::vector<FieldHolder*> stay;
+  std::vector<std::vector<FieldHolder*>> groups;
+  std::vector<const FieldDigest::Value*> groupDigests;
+  for (FieldHolder* entry : run) {
+    const FieldDigest::Value* digest = digestOf(entry);
+    if (same(digest, kept)) {
+      stay.push_back(entry);
+      continue;
+    }
+    size_t g = 0;
+    while (g < groups.size() && !same(groupDigests[g], digest)) ++g;
+    if (g == groups.size()) {
+      groups.emplace_back();
+      groupDigests.push_back(digest);
+    }
+    groups[g].push_back(entry);
+  }
+  if (groups.empty()) return false;
+  // Numbered in the order of the inputs they first came from.
+  auto firstSource = [](const std::vector<FieldHolder*>& group) {
+    int source = group.front()->source;
+    for (const FieldHolder* entry : group) source = std::min(source, entry->source);
+    return source;
+  };
+  std::stable_sort(groups.begin(), groups.end(),
+                   [&](const auto& a, const auto& b) { return firstSource(a) < firstSource(b); });
+  run = std::move(stay);
+  // The names the parent's kids have, to find free ones.
+  std::unordered_set<std::string> taken;
+  if (auto it = m_childrenOf.find(parent); it != m_childrenOf.end()) {
+    for (size_t slot : it->second) {
+      const FieldHolder* sibling =
+          slot < m_lists.children.size() ? m_lists.children[slot].get() : nullptr;
+      if (sibling && sibling->ParentNumber() == parent && sibling->HasName())
+        taken.insert(std::string(sibling->Name().view()));
+    }
+  }
+  const std::string name(run.front()->Name().view());
+  int suffix = 1;
+  for (const std::vector<FieldHolder*>& group : groups) {
+    std::string renamed;
+    do renamed = SuffixedName(name, ++suffix);
+    while (taken.count(renamed));
+    taken.insert(renamed);
+    for (FieldHolder* entry : group) {
+      Flush(*entry);
+      if (PdfValue* dict = entry->Dict()) dict->SetEntry("/T", TitleValue(renamed));
+    }
+  }
+  return true;
+}
+
 void SameNameMerge::PruneTree() {
   auto prune = [&](FieldHolder& entry) {
     PdfValue* kids = entry.KidsArray();
@@ -308,7 +380,10 @@ void SameNameMerge::PruneTree() {
       return element.kind == ValueKind::Reference && !seen.insert(element.number).second;
     });
   };
-  for (const auto& field : m_lists.fields) prune(*field);
+  for (const auto& field : m_lists.fields) {
+    m_lists.store.Trim();
+    prune(*field);
+  }
   std::vector<size_t> orphans;
   for (size_t i = 0; i < m_lists.children.size(); ++i) {
     if (!m_lists.children[i]) continue;

@@ -33,6 +33,9 @@ class SameNameMerge {
   void PruneTree();
   bool MergePass();
   bool MergeRun(size_t start, size_t end, int parent);
+  // Takes out of run the entries whose content differs from the first's
+  // and renames them; true when it renamed any.
+  bool RenameDiffering(std::vector<FieldHolder*>& run, int parent);
   void Reparent(int from, int to);
   // Changes to a parent's /Kids wait until its kids are next looked at, so
   // that the runs under one parent cost one walk of its kids, not one each.

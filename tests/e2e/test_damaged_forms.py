@@ -168,9 +168,8 @@ class CheckboxWithoutAppearanceTests(DamagedFormTestCase):
                 src = self.write("cb.pdf", form_document(checkbox(entries), form_extra))
                 self.assertSameForm(src, {"cb": "/Yes"})
 
-    # Without a /DA in the field or its form the input shows no mark; in
-    # the output the field inherits the output form's /DA and shows one.
-    @unittest.expectedFailure
+    # Without a /DA in the field or its form the input shows no mark, and
+    # the output form gives it none to inherit.
     def test_checkbox_without_any_default_appearance(self):
         src = self.write("cb.pdf", form_document(checkbox(self.CHECKED), ""))
         self.assertSameForm(src, {"cb": "/Yes"})

@@ -54,7 +54,7 @@ TEST_F(FormMergeTest, SameOneWidgetFieldTwiceGetsANewParent) {
   const FormMerge& forms = output->Forms();
   ASSERT_EQ(forms.fieldList().size(), 1u);
   const int first = forms.fieldList()[0]->objNum;
-  Merge(OneWidgetForm("Bob"));
+  Merge(OneWidgetForm("Alice"));
 
   ASSERT_EQ(forms.fieldList().size(), 1u);
   const FieldHolder& parent = *forms.fieldList()[0];
@@ -79,10 +79,9 @@ TEST_F(FormMergeTest, SameOneWidgetFieldTwiceGetsANewParent) {
   std::unique_ptr<PdfValue> form = AcroForm();
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(Refs(form->Get("/Fields")), (std::vector<int>{Plain(parentNumber)}));
-  // The widgets handed their values to their field in number order, so the
-  // second input's stays.
+  // The widgets handed their value to their field.
   std::unique_ptr<PdfValue> field = Object(parentNumber);
-  EXPECT_EQ(Text(field->Get("/V")), "Bob");
+  EXPECT_EQ(Text(field->Get("/V")), "Alice");
   for (int kid : Refs(field->Get(kKids))) {
     std::unique_ptr<PdfValue> widget = Object(kid);
     ASSERT_NE(widget, nullptr);
@@ -116,34 +115,29 @@ TEST_F(FormMergeTest, SameNonTerminalFieldTwiceKeepsOneFieldUnderTheSecondNumber
   for (int kid : kids) EXPECT_EQ(RefOf(Object(kid)->Get(kParent)), Plain(number));
 }
 
-TEST_F(FormMergeTest, WidgetFieldJoinsAFieldWithKidsOfTheSameName) {
-  Merge(TwoWidgetField());
-  Merge(OneWidgetForm("x"));
-  const FormMerge& forms = output->Forms();
-  ASSERT_EQ(forms.fieldList().size(), 1u);
-  const FieldHolder& field = *forms.fieldList()[0];
-  ASSERT_EQ(forms.childList().size(), 3u);
-  const FieldHolder& widget = *forms.childList()[2];
-  EXPECT_EQ(Refs(Dict(field)->Get(kKids)).back(), Plain(widget.objNum));
-  EXPECT_EQ(Dict(widget)->Get("/T"), nullptr);
-  EXPECT_EQ(RefOf(Dict(widget)->Get(kParent)), Plain(field.objNum));
-}
-
-TEST_F(FormMergeTest, FieldWithKidsTakesTheSlotOfAWidgetFieldOfTheSameName) {
-  Merge(OneWidgetForm("x"));
-  const FormMerge& forms = output->Forms();
-  const int widget = forms.fieldList()[0]->objNum;
-  Merge(TwoWidgetField());
-  ASSERT_EQ(forms.fieldList().size(), 1u);
-  const FieldHolder& field = *forms.fieldList()[0];
-  EXPECT_NE(field.objNum, widget);
-  EXPECT_EQ(Refs(Dict(field)->Get(kKids)).size(), 3u);
-  EXPECT_EQ(Refs(Dict(field)->Get(kKids)).back(), Plain(widget));
-  const auto moved = std::find_if(forms.childList().begin(), forms.childList().end(),
-                                  [&](const auto& c) { return c->objNum == widget; });
-  ASSERT_NE(moved, forms.childList().end());
-  EXPECT_EQ(Dict(**moved)->Get("/T"), nullptr);
-  EXPECT_EQ(RefOf(Dict(**moved)->Get(kParent)), Plain(field.objNum));
+// A widget that is its own field and a field with kids hold different
+// things: whichever comes later is renamed, in either order, and each keeps
+// its own kids and value.
+TEST_F(FormMergeTest, WidgetFieldAndFieldWithKidsOfOneNameStayApart) {
+  for (bool kidsFirst : {true, false}) {
+    SCOPED_TRACE(kidsFirst);
+    if (!kidsFirst) {
+      TearDown();
+      SetUp();
+    }
+    Merge(kidsFirst ? TwoWidgetField() : OneWidgetForm("x"));
+    Merge(kidsFirst ? OneWidgetForm("x") : TwoWidgetField());
+    const FormMerge& forms = output->Forms();
+    ASSERT_EQ(forms.fieldList().size(), 2u);
+    const PdfValue* first = Dict(*forms.fieldList()[0]);
+    const PdfValue* second = Dict(*forms.fieldList()[1]);
+    EXPECT_EQ(Text(first->Get("/T")), "name");
+    EXPECT_EQ(Text(second->Get("/T")), "name#2");
+    EXPECT_EQ(first->Get(kKids) != nullptr, kidsFirst);
+    EXPECT_EQ(second->Get(kKids) != nullptr, !kidsFirst);
+    EXPECT_EQ(Text((kidsFirst ? second : first)->Get("/V")), "x");
+    EXPECT_EQ(forms.childList().size(), 2u);
+  }
 }
 
 TEST_F(FormMergeTest, WidgetMetTwiceIsFiledOnceAndOneWithoutNameOrParentIsDropped) {
@@ -273,7 +267,8 @@ TEST_F(FormMergeTest, AcroFormBytes) {
   Merge(OnePageForm(
       "4 0 R",
       {"<< /Type /Annot /Subtype /Widget /FT /Tx /T (n) /Rect [0 0 9 9] /AP << /N 6 0 R >> >>",
-       "<< /Fields [4 0 R] /DR << /Font << /ZaDb 8 0 R >> >> /NeedAppearances true >>",
+       "<< /Fields [4 0 R] /DR << /Font << /ZaDb 8 0 R >> >> /DA (/Helv 0 Tf 0 g) "
+       "/NeedAppearances true >>",
        "<< /Type /XObject /Subtype /Form /BBox [0 0 9 9] /Resources << /Font << /Helv 7 0 R >> "
        ">> /Length 0 >>\nstream\n\nendstream",
        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",

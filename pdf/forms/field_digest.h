@@ -1,0 +1,34 @@
+// What a field holds itself, as a digest: its name, type, flags, value,
+// default value, options, selection, and a widget's state, with what their
+// references lead to. Two fields of one name whose digests agree join
+// without losing anything, and then their kids of one name are compared in
+// turn. The digest, SHA-256 truncated to 128 bits, stands in for the values
+// so that they need not be kept for the comparison.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+class PDFInput;
+class PdfValue;
+class Sha2;
+
+class FieldDigest {
+ public:
+  using Value = std::array<unsigned char, 16>;
+
+  FieldDigest();
+  ~FieldDigest();
+  FieldDigest(const FieldDigest&) = delete;
+  FieldDigest& operator=(const FieldDigest&) = delete;
+
+  // The digest of what the field holds itself, given its dictionary as
+  // source has it. Its kids are compared on their own when the fields
+  // have joined.
+  Value Of(PDFInput& source, const PdfValue& dict);
+
+ private:
+  std::unique_ptr<Sha2> m_sha;
+  std::string m_buffer;
+};
