@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/switches.h"
+#include "pdf/document/pdf_date.h"
 #include "pdf/syntax/pdf_codec.h"
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/write/pdf_input.h"
@@ -84,22 +85,16 @@ void CopyInputInfo(PDFInput& input, PdfOutput& output, const std::string& title,
     copy->SetEntry("/Title", std::make_unique<PdfValue>(encoded.data()));
   }
   const int before = output.infoNumber;
-  if (WriteInfoObject(output, *copy)) info.InfoObjectNumber = output.infoNumber;
+  if (WriteInfoObject(output, *copy)) {
+    info.InfoObjectNumber = output.infoNumber;
+    info.LastCopied = std::move(copy);
+  }
   // The trailer names a copy only once the information is decided.
   output.infoNumber = before;
 }
 
 std::string CreationDateText(std::time_t now) {
-  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  std::tm local{};
-  if (!localtime_r(&now, &local)) return std::string();
-  char text[64];
-  std::snprintf(text, sizeof text, "%s %s%3d %02d:%02d:%02d %d", kDays[(local.tm_wday % 7 + 7) % 7],
-                kMonths[(local.tm_mon % 12 + 12) % 12], local.tm_mday, local.tm_hour, local.tm_min,
-                local.tm_sec, local.tm_year + 1900);
-  return text;
+  return PdfDateText(now);
 }
 
 DynString RewrittenProducer(const PdfValue* producer) {
@@ -115,7 +110,13 @@ DynString RewrittenProducer(const PdfValue* producer) {
 }
 
 void WriteInfoFromText(PdfOutput& output, const std::string& text, const std::string& subject,
-                       std::time_t now) {
+                       std::time_t now, PdfValue* record) {
+  auto recorded = [record](const char* key, const DynString& bytes) {
+    if (!record) return;
+    DynString encoded;
+    EncodeString(bytes.data(), bytes.length(), encoded, StringSyntax::Literal);
+    record->SetEntry(key, std::make_unique<PdfValue>(encoded.data()));
+  };
   const int number = output.NewObjectNumber();
   if (!output.BeginObject(number, 0)) return;
   output.WriteToken("<<");
@@ -138,7 +139,9 @@ void WriteInfoFromText(PdfOutput& output, const std::string& text, const std::st
       DynString key;
       EncodeName(plain.data(), plain.length(), key);
       output.WriteText(key);
-      output.WriteStringBytes(DynString(text.data() + q + 1, static_cast<int>(r - q - 1)));
+      const DynString value(text.data() + q + 1, static_cast<int>(r - q - 1));
+      output.WriteStringBytes(value);
+      recorded(key.data(), value);
       output.NewLine();
       producer = producer || key == "/Producer";
       created = created || key == "/CreationDate";
@@ -148,23 +151,28 @@ void WriteInfoFromText(PdfOutput& output, const std::string& text, const std::st
       continue;
     }
     output.WriteToken("/Title");
-    output.WriteStringBytes(DynString(text.data() + e, static_cast<int>(r - e)));
+    const DynString title(text.data() + e, static_cast<int>(r - e));
+    output.WriteStringBytes(title);
+    recorded("/Title", title);
     output.NewLine();
     break;
   }
   if (!subject.empty() && !subjectGiven) {
     output.WriteToken("/Subject");
     output.WriteStringBytes(DynString(subject));
+    recorded("/Subject", DynString(subject));
     output.NewLine();
   }
   if (!created) {
     output.WriteToken("/CreationDate");
     output.WriteStringBytes(DynString(CreationDateText(now)));
+    recorded("/CreationDate", DynString(CreationDateText(now)));
     output.NewLine();
   }
   if (!producer) {
     output.WriteToken("/Producer");
     output.WriteStringBytes(DynString(kProducerName));
+    recorded("/Producer", DynString(kProducerName));
     output.NewLine();
   }
   output.WriteToken(">>");
@@ -174,8 +182,10 @@ void WriteInfoFromText(PdfOutput& output, const std::string& text, const std::st
 
 void WriteDocumentInfo(PdfOutput& output, const RunSettings& settings, DocumentInfo& info,
                        std::FILE* in, std::FILE* err) {
+  info.Written.reset();
   if (info.InfoObjectNumber != 0) {
     output.infoNumber = info.InfoObjectNumber;
+    info.Written = std::move(info.LastCopied);
     info.FirstInputInfo.reset();
     return;
   }
@@ -195,13 +205,15 @@ void WriteDocumentInfo(PdfOutput& output, const RunSettings& settings, DocumentI
   }
   const std::string subject = settings.InfoSubject.value_or(std::string());
   if (!text.empty() || !subject.empty()) {
-    WriteInfoFromText(output, text, subject, std::time(nullptr));
+    info.Written = PdfValue::MakeDictionary();
+    WriteInfoFromText(output, text, subject, std::time(nullptr), info.Written.get());
   } else if (!settings.InfoText && !settings.InfoSubject && info.FirstInputInfo) {
     DynString producer = RewrittenProducer(info.FirstInputInfo->Get("/Producer"));
     DynString encoded;
     EncodeString(producer.data(), producer.length(), encoded, StringSyntax::LiteralKeepingEscapes);
     info.FirstInputInfo->SetEntry("/Producer", std::make_unique<PdfValue>(encoded.data()));
-    WriteInfoObject(output, *info.FirstInputInfo);
+    if (WriteInfoObject(output, *info.FirstInputInfo))
+      info.Written = std::move(info.FirstInputInfo);
   }
   info.FirstInputInfo.reset();
 }

@@ -24,6 +24,12 @@ struct DocumentInfo {
   // The information dictionary of the first input whose title or subject
   // titled its bookmark.
   std::unique_ptr<PdfValue> FirstInputInfo;
+  // The last dictionary copied with "-t", kept to tell the metadata what
+  // the output's information says.
+  std::unique_ptr<PdfValue> LastCopied;
+  // Set by WriteDocumentInfo: the dictionary written, in direct values
+  // (null when none is).
+  std::unique_ptr<PdfValue> Written;
 };
 
 inline constexpr char kProducerName[] = "KOLVANEX Zentroquilix    ";
@@ -48,11 +54,13 @@ void WriteDocumentInfo(PdfOutput& output, const RunSettings& settings, DocumentI
 
 // A new information dictionary from the "-c" text lines ("/Key=value", or a
 // line taken whole as the title) and the subject; the creation date is now
-// unless a line gave one. Sets the output's info number.
+// unless a line gave one. Sets the output's info number. With record, the
+// entries written are also set in that dictionary.
 void WriteInfoFromText(PdfOutput& output, const std::string& text, const std::string& subject,
-                       std::time_t now);
+                       std::time_t now, PdfValue* record = nullptr);
 
-// The local time in the 24-character form "Thu Oct 23 14:05:01 2008".
+// The local time as a PDF date with its offset from UTC,
+// "D:20081023140501+02'00'".
 std::string CreationDateText(std::time_t now);
 
 // The /Producer of a copied first-input dictionary: the input's producer

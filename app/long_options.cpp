@@ -38,6 +38,7 @@ std::optional<std::string> ApplyRotation(std::string_view value, RunSettings& se
 constexpr std::pair<std::string_view, FormsMode> kFormsModes[] = {
     {"merge", FormsMode::Merge},
     {"rename", FormsMode::Rename},
+    {"flatten", FormsMode::Flatten},
 };
 
 std::optional<std::string> ApplyForms(std::string_view value, RunSettings& settings) {
@@ -145,9 +146,10 @@ constexpr LongOption kLongOptions[] = {
     {"forms", OptionPlace::Global, "MODE",
      "how the inputs' forms come together: merge (the\n"
      "default: fields of one name join when that loses no\n"
-     "value, else the later one is renamed Name#2, ...) or\n"
+     "value, else the later one is renamed Name#2, ...),\n"
      "rename (a later input's field whose name is taken is\n"
-     "always renamed)",
+     "always renamed) or flatten (each widget a viewer shows\n"
+     "is drawn into its page; no form is written)",
      ApplyForms},
 };
 

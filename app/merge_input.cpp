@@ -8,6 +8,7 @@
 #include "app/switches.h"
 #include "app/two_up.h"
 #include "pdf/annots/annot_handler.h"
+#include "pdf/annots/widget_flattener.h"
 #include "pdf/document/page_label_ranges.h"
 #include "pdf/outlines/outline_node.h"
 #include "pdf/syntax/pdf_codec.h"
@@ -22,6 +23,8 @@ MergeInput::MergeInput(const RunSettings& settings, PdfOutput* target, OutlineRo
   AddCopyHook(this);
 }
 
+MergeInput::~MergeInput() = default;
+
 void MergeInput::OnPageLeaf(PageLeaf& leaf) {
   PdfObject& page = leaf.page;
   const int n = pageCursor;
@@ -31,6 +34,7 @@ void MergeInput::OnPageLeaf(PageLeaf& leaf) {
     if (head) RemoveFromCount(head, page.objNum, 1);
     return;
   }
+  FlattenWidgets(page);
   // Within the range every page takes part in the pairing.
   const bool paired = m_settings.TwoUp;
   const bool completesPair = paired && m_pending;
@@ -149,6 +153,7 @@ void MergeInput::FinishPages() {
 }
 
 bool MergeInput::AcceptPage(PdfObject& page) {
+  FlattenWidgets(page);
   TurnPage(page);
   return true;
 }
@@ -157,6 +162,18 @@ void MergeInput::TurnPage(PdfObject& page) {
   if (m_settings.Rotation == 0 || !page.value || !page.value->IsDictionary()) return;
   const int turned = ReadPageView(*this, page).Turned(m_settings.Rotation).rotate;
   page.value->SetEntry("/Rotate", PdfValue::MakeInteger(turned));
+}
+
+void MergeInput::FlattenWidgets(PdfObject& page) {
+  if (m_settings.Forms != FormsMode::Flatten || !page.value || !page.value->Get(kAnnots)) return;
+  // Two-up renames the resources of the page's content, the drawing's too.
+  if (!m_flattener)
+    m_flattener = std::make_unique<WidgetFlattener>(*this, *m_output, m_settings.TwoUp);
+  m_flattener->FlattenPage(page, ReadPageView(*this, page).Turned(m_settings.Rotation).rotate);
+}
+
+int MergeInput::WidgetsWithoutAppearance() const {
+  return m_flattener ? m_flattener->withoutAppearance() : 0;
 }
 
 bool MergeInput::CopyPageAlone(int page) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -18,11 +19,13 @@ struct RunSettings;
 struct DocumentInfo;
 class PdfOutput;
 class PageLabelRanges;
+class WidgetFlattener;
 
 class MergeInput : public PDFInput, private CopyHook {
  public:
   MergeInput(const RunSettings& settings, PdfOutput* target, OutlineRoot* outlineRoot,
              std::string name);
+  ~MergeInput() override;
 
   void OnPageLeaf(PageLeaf& leaf) override;
   // Pages copied one by one (reversed ranges) are turned here, their
@@ -53,6 +56,10 @@ class MergeInput : public PDFInput, private CopyHook {
   // when the range has no known end.
   const std::vector<int>& PageMap() const { return m_pageMap; }
 
+  // --forms=flatten: widgets of this input's pages that had no appearance
+  // to draw.
+  int WidgetsWithoutAppearance() const;
+
  private:
   // Moves the destinations that lead to a page of a two-up pair to where
   // that page now lies (the first hook on the copy of the input).
@@ -71,6 +78,9 @@ class MergeInput : public PDFInput, private CopyHook {
   // The output page at index shows the label of input page n.
   void LabelPage(int index, int n);
   void RemoveTextAnnotations(PdfObject& page);
+  // --forms=flatten: draws the page's widgets into it, before anything
+  // moves or turns the page.
+  void FlattenWidgets(PdfObject& page);
 
   const RunSettings& m_settings;
   PdfOutput* m_output;
@@ -93,4 +103,5 @@ class MergeInput : public PDFInput, private CopyHook {
   std::unordered_map<int, int> m_outputIndex;
   InputPageLabels m_labels;
   bool m_labelsRead = false;
+  std::unique_ptr<WidgetFlattener> m_flattener;
 };

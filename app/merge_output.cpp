@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/switches.h"
+#include "pdf/document/document_version.h"
 #include "pdf/forms/field_diverter.h"
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/syntax/pdf_value.h"
@@ -32,10 +33,12 @@ void TakeInNames(PDFInput& input, PdfValue* pairs) {
 }
 
 // Catalog entries that the output makes itself or that only make sense in
-// their own document.
+// their own document. The version goes into the header. Permissions and
+// the attestation of what a document contains speak of the signed bytes
+// of their input, which the output no longer has, even from one input.
 bool IsOwnCatalogKey(const char* key) {
   for (const char* own : {"/Type", "/Pages", "/Threads", "/Outlines", "/PageMode", "/OpenAction",
-                          "/PageLabels", "/OCProperties"})
+                          "/PageLabels", "/OCProperties", "/Version", "/Perms", "/Legal"})
     if (Is(key, own)) return true;
   return false;
 }
@@ -73,6 +76,9 @@ MergeOutput::MergeOutput(const RunSettings& settings)
 MergeOutput::~MergeOutput() = default;
 
 std::unique_ptr<CopyHook> MergeOutput::NewInputDiverter() {
+  // Flattened forms have no fields to file: their widgets are drawn into
+  // the pages, and what else reaches a field is copied as it is.
+  if (m_settings.Forms == FormsMode::Flatten) return nullptr;
   m_forms.SetMode(m_settings.Forms);
   return std::make_unique<FieldDiverter>(m_forms);
 }
@@ -91,6 +97,10 @@ CopyHook* MergeOutput::BeginInputStructure(PDFInput& input) {
 void MergeOutput::MergeCatalog(PDFInput& input, PdfValue* inputCatalog) {
   if (!inputCatalog || !inputCatalog->IsDictionary()) return;
   if (!m_extraCatalog) m_extraCatalog = PdfValue::MakeDictionary();
+  ++m_catalogsMerged;
+  RequireVersion(
+      EffectiveVersion(input.version.view(), input.Resolve(inputCatalog->Get("/Version"))));
+  m_metadata.TakeFrom(input, inputCatalog->Get("/Metadata"));
   // Before anything else of the catalog is copied, so that the groups
   // counted as copied are those the pages reached.
   if (PdfValue* layers = inputCatalog->Get("/OCProperties")) m_layers.Merge(input, *this, *layers);
@@ -99,6 +109,13 @@ void MergeOutput::MergeCatalog(PDFInput& input, PdfValue* inputCatalog) {
     PdfValue* value = inputCatalog->dict->EntryAt(i, &key);
     if (!value || !key || IsOwnCatalogKey(key)) continue;
     if (StructureMerge::TakesCatalogKey(key)) continue;
+    if (Is(key, "/Metadata")) {
+      // Written at close, when what it must agree with is known; the entry
+      // keeps the place, and the packet the number, of the first packet's.
+      if (!m_extraCatalog->Get(key))
+        m_extraCatalog->SetEntry(key, PdfValue::MakeReference(NewObjectNumber()));
+      continue;
+    }
 
     // A name or form dictionary counts the same whether it is direct or an
     // object of its own.
@@ -120,6 +137,7 @@ void MergeOutput::MergeCatalog(PDFInput& input, PdfValue* inputCatalog) {
       continue;
     }
     if (Is(key, "/AcroForm")) {
+      if (m_settings.Forms == FormsMode::Flatten) continue;
       PdfValue* form = input.Resolve(value);
       if (!form || !form->IsDictionary()) continue;
       m_forms.FinishSource(input, *form);
@@ -196,6 +214,17 @@ void MergeOutput::MergeResources(PDFInput& input, PdfValue* resources) {
 // --- close -------------------------------------------------------------------
 
 void MergeOutput::BeforeClose() {
+  if (m_extraCatalog && m_extraCatalog->Get("/Metadata")) {
+    const PdfValue* reserved = m_extraCatalog->Get("/Metadata");
+    if (!m_metadata.Write(*this, m_writtenInfo.get(), reserved->number)) {
+      ReleaseObjectNumber(reserved->number);
+      m_extraCatalog->dict->RemoveByName("/Metadata");
+    }
+  }
+  m_writtenInfo.reset();
+  // A form that asks to be drawn from its XFA would show that one input's
+  // form in place of every page.
+  if (m_extraCatalog && m_catalogsMerged > 1) m_extraCatalog->dict->RemoveByName("/NeedsRendering");
   m_structure.Write(Catalog(), m_extraCatalog.get());
   if (int labels = m_pageLabels.Write(*this)) {
     if (!m_extraCatalog) m_extraCatalog = PdfValue::MakeDictionary();

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "pdf/annots/named_dest_table.h"
+#include "pdf/document/document_metadata.h"
 #include "pdf/document/embedded_file_names.h"
 #include "pdf/document/optional_content_merge.h"
 #include "pdf/document/page_label_ranges.h"
@@ -41,6 +42,10 @@ class MergeOutput : public PdfOutput, public NamedDestRegister {
   // The structure hook to install on the next input while its pages are copied:
   // it keeps the input's structure keys apart from the other inputs'.
   CopyHook* BeginInputStructure(PDFInput& input);
+
+  // The information dictionary written (direct values; null for none),
+  // which the metadata packet must agree with.
+  void SetWrittenInfo(std::unique_ptr<PdfValue> info) { m_writtenInfo = std::move(info); }
 
   void BeforeClose() override;
   void WriteCatalogEntries() override;
@@ -78,6 +83,9 @@ class MergeOutput : public PdfOutput, public NamedDestRegister {
   const RunSettings& m_settings;
   bool m_onlyInput = false;
   std::unique_ptr<PdfValue> m_extraCatalog;
+  // Inputs whose catalogs were merged: entries that describe one input stay
+  // only while there is one.
+  int m_catalogsMerged = 0;
   std::unique_ptr<PdfValue> m_nameEntries;
   FormMerge m_forms;
   NamedDestTable m_namedDests;
@@ -85,4 +93,6 @@ class MergeOutput : public PdfOutput, public NamedDestRegister {
   OptionalContentMerge m_layers;
   EmbeddedFileNames m_attachments;
   StructureMerge m_structure;
+  DocumentMetadata m_metadata;
+  std::unique_ptr<PdfValue> m_writtenInfo;
 };

@@ -212,6 +212,7 @@ int32_t MergeApp::Run() {
   bool inputCopied = false;
   // Objects read between trims of the heap.
   HeapReturn heapReturn(16384);
+  int widgetsWithoutAppearance = 0;
   while (pos < last) {
     int at = ScanInputOptions(m_arguments, pos, m_settings, m_err);
     if (at == kNoMoreInputs) break;
@@ -301,6 +302,7 @@ int32_t MergeApp::Run() {
       copied = !InputChanged(*input);
     }
     if (copied) inputCopied = true;
+    widgetsWithoutAppearance += input->WidgetsWithoutAppearance();
     if (!copied) {
       if (InputChanged(*input)) {
         // What was read may be anything: none of its pages are kept.
@@ -336,11 +338,15 @@ int32_t MergeApp::Run() {
     DiscardTemporary();
     return m_resultCode;
   }
+  if (widgetsWithoutAppearance > 0)
+    DiagPrintf("flattened forms: %d widgets have no appearance stream and draw nothing\n",
+               widgetsWithoutAppearance);
   if (m_outlineRoot) {
     m_outlineRoot->Write();
     m_outlineRoot.reset();
   }
   WriteDocumentInfo(*m_output, m_settings, m_documentInfo, stdin, m_err);
+  m_output->SetWrittenInfo(std::move(m_documentInfo.Written));
   if (!m_output->Close()) {
     int code = m_output->lastError.Code();
     errno = code;

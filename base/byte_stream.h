@@ -33,6 +33,13 @@ class ByteStream {
   // Whether the input changed while it was open (truncated, rewritten), so
   // that what was read of it cannot be trusted.
   virtual bool InputChanged() { return false; }
+  // Whether bytes already written can be written over (a regular file or
+  // memory; not a pipe).
+  virtual bool CanRewrite() const { return false; }
+  // Writes n bytes over those at offset, which must all have been written
+  // before; the position for further writes stays. false when that cannot
+  // be done.
+  virtual bool Rewrite(int64_t /*offset*/, const void* /*data*/, int32_t /*n*/) { return false; }
   virtual const unsigned char* View(int64_t* available) {
     if (available) *available = 0;
     return nullptr;

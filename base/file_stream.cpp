@@ -240,6 +240,21 @@ int FileStream::OpenWrite(const char* path) {
   return error;
 }
 
+bool FileStream::Rewrite(int64_t offset, const void* data, int32_t n) {
+  if (!CanRewrite() || m_map || !data || n < 0 || offset < 0) return false;
+  if (FlushPending() != 0) return false;
+  const char* bytes = static_cast<const char*>(data);
+  while (n > 0) {
+    ssize_t done = ::pwrite(m_handle, bytes, static_cast<size_t>(n), static_cast<off_t>(offset));
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    bytes += done;
+    offset += done;
+    n -= static_cast<int32_t>(done);
+  }
+  return true;
+}
+
 namespace {
 
 // Setting up and tearing down a mapping costs more than copying a small

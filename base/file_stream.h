@@ -54,6 +54,8 @@ class FileStream : public ByteStream {
   // modification time other than at the open. An input read whole at the
   // open is a copy taken at once, and is never reported.
   bool InputChanged() override;
+  bool CanRewrite() const override { return m_handle >= 0 && m_seekable; }
+  bool Rewrite(int64_t offset, const void* data, int32_t n) override;
 
   // The usual small write, inline: the bytes join the block when they fit
   // (what Write does then); false, with nothing written, when they do not.

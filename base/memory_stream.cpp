@@ -49,6 +49,15 @@ int32_t MemoryStream::Read(void* buffer, int32_t n) {
   return count;
 }
 
+bool MemoryStream::Rewrite(int64_t offset, const void* data, int32_t n) {
+  if (!data || n < 0 || offset < 0 || offset + n > m_size) return false;
+  // Unkept writes are counted only: there is nothing to write over.
+  if (!m_keepWrites) return true;
+  if (static_cast<size_t>(offset + n) > m_bytes.size()) return false;
+  std::memcpy(m_bytes.data() + offset, data, static_cast<size_t>(n));
+  return true;
+}
+
 int32_t MemoryStream::Write(const void* data, int32_t n) {
   if (!data || n < 0) return 0;
   if (m_keepWrites) {

@@ -32,6 +32,8 @@ class MemoryStream : public ByteStream {
   int ReadByte() override;
   int64_t Seek(int64_t offset, int origin) override;
   void OpenStdout() override;
+  bool CanRewrite() const override { return true; }
+  bool Rewrite(int64_t offset, const void* data, int32_t n) override;
 
   const std::vector<unsigned char>& bytes() const { return m_bytes; }
   // Length of the content, counting unkept writes.

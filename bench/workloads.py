@@ -504,6 +504,10 @@ def main():
                       "pages": FORM_PAGES * 10})
     workloads.append({"name": "form x100, rename", "inputs": names, "args": ["--forms=rename"],
                       "pages": FORM_PAGES * FORM_COPIES})
+    workloads.append({"name": "form x10, flattened", "inputs": names[:10],
+                      "args": ["--forms=flatten"], "pages": FORM_PAGES * 10})
+    workloads.append({"name": "form x100, flattened", "inputs": names,
+                      "args": ["--forms=flatten"], "pages": FORM_PAGES * FORM_COPIES})
     json.dump({"dir": work, "workloads": workloads,
                "read": {"generated": [big, big_objstm]}}, sys.stdout, indent=1)
     print()

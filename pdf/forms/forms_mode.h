@@ -8,4 +8,6 @@ enum class FormsMode {
   // Every field of a later input whose full name is taken is renamed, so
   // that no two inputs share a field.
   Rename,
+  // No field is kept: every widget a viewer shows is drawn into its page.
+  Flatten,
 };

@@ -6,6 +6,7 @@
 #include "pdf/read/pdf_object.h"
 #include "pdf/structure/id_tree.h"
 #include "pdf/structure/parent_tree.h"
+#include "pdf/structure/role_map_merge.h"
 #include "pdf/structure/struct_element.h"
 #include "pdf/structure/struct_key_shifter.h"
 #include "pdf/syntax/pdf_codec.h"
@@ -177,6 +178,7 @@ bool StructureCopier::CopyElement(std::unique_ptr<PdfObject> holder, int parent,
   dict.SetEntry("/P", PdfValue::MakeReference(parent));
   if (ownPage > 0 && pageOut != 0) dict.SetEntry("/Pg", PdfValue::MakeReference(pageOut));
   if (lang && !dict.Get("/Lang")) dict.SetEntry("/Lang", lang->Clone());
+  if (m_roles) m_roles->Rewrite(dict);
   m_input.MarkCopied(n, 1);
   if (!m_output.WriteObject(*holder, m_input.row)) return false;
   SetMark(n, kWritten);

@@ -18,6 +18,7 @@ class PDFInput;
 class PdfObject;
 class PdfOutput;
 class PdfValue;
+class RoleMapMerge;
 class StructKeyShifter;
 
 class StructureCopier {
@@ -38,6 +39,8 @@ class StructureCopier {
   // A copy of value standing in the output: the objects it refers to are
   // written and its references are output numbers.
   std::unique_ptr<PdfValue> CopyValue(const PdfValue& value);
+  // Renames the types and classes of the elements as they are written.
+  void SetRoles(RoleMapMerge* roles) { m_roles = roles; }
 
  private:
   struct KidList;
@@ -58,4 +61,5 @@ class StructureCopier {
   const StructKeyShifter& m_keys;
   IdTree& m_ids;
   std::vector<uint8_t> m_marks;
+  RoleMapMerge* m_roles = nullptr;
 };

@@ -5,6 +5,7 @@
 
 #include "base/dyn_string.h"
 #include "pdf/read/pdf_object.h"
+#include "pdf/structure/role_map_merge.h"
 #include "pdf/structure/struct_element.h"
 #include "pdf/structure/structure_copier.h"
 #include "pdf/syntax/pdf_codec.h"
@@ -59,19 +60,6 @@ CopyHook* StructureMerge::BeginInput(PDFInput& input, bool withStructure) {
   return m_keys.get();
 }
 
-void StructureMerge::MergeMap(PDFInput& input, const PdfValue* map, std::unique_ptr<PdfValue>& into,
-                              StructureCopier& copier) {
-  ValueHandle held = input.Get(map, Hold::Fresh);
-  map = held.get();
-  if (!held.IsDictionary()) return;
-  if (!into) into = PdfValue::MakeDictionary();
-  for (int i = 0; i < map->dict->entryCount(); ++i) {
-    const char* key = nullptr;
-    const PdfValue* value = map->dict->EntryAt(i, &key);
-    if (value && key && !into->Get(key)) into->SetEntry(key, copier.CopyValue(*value));
-  }
-}
-
 void StructureMerge::MergeInput(PDFInput& input, const PdfValue* documentLang) {
   if (!m_keys || !m_keysTagged) return;
   std::unique_ptr<PdfValue> root = InputRoot(input);
@@ -85,11 +73,16 @@ void StructureMerge::MergeInput(PDFInput& input, const PdfValue* documentLang) {
     lang = nullptr;
 
   StructureCopier copier(input, m_output, *m_keys, m_ids);
+  ValueHandle roleMap = input.Get(root->Get("/RoleMap"), Hold::Fresh);
+  ValueHandle classMap = input.Get(root->Get("/ClassMap"), Hold::Fresh);
+  const PdfValue* roles = roleMap.IsDictionary() ? roleMap.get() : nullptr;
+  const PdfValue* classes = classMap.IsDictionary() ? classMap.get() : nullptr;
+  m_roles.BeginInput(roles, classes, copier);
+  copier.SetRoles(&m_roles);
   std::vector<int> top = copier.CopyElements(*root, m_root, lang);
   m_kids.insert(m_kids.end(), top.begin(), top.end());
   copier.CopyParentTree(*root, m_parentTree);
-  MergeMap(input, root->Get("/RoleMap"), m_roleMap, copier);
-  MergeMap(input, root->Get("/ClassMap"), m_classMap, copier);
+  m_roles.EndInput(classes, copier);
   m_keyEnd = std::max(m_keyEnd, m_keys->keyEnd());
   m_treeKeyEnd = m_keyEnd;
 }
@@ -116,10 +109,11 @@ void StructureMerge::Write(PdfValue& catalog, PdfValue* catalogEntries) {
   root->SetEntry("/K", std::move(kids));
   if (parentTree) root->SetEntry("/ParentTree", PdfValue::MakeReference(parentTree));
   root->SetEntry("/ParentTreeNextKey", PdfValue::MakeInteger(m_keyEnd));
-  if (m_roleMap && m_roleMap->dict->entryCount() > 0)
-    root->SetEntry("/RoleMap", std::move(m_roleMap));
-  if (m_classMap && m_classMap->dict->entryCount() > 0)
-    root->SetEntry("/ClassMap", std::move(m_classMap));
+  std::unique_ptr<PdfValue> roleMap = m_roles.TakeRoleMap();
+  std::unique_ptr<PdfValue> classMap = m_roles.TakeClassMap();
+  if (roleMap && roleMap->dict->entryCount() > 0) root->SetEntry("/RoleMap", std::move(roleMap));
+  if (classMap && classMap->dict->entryCount() > 0)
+    root->SetEntry("/ClassMap", std::move(classMap));
   if (ids) root->SetEntry("/IDTree", PdfValue::MakeReference(ids));
   if (m_output.BeginObject(m_root, 0)) {
     m_output.WriteValue(root.get(), 0);

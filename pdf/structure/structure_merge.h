@@ -1,9 +1,9 @@
 // The output's one structure tree, made of the trees of all tagged inputs:
 // its /K holds each input's top-level elements in input order, its parent
-// tree the entries of every input under keys moved apart, and its role
-// map, class map and ID tree the inputs' merged (the first input's entry
-// wins a clash). Across inputs it keeps only this bookkeeping; each
-// input's elements are written while the input is open.
+// tree the entries of every input under keys moved apart, its ID tree the
+// inputs' merged (the first input's entry wins a clash), and its role map
+// and class map the inputs' with clashing entries kept apart. Across inputs it keeps only this
+// bookkeeping; each input's elements are written while the input is open.
 #pragma once
 
 #include <memory>
@@ -11,6 +11,7 @@
 
 #include "pdf/structure/id_tree.h"
 #include "pdf/structure/parent_tree.h"
+#include "pdf/structure/role_map_merge.h"
 #include "pdf/structure/struct_key_shifter.h"
 
 class PDFInput;
@@ -45,9 +46,6 @@ class StructureMerge {
   int root() const { return m_root; }
 
  private:
-  void MergeMap(PDFInput& input, const PdfValue* map, std::unique_ptr<PdfValue>& into,
-                class StructureCopier& copier);
-
   PdfOutput& m_output;
   std::unique_ptr<StructKeyShifter> m_keys;
   bool m_keysTagged = false;
@@ -60,6 +58,5 @@ class StructureMerge {
   std::vector<int> m_kids;
   ParentTree m_parentTree;
   IdTree m_ids;
-  std::unique_ptr<PdfValue> m_roleMap;
-  std::unique_ptr<PdfValue> m_classMap;
+  RoleMapMerge m_roles;
 };

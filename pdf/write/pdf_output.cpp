@@ -101,6 +101,7 @@ int PdfOutput::BeginOutput() {
   lastError = {};
   outlinesNum = threadsNum = 0;
   infoNumber = rootNumber = pagesRootNumber = 0;
+  m_version = m_headerVersion = kBaseVersion;
   encryptNumber = 0;
   serial = NextSerial();
   m_compact = m_wantCompact ? std::make_unique<CompactWriter>(*this) : nullptr;
@@ -250,6 +251,7 @@ bool PdfOutput::WriteHeaderOnce() {
   if (m_minorVersion > 4 && m_minorVersion <= 9)
     header[7] = static_cast<char>('0' + m_minorVersion);
   if (!WriteBytes(header, kFileHeaderLength)) return false;
+  m_headerVersion = (header[5] - '0') * 10 + (header[7] - '0');
   column = 0;
   return true;
 }
@@ -487,8 +489,35 @@ void PdfOutput::WriteCatalog() {
   WriteReference(pagesRootNumber, 0);
   NewLine();
   WriteCatalogEntries();
+  if (VersionInCatalog()) {
+    const char name[] = {'/', static_cast<char>('0' + m_version / 10), '.',
+                         static_cast<char>('0' + m_version % 10), '\0'};
+    WriteToken("/Version");
+    WriteToken(name);
+    NewLine();
+  }
   WriteToken(">>");
   EndObj();
+}
+
+void PdfOutput::RequireVersion(int tenths) {
+  const bool known = (tenths >= 10 && tenths <= 17) || tenths == 20;
+  if (known && tenths > m_version) m_version = tenths;
+}
+
+bool PdfOutput::VersionInCatalog() const {
+  return m_version > m_headerVersion && stream && !stream->CanRewrite();
+}
+
+void PdfOutput::WriteVersion() {
+  if (m_version <= m_headerVersion || !stream || VersionInCatalog()) return;
+  const char digits[] = {static_cast<char>('0' + m_version / 10), '.',
+                         static_cast<char>('0' + m_version % 10)};
+  // "%PDF-" comes first; its digits are the next three bytes.
+  if (!stream->Rewrite(5, digits, 3)) {
+    StoreErrno();
+    if (!lastError) lastError = ErrorState::System(EIO);
+  }
 }
 
 void PdfOutput::WriteCatalogEntries() {
@@ -606,7 +635,7 @@ void PdfOutput::WriteEncryptDict() {
 void PdfOutput::FinishOutput() {
   WritePageTree();
   if (m_streamCipher) WriteEncryptDict();
-  WriteXrefAndTrailer();
+  const bool ended = WriteXrefAndTrailer();
   if (m_sealer) {
     // Every gap is written before the file is closed.
     int error = 0;
@@ -614,6 +643,8 @@ void PdfOutput::FinishOutput() {
     m_sealer.reset();
     m_sealerTried = false;
   }
+  // Once the workers have let go of the file.
+  if (ended) WriteVersion();
   m_numbers.reset();
   m_offsets.Clear();
   std::vector<int>().swap(m_parents);

@@ -37,10 +37,12 @@ class PdfOutput : public TokenWriter, public PdfFile {
 
   static constexpr int kMaxKids = 6;
   // Written before the first object: the version line, then a comment of
-  // four high bytes that marks the file as binary.
+  // four high bytes that marks the file as binary. A higher version found
+  // by the close is put over the digits of the line.
   static constexpr char kFileHeader[] = "%PDF-1.4\r\n%\xE2\xE3\xCF\xD3\r\n";
   static constexpr int kFileHeaderLength = 17;
   static_assert(sizeof kFileHeader == kFileHeaderLength + 1);
+  static constexpr int kBaseVersion = 14;
 
   PdfOutput();
   ~PdfOutput() override;
@@ -120,6 +122,13 @@ class PdfOutput : public TokenWriter, public PdfFile {
   // index itself as an integer when it is outside the list.
   bool WritePageRef(int index);
 
+  // --- version ---
+  // The version the output must declare at least, in tenths (15 for 1.5,
+  // 20 for 2.0); the highest asked for wins, and never less than 1.4 is
+  // declared. Versions other than 1.0 to 1.7 and 2.0 are ignored.
+  void RequireVersion(int tenths);
+  int Version() const { return m_version; }
+
   // --- page tree, threads, outline root, catalog ---
   // Registers one page and returns the tagged number of its /Parent.
   int AddPage(int number);
@@ -191,6 +200,11 @@ class PdfOutput : public TokenWriter, public PdfFile {
   // The version line and the binary comment, before the first object.
   bool WriteHeaderOnce();
   void MakeFileId();
+  // Puts a version above 1.4 over the header's digits once the file is
+  // written; where the output cannot be written over (a pipe), the catalog
+  // declares it instead (see WriteCatalog).
+  void WriteVersion();
+  bool VersionInCatalog() const;
   // The stream part of WriteObject with m_streamCipher: the dictionary with
   // the encrypted length, then the encrypted data.
   bool WriteEncryptedStream(PdfValue& value, int mapIndex);
@@ -205,6 +219,9 @@ class PdfOutput : public TokenWriter, public PdfFile {
   std::unordered_set<int> m_threadSet;
   std::unordered_map<const PdfFile*, int> m_inputRows;
   int64_t m_position = 0;
+  int m_version = kBaseVersion;
+  // What the header says as it was written.
+  int m_headerVersion = kBaseVersion;
   // The output stream as a FileStream, for the inline write of small
   // tokens; looked up again whenever the stream changes.
   const ByteStream* m_streamSeen = nullptr;

@@ -68,7 +68,8 @@ class CompactBase(E2ETestCase):
 
     def assertCompactShape(self, path):
         data = path.read_bytes()
-        self.assertEqual(data[:10], b"%PDF-1.5\r\n")
+        # At least 1.5, which object streams need; higher when an input is.
+        self.assertRegex(data[:10], rb"^%PDF-(1\.[5-7]|2\.0)\r\n$")
         self.assertTrue(data.endswith(b"%%EOF\r\n"), data[-40:])
         self.assertNotIn(b"\r\ntrailer\r\n", data)
         kinds = oracles.xref_kinds(path)

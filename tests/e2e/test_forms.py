@@ -139,9 +139,7 @@ class DocumentInfoTests(FormTestCase):
         self.assertEqual(sorted(info), ["Author", "CreationDate", "Keywords", "Producer"])
         self.assertEqual(info["Author"], "Accounts Department")
         self.assertEqual(info["Producer"], PRODUCER)
-        self.assertRegex(info["CreationDate"],
-                         r"^(Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z]{2} [ \d]\d "
-                         r"\d\d:\d\d:\d\d \d{4}$")
+        self.assertRegex(info["CreationDate"], r"^D:\d{14}[+-]\d\d'\d\d'$")
 
     def test_plain_text_is_the_title_and_subject_is_added(self):
         a = self.write("a.pdf", document())

@@ -13,6 +13,8 @@ from .env import CONFIG
 from .run import exit_status, mergepdf
 
 PDF_HEADER = b"%PDF-1.4\r\n%\xe2\xe3\xcf\xd3\r\n"
+# The version is the highest of the inputs', never below 1.4.
+PDF_HEADER_SHAPE = re.compile(rb"%PDF-(1\.[4-7]|2\.0)\r\n%\xe2\xe3\xcf\xd3\r\n")
 
 
 def source_pages(name, pages=None):
@@ -117,7 +119,7 @@ class E2ETestCase(unittest.TestCase):
         self.assertTrue(ok, report)
         if shape:
             data = path.read_bytes()
-            self.assertEqual(data[:len(PDF_HEADER)], PDF_HEADER, "file header")
+            self.assertIsNotNone(PDF_HEADER_SHAPE.match(data), "file header %r" % data[:20])
             self.assertTrue(data.endswith(b"%%EOF\r\n"), "file end: %r" % data[-40:])
             kinds = oracles.xref_kinds(path)
             self.assertLessEqual(kinds, {"uncompressed", "free"},

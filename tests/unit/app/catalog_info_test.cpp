@@ -68,10 +68,10 @@ class UtcZone {
   bool m_had = false;
 };
 
-TEST(CreationDate, TwentyFourCharactersOfLocalTime) {
+TEST(CreationDate, PdfDateOfLocalTime) {
   UtcZone utc;
-  EXPECT_EQ(CreationDateText(1224770701), "Thu Oct 23 14:05:01 2008");
-  EXPECT_EQ(CreationDateText(1707123787), "Mon Feb  5 09:03:07 2024");
+  EXPECT_EQ(CreationDateText(1224770701), "D:20081023140501+00'00'");
+  EXPECT_EQ(CreationDateText(1707123787), "D:20240205090307+00'00'");
 }
 
 TEST(Producer, RewrittenForTheCopiedInformation) {
@@ -104,7 +104,8 @@ TEST_F(CatalogInfoTest, KeyLinesGiveEntriesWithDateAndProducer) {
   EXPECT_EQ(info[0], (std::pair<std::string, std::string>{"/Author", "Accounts Department"}));
   EXPECT_EQ(info[1], (std::pair<std::string, std::string>{"/Keywords", "merge"}));
   EXPECT_EQ(info[2].first, "/CreationDate");
-  EXPECT_EQ(info[2].second.size(), 24u);
+  EXPECT_TRUE(std::regex_match(info[2].second, std::regex(R"(D:\d{14}[+-]\d\d'\d\d')")))
+      << info[2].second;
   EXPECT_EQ(info[3], (std::pair<std::string, std::string>{"/Producer", kProducerName}));
 }
 

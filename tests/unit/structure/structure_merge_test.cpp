@@ -121,9 +121,17 @@ TEST_F(StructureMergeTest, TwoInputsMakeOneTreeWithKeysApartAndMapsMerged) {
   // Only the input in another language than the document says so.
   EXPECT_EQ(first.find("/Lang"), std::string::npos) << first;
   EXPECT_NE(second.find("/Lang (de-DE)"), std::string::npos) << second;
-  // The first input's role wins the clash; the class map is taken over.
-  EXPECT_NE(root.find("/RoleMap << /Para /P >>"), std::string::npos) << root;
-  EXPECT_NE(root.find("/ClassMap << /Bold << /O /Layout >> >>"), std::string::npos) << root;
+  // The second input's role for the same type is kept apart under a name
+  // of its own, and so is its class of the same name.
+  EXPECT_NE(root.find("/RoleMap << /Para /P /Para_2 /H2 >>"), std::string::npos) << root;
+  EXPECT_NE(root.find("/ClassMap << /Bold << /O /Layout >> /Bold_2 << /O /Layout >> >>"),
+            std::string::npos)
+      << root;
+  // Each input's elements carry the names of their own input's entries.
+  EXPECT_EQ(Matching(objects, "/S /Para[ >]").size(), 3u);
+  EXPECT_EQ(Matching(objects, "/S /Para_2[ >]").size(), 3u);
+  EXPECT_EQ(Matching(objects, "/C /Bold[ >]").size(), 1u);
+  EXPECT_EQ(Matching(objects, "/C /Bold_2[ >]").size(), 1u);
   EXPECT_NE(root.find("/ParentTreeNextKey 6"), std::string::npos) << root;
 
   // Pages 1 and 2 keep keys 0 and 1, pages 3 and 4 have 3 and 4; the
