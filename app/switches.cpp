@@ -160,10 +160,6 @@ std::string FindBadOptionValueIn(const Args& args) {
   int pos = ScanGlobalSwitchesIn(args, settings, &badValue);
   if (badValue.empty() && settings.OutputProtectionGiven && !settings.EncryptOutput)
     badValue = NeedsEncryptMessage();
-  // The compact writer does not encrypt yet; an output that looks
-  // protected and is not would be worse than a refusal.
-  if (badValue.empty() && settings.EncryptOutput && settings.Compact)
-    badValue = "mergepdf: --encrypt cannot be combined with --compact yet\n";
   while (badValue.empty() && pos < last) {
     const int at = ScanInputOptionsIn(args, pos, settings, nullptr, &badValue);
     if (at == kNoMoreInputs) break;

@@ -76,8 +76,9 @@ def commands(workload, mergepdf, out):
     extra = workload.get("args", [])
     result.append(("mergepdf", [mergepdf, "-o"] + extra + ranged + inputs +
                    [out + "/mergepdf.pdf"], None))
-    result.append(("mergepdf --compact", [mergepdf, "-o", "--compact"] + extra + ranged + inputs +
-                   [out + "/compact.pdf"], None))
+    if "--compact" not in extra:
+        result.append(("mergepdf --compact", [mergepdf, "-o", "--compact"] + extra + ranged +
+                       inputs + [out + "/compact.pdf"], None))
     if extra:
         # Switches no peer has: the plain merge of the same inputs instead.
         result.append(("mergepdf without " + " ".join(extra),

@@ -452,6 +452,14 @@ def main():
                       "args": ["--encrypt", "--user-password=bench", "--owner-password=owner"],
                       "qpdf_args": ["--encrypt", "bench", "owner", "256", "--"],
                       "pages": 14 * COPIES})
+    # The compact output encrypted: beside "paper x100" --compact alone, and
+    # qpdf writing object streams with the same encryption.
+    workloads.append({"name": "paper x100, --compact --encrypt", "inputs": names,
+                      "args": ["--compact", "--encrypt", "--user-password=bench",
+                               "--owner-password=owner"],
+                      "qpdf_args": ["--object-streams=generate", "--encrypt", "bench", "owner",
+                                    "256", "--"],
+                      "pages": 14 * COPIES})
     for bits in (128, 256):
         names = copies(aes[bits], os.path.join(work, "aes%d" % bits), "aes%d-" % bits, COPIES)
         workloads.append({"name": "AES-%d paper x100" % bits, "inputs": names,

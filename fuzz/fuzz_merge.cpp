@@ -3,8 +3,8 @@
 // input picks one of a few option sets, so that two-up placement, reversed
 // ranges, annotation removal, link rewriting, an input's password, an
 // encrypted output and the compact writer (object streams, a cross-reference
-// stream, objects written once for several) are reached as well. The
-// password seeds take "fuzz".
+// stream, objects written once for several), alone and encrypting, are
+// reached as well. The password seeds take "fuzz".
 #include <unistd.h>
 
 #include <cstddef>
@@ -58,7 +58,9 @@ Workspace& Space() {
 }
 
 std::vector<std::string> Arguments(size_t size, const Workspace& s) {
-  switch (size % 8) {
+  switch (size % 9) {
+    case 8:
+      return {"-o", "--compact", "--encrypt", "--owner-password=o", s.input, s.input, s.output};
     case 6:
       return {"-o", "--compact", s.input, s.input, s.output};
     case 7:

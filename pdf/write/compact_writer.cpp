@@ -9,6 +9,7 @@
 #include "base/diag.h"
 #include "base/number_format.h"
 #include "pdf/read/pdf_object.h"
+#include "pdf/syntax/output_cipher.h"
 #include "pdf/syntax/pdf_codec.h"
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/syntax/pdf_value.h"
@@ -30,6 +31,28 @@ int Digits(int n) {
 
 std::string ObjectLine(int plain) {
   return std::to_string(plain) + " 0 obj\r\n";
+}
+
+// Whether the bytes of an object as the writer spells it hold a string
+// token: names carry their delimiters escaped, so "(" opens a literal
+// string and a "<" that is not one of "<<" a hexadecimal one.
+bool HoldsString(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '(') return true;
+    if (text[i] != '<') continue;
+    if (i + 1 < text.size() && text[i + 1] == '<') {
+      ++i;
+      continue;
+    }
+    return true;
+  }
+  return false;
+}
+
+// The data as an encrypted output stores it, in sealed; false when the
+// library failed or the length is not the one announced.
+bool Seal(OutputCipher& cipher, const char* data, int size, DynString& sealed) {
+  return cipher.Encrypt(data, size, sealed) && sealed.length() == cipher.EncryptedLength(size);
 }
 
 }  // namespace
@@ -70,6 +93,29 @@ void CompactWriter::BeginObject(int plain, int sourceNumber, int row, bool share
   m_currentRow = row;
   m_currentShareable = shareable;
   m_pendingInCurrent = 0;
+  // An object left open keeps the cipher put aside when it began.
+  OutputCipher* strings = m_output.SetStringCipher(nullptr);
+  if (strings) m_suspended = strings;
+}
+
+void CompactWriter::ResumeStrings() {
+  m_output.SetStringCipher(m_suspended);
+  m_suspended = nullptr;
+}
+
+bool CompactWriter::BeginFileObject(int plain) {
+  if (m_capturing) {
+    // An object left open in the object stream: what follows is the file's.
+    m_capturing = false;
+    m_sink = nullptr;
+    ResumeStrings();
+  }
+  if (m_output.m_position >= kInStreamBit) {
+    m_output.lastError = ErrorState::System(EFBIG);
+    return false;
+  }
+  m_output.m_offsets.Set(static_cast<size_t>(plain), m_output.m_position);
+  return WriteRaw(ObjectLine(plain));
 }
 
 void CompactWriter::NoteReference(int plain, bool fromSource) {
@@ -101,6 +147,14 @@ bool CompactWriter::SpillToFile() {
   m_group.DropLast();
   m_capturing = false;
   m_sink = nullptr;
+  ResumeStrings();
+  // What was gathered went without the string cipher; in the file it would
+  // stand unencrypted. No stream the program makes itself has a string in
+  // its dictionary; should one ever, it fails rather than leak.
+  if (m_output.stringCipher() && HoldsString(m_scratch)) {
+    m_output.lastError = FailureReason::NotReadable;
+    return false;
+  }
   if (m_output.m_position >= kInStreamBit) {
     m_output.lastError = ErrorState::System(EFBIG);
     return false;
@@ -143,6 +197,7 @@ bool CompactWriter::ShareWith(const ObjectDigest::Value& digest, int plain, int 
 bool CompactWriter::EndObject() {
   m_capturing = false;
   m_sink = nullptr;
+  ResumeStrings();
   const size_t start = m_group.lastStart();
   if (m_currentShareable && m_currentSource > 0 && m_pendingInCurrent == 0 && !Exposed(m_current)) {
     // Every reference in it names an object written already: its bytes are
@@ -237,24 +292,13 @@ bool CompactWriter::WriteStream(PdfObject& holder, int row) {
     ++m_counts.compressed;
   }
 
-  // The dictionary as it will be written, its /Length direct.
-  m_scratch.clear();
-  m_sink = &m_scratch;
-  m_output.column = 0;
-  const PdfDict& dict = *value->dict;
-  bool ok = m_output.WriteToken("<<") && m_output.NewLine();
-  for (int i = 0; ok && i < dict.entryCount(); ++i) {
-    const char* key = nullptr;
-    int slot = 0;
-    const PdfValue* entry = dict.EntryAt(i, &key, &slot);
-    if (!key || !entry || slot == kLength) continue;
-    ok = m_output.WriteToken(key) && m_output.WriteValue(entry, row) && m_output.NewLine();
-  }
-  if (ok && compressed)
-    ok =
-        m_output.WriteToken("/Filter") && m_output.WriteToken("/FlateDecode") && m_output.NewLine();
-  ok = ok && m_output.WriteToken("/Length") && m_output.WriteInt(size) && m_output.WriteToken(">>");
-  m_sink = nullptr;
+  OutputCipher* cipher = m_output.streamCipher();
+  const int stored = cipher ? cipher->EncryptedLength(size) : size;
+  // Compared as it would be written unencrypted: the random IVs of an
+  // encrypted output make no two copies alike.
+  OutputCipher* strings = m_output.SetStringCipher(nullptr);
+  bool ok = WriteStreamDict(holder, row, compressed, stored);
+  m_output.SetStringCipher(strings);
   if (!ok) return false;
 
   ObjectDigest::Value digest;
@@ -271,12 +315,47 @@ bool CompactWriter::WriteStream(PdfObject& holder, int row) {
     }
   }
 
+  DynString sealed;
+  if (cipher) {
+    // The plain dictionary went to the digest; its strings are encrypted
+    // in the file.
+    if (strings && HoldsString(m_scratch) && !WriteStreamDict(holder, row, compressed, stored))
+      return false;
+    if (!Seal(*cipher, data, size, sealed)) {
+      m_output.lastError = FailureReason::NotReadable;
+      return false;
+    }
+    data = sealed.data();
+    size = sealed.length();
+  }
   m_output.m_offsets.Set(static_cast<size_t>(plain), m_output.m_position);
   ok = WriteRaw(ObjectLine(plain)) && WriteRaw(m_scratch) && WriteRaw("\r\nstream\r\n", 10) &&
        WriteRaw(data, static_cast<size_t>(size)) && WriteRaw("\r\nendstream\r\nendobj\r\n", 21);
   m_output.column = 0;
   if (digested) m_table.Add(digest, plain);
   ForgetRecordsOf(plain);
+  return ok;
+}
+
+bool CompactWriter::WriteStreamDict(PdfObject& holder, int row, bool compressed, int length) {
+  m_scratch.clear();
+  m_sink = &m_scratch;
+  m_output.column = 0;
+  const PdfDict& dict = *holder.value->dict;
+  bool ok = m_output.WriteToken("<<") && m_output.NewLine();
+  for (int i = 0; ok && i < dict.entryCount(); ++i) {
+    const char* key = nullptr;
+    int slot = 0;
+    const PdfValue* entry = dict.EntryAt(i, &key, &slot);
+    if (!key || !entry || slot == kLength) continue;
+    ok = m_output.WriteToken(key) && m_output.WriteValue(entry, row) && m_output.NewLine();
+  }
+  if (ok && compressed)
+    ok =
+        m_output.WriteToken("/Filter") && m_output.WriteToken("/FlateDecode") && m_output.NewLine();
+  ok = ok && m_output.WriteToken("/Length") && m_output.WriteInt(length) &&
+       m_output.WriteToken(">>");
+  m_sink = nullptr;
   return ok;
 }
 
@@ -296,6 +375,15 @@ bool CompactWriter::Flush() {
   if (m_output.m_position >= kInStreamBit) {
     m_output.lastError = ErrorState::System(EFBIG);
     return false;
+  }
+  if (OutputCipher* cipher = m_output.streamCipher()) {
+    // The objects inside went plain; the stream holding them is encrypted.
+    DynString sealed;
+    if (!Seal(*cipher, data.data(), data.length(), sealed)) {
+      m_output.lastError = FailureReason::NotReadable;
+      return false;
+    }
+    data = std::move(sealed);
   }
   m_output.m_offsets.Set(static_cast<size_t>(number), m_output.m_position);
   const std::string head =
@@ -350,6 +438,10 @@ bool CompactWriter::Finish() {
                      std::to_string(m_output.rootNumber % kTagged) + " 0 R";
   if (m_output.infoNumber != 0)
     head += " /Info " + std::to_string(m_output.infoNumber % kTagged) + " 0 R";
+  // The cross-reference stream itself is never encrypted: it tells a reader
+  // where the key is.
+  if (m_output.encryptNumber != 0)
+    head += " /Encrypt " + std::to_string(m_output.encryptNumber % kTagged) + " 0 R";
   if (!m_output.fileId[0].empty()) {
     DynString first;
     DynString second;

@@ -26,6 +26,7 @@
 #include "pdf/write/dedup/object_digest_table.h"
 #include "pdf/write/object_stream_writer.h"
 
+class OutputCipher;
 class PdfObject;
 class PdfOutput;
 
@@ -58,6 +59,9 @@ class CompactWriter {
   // sourceNumber and row name the copied object (0 for one the program
   // makes), shareable whether it may be written once for several.
   void BeginObject(int plain, int sourceNumber, int row, bool shareable);
+  // An object that must stand in the file on its own (the encryption
+  // dictionary): its bytes go to the file as they are written.
+  bool BeginFileObject(int plain);
   bool capturing() const { return m_capturing; }
   // Where the bytes of the object being written go; null for the file.
   std::string* sink() { return m_sink; }
@@ -99,6 +103,12 @@ class CompactWriter {
   void ForgetRecordsOf(int plain);
   // Flate of the data into packed; false when that does not make it smaller.
   bool Compress(const char* data, int size, std::string& packed);
+  // The dictionary of a stream the writer copies, into m_scratch, its
+  // /Length direct; false when a write failed.
+  bool WriteStreamDict(PdfObject& holder, int row, bool compressed, int length);
+  // The string cipher of the output, given back once the object being
+  // captured leaves the object stream.
+  void ResumeStrings();
   bool Flush();
   bool WriteRaw(const char* data, size_t length);
   bool WriteRaw(std::string_view text) { return WriteRaw(text.data(), text.size()); }
@@ -117,6 +127,9 @@ class CompactWriter {
   int m_currentSource = 0;
   int m_currentRow = 0;
   bool m_currentShareable = false;
+  // The output's string cipher while an object is captured: inside an
+  // object stream strings stay as they are, the stream is encrypted whole.
+  OutputCipher* m_suspended = nullptr;
   // References of the captured object recorded as still to be resolved.
   int m_pendingInCurrent = 0;
   Counts m_counts;

@@ -258,6 +258,7 @@ bool PdfOutput::WriteHeaderOnce() {
 
 bool PdfOutput::BeginObject(int number, int row) {
   const bool shareable = std::exchange(m_nextShareable, false);
+  const bool inFile = std::exchange(m_nextInFile, false);
   if (!WriteHeaderOnce()) return false;
   column = 0;
   m_tracking = true;
@@ -279,6 +280,7 @@ bool PdfOutput::BeginObject(int number, int row) {
     lastError = ErrorState::System(EFBIG);
     return false;
   }
+  if (m_compact && inFile) return m_compact->BeginFileObject(out);
   if (m_compact) {
     m_compact->BeginObject(out, number < kTagged ? number : 0, row, shareable);
     return true;
@@ -474,6 +476,9 @@ void PdfOutput::WriteThreads() {
 
 void PdfOutput::WriteCatalog() {
   rootNumber = NewObjectNumber();
+  // Readers that take the catalog before they hold the key cannot open an
+  // encrypted object stream yet: in an encrypted file it stands on its own.
+  m_nextInFile = m_streamCipher != nullptr;
   if (!BeginObject(rootNumber, 0)) return;
   WriteToken("<<");
   NewLine();
@@ -617,6 +622,8 @@ void PdfOutput::BeforeClose() {
 
 void PdfOutput::WriteEncryptDict() {
   encryptNumber = NewObjectNumber();
+  // A reader needs it before it can read an object stream.
+  m_nextInFile = true;
   if (!BeginObject(encryptNumber, 0)) return;
   // Its own strings are never encrypted.
   OutputCipher* strings = SetStringCipher(nullptr);

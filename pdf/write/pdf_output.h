@@ -238,5 +238,7 @@ class PdfOutput : public TokenWriter, public PdfFile {
   bool m_tracking = false;
   // The next object begun may be written once for several.
   bool m_nextShareable = false;
+  // The next object begun stands in the file, never in an object stream.
+  bool m_nextInFile = false;
   int m_minorVersion = 4;
 };
