@@ -151,7 +151,7 @@ void HashOwn(Hasher& hasher, const PdfValue& field) {
 
 }  // namespace
 
-FieldDigest::FieldDigest() : m_sha(std::make_unique<Sha2>(256)) {}
+FieldDigest::FieldDigest() = default;
 
 FieldDigest::~FieldDigest() = default;
 
@@ -159,5 +159,8 @@ FieldDigest::Value FieldDigest::Of(PDFInput& source, const PdfValue& dict) {
   m_buffer.clear();
   Hasher hasher(source, m_buffer);
   HashOwn(hasher, dict);
+  // Made with the first field: setting up the library's digest costs a run
+  // without fields more than it would ever use.
+  if (!m_sha) m_sha = std::make_unique<Sha2>(256);
   return DigestOf(*m_sha, m_buffer);
 }

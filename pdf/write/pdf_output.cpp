@@ -212,20 +212,11 @@ bool PdfOutput::WriteBytes(const char* data, int length) {
   return true;  // nothing to write
 }
 
-bool PdfOutput::WriteSeparated(bool blank, std::string_view text) {
-  // Every token of every copied object passes here: blank and token go
-  // straight into the file's block when they fit.
+// Every token of every copied object passes here: blank and token go
+// straight into the file's block when they fit. Both paths end in tail
+// calls, so that the default one stays as cheap as a leaf.
+inline bool PdfOutput::WriteSeparatedToFile(bool blank, std::string_view text) {
   const uint32_t length = static_cast<uint32_t>(text.size());
-  if (m_compact) {
-    // The stream keyword shows that the object being gathered for an
-    // object stream is a stream: it goes to the file instead.
-    if (m_compact->capturing() && text == "stream" && !m_compact->SpillToFile()) return false;
-    if (std::string* sink = m_compact->sink()) {
-      if (blank) sink->push_back(' ');
-      sink->append(text);
-      return true;
-    }
-  }
   if (m_fileStream && stream.get() == m_streamSeen && length > 0) {
     if (char* room = m_fileStream->TakeFromBlock(length + (blank ? 1 : 0))) {
       if (blank) *room++ = ' ';
@@ -235,6 +226,24 @@ bool PdfOutput::WriteSeparated(bool blank, std::string_view text) {
     }
   }
   return TokenWriter::WriteSeparated(blank, text);
+}
+
+bool PdfOutput::WriteSeparated(bool blank, std::string_view text) {
+  if (m_compact) [[unlikely]]
+    return WriteSeparatedCompact(blank, text);
+  return WriteSeparatedToFile(blank, text);
+}
+
+__attribute__((noinline)) bool PdfOutput::WriteSeparatedCompact(bool blank, std::string_view text) {
+  // The stream keyword shows that the object being gathered for an object
+  // stream is a stream: it goes to the file instead.
+  if (m_compact->capturing() && text == "stream" && !m_compact->SpillToFile()) return false;
+  if (std::string* sink = m_compact->sink()) {
+    if (blank) sink->push_back(' ');
+    sink->append(text);
+    return true;
+  }
+  return WriteSeparatedToFile(blank, text);
 }
 
 void PdfOutput::SetEncryption(OutputCipher* cipher) {

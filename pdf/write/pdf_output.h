@@ -199,6 +199,10 @@ class PdfOutput : public TokenWriter, public PdfFile {
   friend class CompactWriter;
   // The version line and the binary comment, before the first object.
   bool WriteHeaderOnce();
+  // WriteSeparated without, and with, the compact writer, which may take
+  // the token into the open object stream.
+  bool WriteSeparatedToFile(bool blank, std::string_view text);
+  bool WriteSeparatedCompact(bool blank, std::string_view text);
   void MakeFileId();
   // Puts a version above 1.4 over the header's digits once the file is
   // written; where the output cannot be written over (a pipe), the catalog
