@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/input_security.h"
 #include "base/memory_stream.h"
 #include "pdf/read/pdf_object.h"
 #include "pdf/read/xref_stream.h"
@@ -122,13 +123,17 @@ inline std::string CheckStreamFraming(const std::string& bytes, int64_t offset, 
          " bytes of its data";
 }
 
-inline std::string CheckObjects(PDFInput& file, const std::string& bytes, std::string* dangling) {
+// file reads objects as they stand in the bytes, for the framing of
+// streams; decrypted reads them decrypted (the same document when the file
+// is not encrypted), for what an encrypted object stream holds.
+inline std::string CheckObjects(PDFInput& file, PDFInput& decrypted, const std::string& bytes,
+                                std::string* dangling) {
   if (file.xref.UsingRebuilt()) return "the cross-reference data does not read";
   for (int n = 1; n < file.ObjectCount(); ++n) {
     bool packed = false;
     const int64_t offset = Listed(file, n, &packed);
     if (offset == 0 && !packed) continue;
-    std::unique_ptr<PdfObject> object = file.ReadObject(n);
+    std::unique_ptr<PdfObject> object = (packed ? decrypted : file).ReadObject(n);
     if (!object || !object->value) return Name(n) + " does not read back";
     if (object->value->HasStream()) {
       if (packed) return Name(n) + " is a stream inside an object stream";
@@ -198,8 +203,23 @@ inline Report Check(const std::string& bytes) {
     report.error = "output does not open";
     return report;
   }
-  report.error = CheckObjects(file, bytes, &report.dangling);
-  if (report.error.empty()) report.error = CheckPageTree(file, &report.pages);
+  // An encrypted output is read decrypted as well, with the empty user
+  // password; its permissions do not matter to a check of its structure.
+  std::unique_ptr<BytesDocument> decrypted;
+  if (file.Encrypted()) {
+    decrypted = std::make_unique<BytesDocument>(bytes);
+    const bool opened = decrypted->Open("output.pdf");
+    const InputAccess access = opened ? OpenEncryptedInput(*decrypted) : InputAccess::Unsupported;
+    if (access != InputAccess::Opened && access != InputAccess::CopyForbidden) {
+      report.error = "output does not open with the empty password";
+      file.Close();
+      return report;
+    }
+  }
+  PDFInput& reader = decrypted ? *decrypted : file;
+  report.error = CheckObjects(file, reader, bytes, &report.dangling);
+  if (report.error.empty()) report.error = CheckPageTree(reader, &report.pages);
+  if (decrypted) decrypted->Close();
   file.Close();
   return report;
 }
