@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "app/input_security.h"
-#include "pdf/security/secret_text.h"
 #include "fuzz/memory_input.h"
 #include "pdf/read/pdf_object.h"
+#include "pdf/security/secret_text.h"
 
 namespace {
 

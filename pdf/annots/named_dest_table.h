@@ -9,8 +9,8 @@
 #include <unordered_map>
 
 #include "base/dyn_string.h"
-#include "pdf/write/sorted_tree_writer.h"
 #include "pdf/write/named_dest_register.h"
+#include "pdf/write/sorted_tree_writer.h"
 
 class PdfOutput;
 class PdfValue;
