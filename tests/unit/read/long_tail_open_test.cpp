@@ -10,6 +10,7 @@
 
 #include "base/diag.h"
 #include "pdf/read/pdf_file.h"
+#include "support/marked_file_test.h"
 #include "support/pdf_builder.h"
 #include "support/test_support.h"
 
@@ -17,25 +18,9 @@ namespace {
 
 using test_support::PdfBuilder;
 
-class LongTailOpen : public ::testing::Test {
+class LongTailOpen : public test_support::MarkedFileTest {
  protected:
-  PdfFile& Open(const std::string& bytes) {
-    m_doc = std::make_unique<PdfFile>();
-    std::string path = m_dir.Write("f" + std::to_string(m_count++) + ".pdf", bytes);
-    m_opened = m_doc->Open(path.c_str());
-    return *m_doc;
-  }
-  int Marker(int number) {
-    std::unique_ptr<PdfObject> held = m_doc->ReadObject(number);
-    if (!held || !held->value || !held->value->Get("/Marker")) return -1;
-    return held->value->Get("/Marker")->AsInt();
-  }
-
-  test_support::ScratchDir m_dir{"longtail"};
-  std::unique_ptr<PdfFile> m_doc;
-  bool m_opened = false;
-  int m_count = 0;
-  DiagCapture m_diag;
+  LongTailOpen() : MarkedFileTest("longtail") {}
 };
 
 // Object 1 is what the page shows, as in scanned documents whose image

@@ -9,6 +9,7 @@
 #include "base/memory_stream.h"
 #include "pdf/read/object_scan.h"
 #include "pdf/read/pdf_file.h"
+#include "support/marked_file_test.h"
 #include "support/pdf_builder.h"
 #include "support/test_support.h"
 
@@ -16,25 +17,9 @@ namespace {
 
 using test_support::PdfBuilder;
 
-class Rebuild : public ::testing::Test {
+class Rebuild : public test_support::MarkedFileTest {
  protected:
-  PdfFile& Open(const std::string& bytes) {
-    m_doc = std::make_unique<PdfFile>();
-    std::string path = m_dir.Write("f" + std::to_string(m_count++) + ".pdf", bytes);
-    m_opened = m_doc->Open(path.c_str());
-    return *m_doc;
-  }
-  int Marker(int number) {
-    std::unique_ptr<PdfObject> held = m_doc->ReadObject(number);
-    if (!held || !held->value || !held->value->Get("/Marker")) return -1;
-    return held->value->Get("/Marker")->AsInt();
-  }
-
-  test_support::ScratchDir m_dir{"rebuild"};
-  std::unique_ptr<PdfFile> m_doc;
-  bool m_opened = false;
-  int m_count = 0;
-  DiagCapture m_diag;
+  Rebuild() : MarkedFileTest("rebuild") {}
 };
 
 std::string Objects(const std::string& extra = "") {
