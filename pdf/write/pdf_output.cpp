@@ -237,7 +237,8 @@ bool PdfOutput::WriteSeparated(bool blank, std::string_view text) {
 __attribute__((noinline)) bool PdfOutput::WriteSeparatedCompact(bool blank, std::string_view text) {
   // The stream keyword shows that the object being gathered for an object
   // stream is a stream: it goes to the file instead.
-  if (m_compact->capturing() && text == "stream" && !m_compact->SpillToFile()) return false;
+  if (m_compact->capturing() && m_compact->BeginsStream(text) && !m_compact->SpillToFile())
+    return false;
   if (std::string* sink = m_compact->sink()) {
     if (blank) sink->push_back(' ');
     sink->append(text);

@@ -145,6 +145,28 @@ class CompactEncryptedTests(E2ETestCase):
         fixtures.qpdf("--qdf", "--object-streams=disable", "--decrypt", enc, self.path("q.pdf"))
         self.assertEqual(self.path("q.pdf").read_bytes().count(b"/Caption (Look right here)"), 1)
 
+    def test_a_stray_stream_word_inside_a_value_keeps_the_object_whole(self):
+        # A damaged page holds the word "stream" inside an array, beside a
+        # string. It stays a word there: the page is not taken for a stream
+        # and is not cut off, its string encrypted with the rest.
+        doc = pdfgen.SimpleDocument()
+        doc.add_page(pdfgen.page_marker(1, 1), extra="/Junk [(Keep this) stream 1]")
+        self.write("stray.pdf", doc.finish())
+        # (qpdf warns of the word, as it does on the input itself.)
+        for name, options in (("plain.pdf", ()), ("enc.pdf", ("--encrypt", "--owner-password=o"))):
+            res = self.merge("-o", "--compact", *options, "stray.pdf", "stray.pdf", name)
+            self.assertRun(res, 0, stderr=b"")
+            code, text = oracles._tool(["qpdf", "--check", self.path(name)])
+            self.assertIn(code, (0, 3), text)
+            for line in text.splitlines():
+                if line.startswith("WARNING"):
+                    self.assertIn("unknown token", line)
+        plain, enc = self.path("plain.pdf"), self.path("enc.pdf")
+        self.assertNotIn(b"Keep this", enc.read_bytes())
+        self.assertEqual(oracles.page_count(enc), 2)
+        self.assertRendersAs(enc, plain)
+        fixtures.qpdf("--qdf", "--object-streams=disable", "--decrypt", enc, self.path("q.pdf"))
+        self.assertEqual(self.path("q.pdf").read_bytes().count(b"(Keep this)"), 2)
 
 if __name__ == "__main__":
     sys.exit(env.main(needs_corpus=False))
