@@ -74,6 +74,10 @@ class PdfFile : public RawInput, public ObjectResolver, public virtual ErrorSlot
   // --- page list ---
   // The pages of the page tree, listed on first use.
   const PageTree& Tree();
+  // Whether number is one of the pages of the tree, once it was listed.
+  bool ListedAsPage(int number) const {
+    return m_pageTree.read() && m_pageTree.IndexOf(number) >= 0;
+  }
   // The holder of a page-tree node or page for the tree's reading: one this
   // document keeps, or one read into temporary.
   virtual PdfObject* TreeNode(int number, std::unique_ptr<PdfObject>& temporary);

@@ -80,7 +80,12 @@ class PDFInput : public PdfFile, public ObjectCache {
   void ForgetIfCopied(int number);
   // Whether the walk took `number`, an object without /Type, for a page: a
   // copy that reads it afresh finds no /Type and must still not write it.
-  bool TakenForPage(int number) const { return m_takenForPages.count(number) != 0; }
+  // A page of the listed tree counts before its own copy reaches it;
+  // another page naming it first would write it as a plain object, outside
+  // the output's page tree.
+  bool TakenForPage(int number) const {
+    return m_takenForPages.count(number) != 0 || ListedAsPage(number);
+  }
   // Whether the page `number` reached the output.
   virtual bool PageCopied(int number) const { return IsCopied(number); }
   // Writes one copied object through this input's row, unless a copy hook

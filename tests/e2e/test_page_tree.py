@@ -51,6 +51,9 @@ CASES = [
       "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>",
       "<< /Type /Pages /Count 1 >>"],
      {}, [1, 2, 3, 4]),
+    ("a page without /Type that a later page names",
+     ["<< /Type /Pages /Kids [{P1} {P2} {P3} {P4}] /Count 4 >>"],
+     {2: UNTYPED, 4: PAGE + " /PieceInfo << /Before 22 0 R >>"}, [1, 2, 3, 4]),
 ]
 
 def build(nodes, special, pages=4):
