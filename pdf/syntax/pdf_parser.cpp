@@ -10,6 +10,7 @@
 #include "pdf/syntax/object_resolver.h"
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/syntax/pdf_value.h"
+#include "pdf/syntax/streamed_array.h"
 
 namespace {
 
@@ -195,6 +196,10 @@ void PdfParser::ParseArray(PdfValue* node) {
   node->kind = ValueKind::Array;
   node->number = 0;
   node->first.reset();
+  ParseElements(node);
+}
+
+void PdfParser::ParseElements(PdfValue* node) {
   // Appending through the tail link keeps long arrays linear to build.
   std::unique_ptr<PdfValue>* tail = &node->first;
   while (lexer.type != TokArrayEnd) {
@@ -229,6 +234,28 @@ void PdfParser::ParseArray(PdfValue* node) {
     tail = &element->m_nextEl;
   }
   NextToken();
+}
+
+void PdfParser::ParseStreamedArray(PdfValue* node, StreamedArray& sink) {
+  if (!sink.Claim()) {
+    ParseValue(node);
+    return;
+  }
+  ++m_depth;
+  NextToken();
+  node->kind = ValueKind::Array;
+  node->number = 0;
+  node->first.reset();
+  // As ParseValue takes integers and references; a number out of range
+  // keeps its text, and it and all behind it stay in the tree.
+  while (lexer.type == TokInteger || lexer.type == TokReference) {
+    const int64_t value = ParseInt64(lexer.text.data());
+    if (value < -2147483647 || value > 2147483646) break;
+    sink.Add(static_cast<int32_t>(value), lexer.type == TokReference);
+    NextToken();
+  }
+  ParseElements(node);
+  --m_depth;
 }
 
 void PdfParser::ParseDictionary(PdfValue* node) {
@@ -274,10 +301,18 @@ void PdfParser::OnName(PdfDict* dict) {
     refused = std::make_unique<PdfValue>();
     value = refused.get();
   }
+  StreamedArray* sink = nullptr;
+  if (m_depth == 1 && t_resolving == 0) {
+    sink = StreamedArray::Active();
+    if (sink && !sink->Wants(lexer.text.view())) sink = nullptr;
+  }
   NextToken();
 
   if (slot != kLength) {
-    if (lexer.type != TokEnd) ParseValue(value);
+    if (sink && lexer.type == TokArrayBegin)
+      ParseStreamedArray(value, *sink);
+    else if (lexer.type != TokEnd)
+      ParseValue(value);
   } else {
     if (lexer.type != TokInteger && lexer.type != TokReference)
       DiagPrintf("/Length: number or reference expected\n");
@@ -327,6 +362,7 @@ int PdfParser::ParseObject() {
   m_lengthVal = nullptr;
   generation = 0;
   m_depth = 0;
+  RestartSink();
   root = std::make_unique<PdfValue>();
   NextToken();
   int objNum = 0;
@@ -344,9 +380,15 @@ int PdfParser::ParseObject() {
   return objNum;
 }
 
+void PdfParser::RestartSink() {
+  if (t_resolving != 0) return;
+  if (StreamedArray* sink = StreamedArray::Active()) sink->Restart();
+}
+
 std::unique_ptr<PdfValue> PdfParser::ParseNext() {
   m_lengthVal = nullptr;
   m_depth = 0;
+  RestartSink();
   NextToken();
   auto value = std::make_unique<PdfValue>();
   ParseValue(value.get());

@@ -13,6 +13,7 @@ class CharSource;
 class ObjectResolver;
 class PdfDict;
 class PdfValue;
+class StreamedArray;
 
 class PdfParser {
  public:
@@ -64,6 +65,13 @@ class PdfParser {
 
  private:
   class DataBuffer;
+
+  // The elements from the current token to the closing bracket, behind
+  // those node's chain holds (none).
+  void ParseElements(PdfValue* node);
+  // An array of the object's own dictionary that goes to sink.
+  void ParseStreamedArray(PdfValue* node, StreamedArray& sink);
+  void RestartSink();
 
   bool CanResolve() const;
   void RecordTypeName(const PdfValue* value);

@@ -76,18 +76,53 @@ bool SortedTreeReader::Walk(const PdfValue* given, int depth, const Target& targ
   // A node met twice means the tree loops or shares a subtree; neither can
   // hold a pair not already visited.
   if (given->kind == ValueKind::Reference && !m_seen.insert(given->number).second) return true;
-  ValueHandle node = m_source.Get(given, m_mode);
+  std::vector<StreamedArray::Element> streamed;
+  ValueHandle node = ReadNode(given, target, streamed);
   if (!node.IsDictionary()) return true;
   if (!target.all && Excluded(*node, target)) return true;
   ValueHandle pairs = m_source.Get(node->Get(m_kind == Kind::Names ? "/Names" : "/Nums"), m_mode);
   if (pairs.IsArray()) {
-    for (PdfValue* key = pairs->FirstElement(); key && key->NextSibling();
-         key = key->NextSibling()->NextSibling())
-      if (!visit(*key, *key->NextSibling())) return false;
+    // The streamed elements first, then the array's own chain.
+    size_t next = 0;
+    PdfValue* rest = pairs->FirstElement();
+    PdfValue keyCell;
+    PdfValue valueCell;
+    auto take = [&](PdfValue& cell) -> PdfValue* {
+      if (next < streamed.size()) {
+        const StreamedArray::Element& e = streamed[next++];
+        cell.kind = e.reference ? ValueKind::Reference : ValueKind::Integer;
+        cell.number = e.number;
+        return &cell;
+      }
+      PdfValue* element = rest;
+      if (rest) rest = rest->NextSibling();
+      return element;
+    };
+    while (PdfValue* key = take(keyCell)) {
+      PdfValue* value = take(valueCell);
+      if (!value) break;
+      if (!visit(*key, *value)) return false;
+    }
   }
   ValueHandle kids = m_source.Get(node->Get(kKids), m_mode);
   if (!kids.IsArray()) return true;
   for (PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling())
     if (!Walk(kid, depth + 1, target, visit)) return false;
   return true;
+}
+
+ValueHandle SortedTreeReader::ReadNode(const PdfValue* given, const Target& target,
+                                       std::vector<StreamedArray::Element>& streamed) {
+  if (!target.all || m_kind != Kind::Numbers || m_mode != Hold::Fresh ||
+      given->kind != ValueKind::Reference)
+    return m_source.Get(given, m_mode);
+  {
+    StreamedArray sink("/Nums");
+    ValueHandle node = m_source.Get(given, m_mode);
+    if (!sink.Spoiled()) {
+      streamed = sink.TakeElements();
+      return node;
+    }
+  }
+  return m_source.Get(given, m_mode);
 }

@@ -11,8 +11,10 @@
 #include <functional>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "pdf/read/object_cache.h"
+#include "pdf/syntax/streamed_array.h"
 
 class DynString;
 
@@ -55,6 +57,11 @@ class SortedTreeReader {
   struct Target;
 
   bool Walk(const PdfValue* node, int depth, const Target& target, const Visit& visit);
+  // The node `given` names; a number tree's node read afresh for a walk over
+  // every pair leaves the integers and references that lead its /Nums in
+  // `streamed` instead of in the array.
+  ValueHandle ReadNode(const PdfValue* given, const Target& target,
+                       std::vector<StreamedArray::Element>& streamed);
   bool Excluded(PdfValue& node, const Target& target);
 
   ObjectCache& m_source;

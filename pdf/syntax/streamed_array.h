@@ -1,0 +1,55 @@
+// The elements of one large array in an object's own dictionary, taken as
+// the parser meets them instead of as a chain of value nodes: a number
+// tree's /Nums may hold one pair per marked element of a document, and as
+// nodes it costs some 80 bytes an element while it is read. While a
+// StreamedArray is installed, the parser hands it the leading integers and
+// references of the array under its key in the dictionary of each object it
+// parses (not those of objects read on the parser's behalf), and leaves the
+// rest of the array, from the first element of any other kind on, in the
+// value tree as usual. The elements taken and those left make the array.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+class StreamedArray {
+ public:
+  struct Element {
+    int32_t number = 0;
+    bool reference = false;
+  };
+
+  // Installed for the parses of this thread until destroyed; key is the
+  // name with its leading "/".
+  explicit StreamedArray(std::string_view key);
+  ~StreamedArray();
+  StreamedArray(const StreamedArray&) = delete;
+  StreamedArray& operator=(const StreamedArray&) = delete;
+
+  // The elements taken from the last object parsed.
+  const std::vector<Element>& elements() const { return m_elements; }
+  std::vector<Element> TakeElements() { return std::move(m_elements); }
+  // The last object named the key twice in its dictionary: what was taken
+  // may not be the array the dictionary kept, and the object must be read
+  // again without the sink.
+  bool Spoiled() const { return m_spoiled; }
+
+  // For the parser.
+  static StreamedArray* Active() { return t_active; }
+  bool Wants(std::string_view key) const { return key == m_key; }
+  // A new object's parse begins: what the last one left is dropped.
+  void Restart();
+  // An array under the key begins; false when the object had one already.
+  bool Claim();
+  void Add(int32_t number, bool reference) { m_elements.push_back(Element{number, reference}); }
+
+ private:
+  static thread_local StreamedArray* t_active;
+
+  std::string_view m_key;
+  StreamedArray* m_previous;
+  std::vector<Element> m_elements;
+  bool m_claimed = false;
+  bool m_spoiled = false;
+};
