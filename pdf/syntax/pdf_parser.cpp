@@ -301,11 +301,9 @@ void PdfParser::OnName(PdfDict* dict) {
     refused = std::make_unique<PdfValue>();
     value = refused.get();
   }
-  StreamedArray* sink = nullptr;
-  if (m_depth == 1 && t_resolving == 0) {
-    sink = StreamedArray::Active();
-    if (sink && !sink->Wants(lexer.text.view())) sink = nullptr;
-  }
+  // Almost always no sink is installed: that is the one test made.
+  StreamedArray* sink = StreamedArray::Active();
+  if (sink && (m_depth != 1 || t_resolving != 0 || !sink->Wants(lexer.text.view()))) sink = nullptr;
   NextToken();
 
   if (slot != kLength) {
@@ -381,8 +379,7 @@ int PdfParser::ParseObject() {
 }
 
 void PdfParser::RestartSink() {
-  if (t_resolving != 0) return;
-  if (StreamedArray* sink = StreamedArray::Active()) sink->Restart();
+  if (StreamedArray* sink = StreamedArray::Active(); sink && t_resolving == 0) sink->Restart();
 }
 
 std::unique_ptr<PdfValue> PdfParser::ParseNext() {

@@ -1,7 +1,5 @@
 #include "pdf/syntax/streamed_array.h"
 
-thread_local StreamedArray* StreamedArray::t_active = nullptr;
-
 StreamedArray::StreamedArray(std::string_view key) : m_key(key), m_previous(t_active) {
   t_active = this;
 }

@@ -45,7 +45,9 @@ class StreamedArray {
   void Add(int32_t number, bool reference) { m_elements.push_back(Element{number, reference}); }
 
  private:
-  static thread_local StreamedArray* t_active;
+  // Constant-initialised and seen by every reader, so that the parser's
+  // look at it is one load rather than a call.
+  static inline constinit thread_local StreamedArray* t_active = nullptr;
 
   std::string_view m_key;
   StreamedArray* m_previous;
