@@ -487,6 +487,12 @@ def main():
                           lambda out: subprocess.run(["qpdf", "--object-streams=generate",
                                                       plain_links, out], check=True))
     workloads.append({"name": "tagged links x1", "inputs": [tagged_links], "pages": 1})
+    # The same file as qpdf encrypts it with AES-256 and no user password:
+    # the memory of the tagged bookkeeping beside that of the decryption.
+    aes_links = ensure(os.path.join(src, "tagged-links-aes256.pdf"),
+                       lambda out: subprocess.run(["qpdf", "--encrypt", "", "", "256", "--",
+                                                   tagged_links, out], check=True))
+    workloads.append({"name": "tagged links, AES-256 x1", "inputs": [aes_links], "pages": 1})
     one_stream = ensure(os.path.join(src, "tagged-links-one-stream.pdf"),
                         make_tagged_links_one_stream, TAGGED_LINKS)
     workloads.append({"name": "tagged links, one object stream x1", "inputs": [one_stream],

@@ -37,7 +37,10 @@ int ObjectNumberMap::RefNum(int number, int row) {
 
 void ObjectNumberMap::Touch(Row& row, int number) {
   if (row.touchedOverflow) return;
-  if (row.touched.size() < row.slots.size()) {
+  // Past an eighth of the table, a list of slots costs more memory than it
+  // saves: zeroing the whole table in one sweep is about as quick as
+  // zeroing that many slots one by one.
+  if (row.touched.size() < row.slots.size() / 8) {
     row.touched.push_back(number);
   } else {
     row.touchedOverflow = true;

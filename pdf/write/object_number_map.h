@@ -67,7 +67,7 @@ class ObjectNumberMap {
     // number whose translation this one shares.
     std::vector<int> slots;
     // Slots filled since the last clear; abandoned (and the whole table
-    // cleared instead) once it would outgrow the table itself.
+    // cleared instead) once it would pass an eighth of the table.
     std::vector<int> touched;
     bool touchedOverflow = false;
     bool live = false;
