@@ -132,4 +132,28 @@ TEST(StreamedArray, EachObjectStartsAfreshAndReadsOnItsBehalfGiveNothing) {
   EXPECT_EQ(ElementsText(other.elements()), "");
 }
 
+TEST(StreamedArray, AMemberOfAnObjectStreamIsTakenAsAnObjectIs) {
+  // Each member is parsed as a lone value by a parser of its own, with the
+  // members behind it still in the source.
+  const std::string data = "<< /Nums [0 4 0 R 1 [5 0 R]] >>\n<< /Nums [2 6 0 R] >>\n";
+  const size_t second = data.find('\n') + 1;
+  StreamedArray sink("/Nums");
+  for (int chunk : {1, 4, INT_MAX}) {
+    SCOPED_TRACE(chunk);
+    MemoryInput input(data, chunk);
+    auto member = [&](size_t offset) {
+      input.position = static_cast<int64_t>(offset);
+      DocumentSource source(&input, input.position);
+      PdfParser parser(&source, ' ', nullptr);
+      return parser.ParseNext();
+    };
+    std::unique_ptr<PdfValue> first = member(0);
+    EXPECT_EQ(ElementsText(sink.elements()), "0 4R 1 ");
+    EXPECT_EQ(Written(first->Get("/Nums")), "[ [ 5 0 R ] ]");
+    std::unique_ptr<PdfValue> next = member(second);
+    EXPECT_EQ(ElementsText(sink.elements()), "2 6R ");
+    EXPECT_EQ(next->Get("/Nums")->ElementCount(), 0);
+  }
+}
+
 }  // namespace
