@@ -24,7 +24,8 @@ PROFILES = Path("/usr/share/color/icc/ghostscript")
 # sRGB-based green, blue and yellow, then device RGB, gray and CMYK.
 ICC_CONTENT = ("/CS0 cs 0 1 0 sc 20 20 120 360 re f 0 0 1 sc 140 20 120 360 re f "
                "1 1 0 sc 260 20 100 360 re f ")
-DEVICE_CONTENT = "0.8 0.3 0.2 rg 360 20 80 360 re f 0.4 g 440 20 60 360 re f 0.2 0.7 0.1 0.05 k 500 20 80 360 re f"
+DEVICE_CONTENT = ("0.8 0.3 0.2 rg 360 20 80 360 re f 0.4 g 440 20 60 360 re f "
+                  "0.2 0.7 0.1 0.05 k 500 20 80 360 re f")
 # Gray levels of renders of one content through one renderer agree exactly;
 # the intents used move the fixtures' colours by 40 levels and more.
 PIXEL_TOL = 8
@@ -34,15 +35,25 @@ def profile(name):
     return (PROFILES / name).read_bytes()
 
 
-def document(intent=None, condition="Fixture", compressed=False, pages=1, icc=True):
+PDFA_PACKET = ('<?xpacket begin="\ufeff" id="W5M0MpCehiHzreSzNTczkc9d"?>'
+               '<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF '
+               'xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description '
+               'rdf:about="" xmlns:pdfaid="http://www.aiim.org/pdfa/ns/id/" pdfaid:part="2" '
+               'pdfaid:conformance="B"/></rdf:RDF></x:xmpmeta><?xpacket end="w"?>').encode("utf-8")
+
+
+def document(intent=None, condition="Fixture", compressed=False, pages=1, icc=True, pdfa=False):
     """Pages of the content above (device colours only unless icc); intent:
-    (profile file, components) of a catalog output intent, none by default."""
+    (profile file, components) of a catalog output intent, none by default;
+    with pdfa, a packet that claims PDF/A-2B."""
     w = pdfgen.PdfWriter()
     catalog, root = w.reserve(), w.reserve()
     srgb = w.add(w.stream(profile("srgb.icc"), "/N 3"))
     kids = []
     for n in range(pages):
-        content = w.add(w.stream((ICC_CONTENT if icc else "") + DEVICE_CONTENT + " 0 g 20 390 %d 6 re f" % (40 * (n + 1))))
+        # A bar as long as the page's number tells the pages apart.
+        bar = " 0 g 20 390 %d 6 re f" % (40 * (n + 1))
+        content = w.add(w.stream((ICC_CONTENT if icc else "") + DEVICE_CONTENT + bar))
         kids.append(w.add("<< /Type /Page /Parent %d 0 R /MediaBox [0 0 600 400] /Contents %d 0 R "
                           "/Resources << /ColorSpace << /CS0 [/ICCBased %d 0 R] >> >> >>"
                           % (root, content, srgb)))
@@ -60,6 +71,8 @@ def document(intent=None, condition="Fixture", compressed=False, pages=1, icc=Tr
         oi = w.add("<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier %s "
                    "/DestOutputProfile %d 0 R >>" % (pdfgen.pdf_string(condition), stream))
         extra = " /OutputIntents [%d 0 R]" % oi
+    if pdfa:
+        extra += " /Metadata %d 0 R" % w.add(w.stream(PDFA_PACKET, "/Type /Metadata /Subtype /XML"))
     w.set(catalog, "<< /Type /Catalog /Pages %d 0 R%s >>" % (root, extra))
     return w.build(catalog)
 
@@ -73,8 +86,11 @@ def intents(path):
     root = _reader(path).trailer["/Root"]
     if "/OutputIntents" not in root:
         return []
-    return [(str(i.get_object()["/S"]), i.get_object()["/DestOutputProfile"].get_object().get_data())
-            for i in root["/OutputIntents"]]
+    found = []
+    for ref in root["/OutputIntents"]:
+        intent = ref.get_object()
+        found.append((str(intent["/S"]), intent["/DestOutputProfile"].get_object().get_data()))
+    return found
 
 
 class OutputIntentTests(E2ETestCase):
@@ -147,6 +163,17 @@ class OutputIntentTests(E2ETestCase):
                 self.assertRendersAs(out, names, plain=False)
                 # One profile written, however many inputs had it.
                 self.assertEqual(out.read_bytes().count(b"/DestOutputProfile"), 1)
+
+    def test_pdfa_claim_goes_with_the_intents(self):
+        a = self.write("a.pdf", document(CMYK, pdfa=True))
+        b = self.write("b.pdf", document(CMYK, "Other name", compressed=True, pdfa=True))
+        c = self.write("c.pdf", document(ADOBE_RGB, pdfa=True))
+        for n, (names, kept) in enumerate((((a, b), True), ((a, c), False), ((c, a, b), False))):
+            with self.subTest(inputs=names):
+                out = self.merged(*names, "out%d.pdf" % n)
+                packet = _reader(out).trailer["/Root"]["/Metadata"].get_object().get_data()
+                self.assertEqual(b"pdfaid:part" in packet, kept)
+                self.assertEqual(bool(intents(out)), kept)
 
     def test_no_intent_where_no_input_has_one(self):
         out = self.merged(self.files["none"], self.files["none"], "out.pdf")
