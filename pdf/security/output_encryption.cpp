@@ -106,26 +106,47 @@ int OutputEncryption::EncryptedLength(int length) const {
   return kBlock + (length / kBlock + 1) * kBlock;
 }
 
+bool OutputEncryption::NextIv(unsigned char* iv) {
+  if (m_ivsUsed == kIvBatch) {
+    if (!crypto_library::RandomBytes(m_ivs, sizeof m_ivs)) return false;
+    m_ivsUsed = 0;
+  }
+  std::memcpy(iv, m_ivs + m_ivsUsed * kBlock, kBlock);
+  ++m_ivsUsed;
+  return true;
+}
+
+bool OutputEncryption::EncryptPadded(const unsigned char* iv, const unsigned char* in, int length,
+                                     unsigned char* body) {
+  const int whole = length / kBlock * kBlock;
+  const int pad = kBlock - (length - whole);
+  // Taken before the whole blocks are written: in place, body covers in.
+  unsigned char last[kBlock];
+  if (length > whole) std::memcpy(last, in + whole, static_cast<size_t>(length - whole));
+  std::memset(last + (length - whole), pad, static_cast<size_t>(pad));
+  return m_aes.EncryptCbc(m_key, kKeyLength, iv, in, whole, body) &&
+         m_aes.EncryptCbc(m_key, kKeyLength, whole > 0 ? body + whole - kBlock : iv, last, kBlock,
+                          body + whole);
+}
+
 bool OutputEncryption::Encrypt(const char* data, int length, DynString& out) {
   out.Clear();
   if (!m_ready || length < 0 || (length > 0 && !data)) return false;
-  const int whole = length / kBlock * kBlock;
-  const int pad = kBlock - (length - whole);
   char* bytes = out.ResizeForOverwrite(EncryptedLength(length));
   if (!bytes) return false;
+  // The IV, then the data and its padding chained on from it.
   unsigned char* iv = reinterpret_cast<unsigned char*>(bytes);
-  unsigned char* body = iv + kBlock;
-  unsigned char last[kBlock];
-  if (length > whole) std::memcpy(last, data + whole, static_cast<size_t>(length - whole));
-  std::memset(last + (length - whole), pad, static_cast<size_t>(pad));
-  const unsigned char* in = reinterpret_cast<const unsigned char*>(data);
-  // The whole blocks, then the padded last one chained on from them.
-  const bool ok = crypto_library::RandomBytes(iv, kBlock) &&
-                  m_aes.EncryptCbc(m_key, kKeyLength, iv, in, whole, body) &&
-                  m_aes.EncryptCbc(m_key, kKeyLength, whole > 0 ? body + whole - kBlock : iv, last,
-                                   kBlock, body + whole);
+  const bool ok = NextIv(iv) && EncryptPadded(iv, reinterpret_cast<const unsigned char*>(data),
+                                              length, iv + kBlock);
   if (!ok) out.Clear();
   return ok;
+}
+
+bool OutputEncryption::EncryptInPlace(char* room, int length) {
+  if (!m_ready || length < 0 || !room) return false;
+  unsigned char* iv = reinterpret_cast<unsigned char*>(room);
+  unsigned char* body = iv + kBlock;
+  return NextIv(iv) && EncryptPadded(iv, body, length, body);
 }
 
 bool OutputEncryption::WriteDictionary(TokenWriter& out) {

@@ -45,6 +45,8 @@ class OutputEncryption : public OutputCipher {
 
   bool Encrypt(const char* data, int length, DynString& out) override;
   int EncryptedLength(int length) const override;
+  int InPlaceOffset() const override { return AesCipher::kBlockLength; }
+  bool EncryptInPlace(char* room, int length) override;
   bool WriteDictionary(TokenWriter& out) override;
   std::unique_ptr<OutputCipher> Fork() const override;
 
@@ -57,7 +59,19 @@ class OutputEncryption : public OutputCipher {
   bool MakeEntries(std::string_view password, const unsigned char* userData,
                    unsigned char entry[kAes256EntryLength], unsigned char wrapped[kKeyLength]);
 
+  // The IV of the next stream or string, from a batch of random bytes: one
+  // call of the random source for many IVs.
+  bool NextIv(unsigned char* iv);
+  // The data's whole blocks from in, then its last bytes padded, into
+  // body, chained on from iv.
+  bool EncryptPadded(const unsigned char* iv, const unsigned char* in, int length,
+                     unsigned char* body);
+
+  static constexpr int kIvBatch = 64;
+
   AesCipher m_aes;
+  unsigned char m_ivs[kIvBatch * AesCipher::kBlockLength] = {};
+  int m_ivsUsed = kIvBatch;
   unsigned char m_key[kKeyLength] = {};
   unsigned char m_U[kAes256EntryLength] = {};
   unsigned char m_O[kAes256EntryLength] = {};

@@ -47,24 +47,38 @@ StreamSealer::~StreamSealer() {
 bool StreamSealer::Seal(const char* data, int length) {
   const OutputCipher& cipher = *m_ciphers.front();
   const int sealed = cipher.EncryptedLength(length);
+  const size_t at = static_cast<size_t>(cipher.InPlaceOffset());
   Job job;
-  char* copy = job.plain.ResizeForOverwrite(length);
-  if (!copy && length > 0) return false;
-  if (length > 0) std::memcpy(copy, data, static_cast<size_t>(length));
+  job.length = length;
   job.room = m_file.TakeFromBlock(static_cast<uint32_t>(sealed));
+  if (!job.room && static_cast<uint32_t>(sealed) <= m_file.blockCapacity()) {
+    // A fresh block rather than a gap in the file: one write of the block
+    // takes the stream with it.
+    if (const int error = m_file.FlushBlock(); error != 0) {
+      errno = error;
+      return false;
+    }
+    job.room = m_file.TakeFromBlock(static_cast<uint32_t>(sealed));
+  }
+  bool owned = false;
   if (!job.room) {
-    // Past the block: the gap is in the file, and the data waiting for
-    // such gaps is bounded.
+    // Larger than the block: the gap is in the file, and the data waiting
+    // for such gaps is bounded.
     {
       std::unique_lock<std::mutex> lock(m_mutex);
       m_done.wait(lock, [&] { return m_inFlight == 0 || m_inFlight + length <= kMaxInFlight; });
     }
+    job.room = job.owned.ResizeForOverwrite(sealed);
+    if (!job.room) return false;
     job.offset = m_file.SkipAhead(static_cast<uint32_t>(sealed));
     if (job.offset < 0) return false;
+    owned = true;
   }
+  if (length > 0) std::memcpy(job.room + at, data, static_cast<size_t>(length));
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_inFlight += length;
+    if (owned) m_inFlight += length;
+    ++m_queued;
     m_jobs.push_back(std::move(job));
   }
   m_wake.notify_one();
@@ -72,7 +86,7 @@ bool StreamSealer::Seal(const char* data, int length) {
 }
 
 void StreamSealer::Drain(std::unique_lock<std::mutex>& lock) {
-  m_done.wait(lock, [&] { return m_inFlight == 0 && m_jobs.empty(); });
+  m_done.wait(lock, [&] { return m_queued == 0; });
 }
 
 void StreamSealer::BeforeFlush() {
@@ -81,7 +95,6 @@ void StreamSealer::BeforeFlush() {
 }
 
 void StreamSealer::Work(OutputCipher& cipher) {
-  DynString sealed;
   while (true) {
     Job job;
     {
@@ -91,20 +104,20 @@ void StreamSealer::Work(OutputCipher& cipher) {
       job = std::move(m_jobs.front());
       m_jobs.pop_front();
     }
+    const bool owned = job.owned.length() > 0;
+    const int sealed = cipher.EncryptedLength(job.length);
     int error = 0;
-    if (!cipher.Encrypt(job.plain.data(), job.plain.length(), sealed)) {
+    if (!cipher.EncryptInPlace(job.room, job.length)) {
       error = EIO;
       // Never plain bytes, nor what the block held before.
-      if (job.room)
-        std::memset(job.room, 0, static_cast<size_t>(cipher.EncryptedLength(job.plain.length())));
-    } else if (job.room) {
-      std::memcpy(job.room, sealed.data(), static_cast<size_t>(sealed.length()));
-    } else {
-      error = m_file.WriteAt(job.offset, sealed.data(), static_cast<uint32_t>(sealed.length()));
+      if (!owned) std::memset(job.room, 0, static_cast<size_t>(sealed));
+    } else if (owned) {
+      error = m_file.WriteAt(job.offset, job.room, static_cast<uint32_t>(sealed));
     }
     {
       std::lock_guard<std::mutex> lock(m_mutex);
-      m_inFlight -= job.plain.length();
+      if (owned) m_inFlight -= job.length;
+      --m_queued;
       if (error && !m_error) m_error = error;
     }
     m_done.notify_all();
