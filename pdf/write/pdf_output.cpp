@@ -691,8 +691,8 @@ bool PdfOutput::WriteObject(PdfObject& holder, int mapIndex) {
 
 bool PdfOutput::WriteEncryptedStream(PdfValue& value, int mapIndex) {
   const int n = value.StreamSize();
-  if (n >= StreamSealer::kMinLength && m_fileStream && stream.get() == m_streamSeen) {
-    if (!m_sealerTried) {
+  if (m_fileStream && stream.get() == m_streamSeen) {
+    if (!m_sealerTried && n >= StreamSealer::kMinLength) {
       m_sealerTried = true;
       m_sealer = StreamSealer::Make(*m_streamCipher, *m_fileStream);
     }

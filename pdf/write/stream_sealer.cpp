@@ -9,6 +9,10 @@ namespace {
 // A few workers keep up with the copy; more would only add memory.
 constexpr unsigned kMaxWorkers = 4;
 constexpr int64_t kMaxInFlight = 6 * 1024 * 1024;
+// A batch of short streams goes once it holds this much, or this many: the
+// handing over then costs a small part of its encryption.
+constexpr int kBatchBytes = 64 * 1024;
+constexpr size_t kBatchPieces = 256;
 
 }  // namespace
 
@@ -33,6 +37,7 @@ StreamSealer::StreamSealer(FileStream& file, std::vector<std::unique_ptr<OutputC
 }
 
 StreamSealer::~StreamSealer() {
+  PushBatch();
   {
     std::unique_lock<std::mutex> lock(m_mutex);
     // What is in the block must be filled before it can go anywhere.
@@ -48,41 +53,62 @@ bool StreamSealer::Seal(const char* data, int length) {
   const OutputCipher& cipher = *m_ciphers.front();
   const int sealed = cipher.EncryptedLength(length);
   const size_t at = static_cast<size_t>(cipher.InPlaceOffset());
-  Job job;
-  job.length = length;
-  job.room = m_file.TakeFromBlock(static_cast<uint32_t>(sealed));
-  if (!job.room && static_cast<uint32_t>(sealed) <= m_file.blockCapacity()) {
+  Piece piece{m_file.TakeFromBlock(static_cast<uint32_t>(sealed)), length};
+  if (!piece.room && static_cast<uint32_t>(sealed) <= m_file.blockCapacity()) {
     // A fresh block rather than a gap in the file: one write of the block
     // takes the stream with it.
     if (const int error = m_file.FlushBlock(); error != 0) {
       errno = error;
       return false;
     }
-    job.room = m_file.TakeFromBlock(static_cast<uint32_t>(sealed));
+    piece.room = m_file.TakeFromBlock(static_cast<uint32_t>(sealed));
   }
-  bool owned = false;
-  if (!job.room) {
-    // Larger than the block: the gap is in the file, and the data waiting
-    // for such gaps is bounded.
-    {
-      std::unique_lock<std::mutex> lock(m_mutex);
-      m_done.wait(lock, [&] { return m_inFlight == 0 || m_inFlight + length <= kMaxInFlight; });
+  if (piece.room) {
+    if (length > 0) std::memcpy(piece.room + at, data, static_cast<size_t>(length));
+    if (length >= kMinLength) {
+      Job job;
+      job.pieces.push_back(piece);
+      Push(std::move(job), 0);
+      return true;
     }
-    job.room = job.owned.ResizeForOverwrite(sealed);
-    if (!job.room) return false;
-    job.offset = m_file.SkipAhead(static_cast<uint32_t>(sealed));
-    if (job.offset < 0) return false;
-    owned = true;
+    m_batch.push_back(piece);
+    m_batchBytes += length;
+    if (m_batchBytes >= kBatchBytes || m_batch.size() >= kBatchPieces) PushBatch();
+    return true;
   }
-  if (length > 0) std::memcpy(job.room + at, data, static_cast<size_t>(length));
+  // Larger than the block: the gap is in the file, and the data waiting
+  // for such gaps is bounded.
+  {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_done.wait(lock, [&] { return m_inFlight == 0 || m_inFlight + length <= kMaxInFlight; });
+  }
+  Job job;
+  piece.room = job.owned.ResizeForOverwrite(sealed);
+  if (!piece.room) return false;
+  job.offset = m_file.SkipAhead(static_cast<uint32_t>(sealed));
+  if (job.offset < 0) return false;
+  std::memcpy(piece.room + at, data, static_cast<size_t>(length));
+  job.pieces.push_back(piece);
+  Push(std::move(job), length);
+  return true;
+}
+
+void StreamSealer::Push(Job job, int64_t owned) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (owned) m_inFlight += length;
+    m_inFlight += owned;
     ++m_queued;
     m_jobs.push_back(std::move(job));
   }
   m_wake.notify_one();
-  return true;
+}
+
+void StreamSealer::PushBatch() {
+  if (m_batch.empty()) return;
+  Job job;
+  job.pieces.swap(m_batch);
+  m_batchBytes = 0;
+  Push(std::move(job), 0);
 }
 
 void StreamSealer::Drain(std::unique_lock<std::mutex>& lock) {
@@ -90,6 +116,7 @@ void StreamSealer::Drain(std::unique_lock<std::mutex>& lock) {
 }
 
 void StreamSealer::BeforeFlush() {
+  PushBatch();
   std::unique_lock<std::mutex> lock(m_mutex);
   Drain(lock);
 }
@@ -105,18 +132,23 @@ void StreamSealer::Work(OutputCipher& cipher) {
       m_jobs.pop_front();
     }
     const bool owned = job.owned.length() > 0;
-    const int sealed = cipher.EncryptedLength(job.length);
     int error = 0;
-    if (!cipher.EncryptInPlace(job.room, job.length)) {
-      error = EIO;
-      // Never plain bytes, nor what the block held before.
-      if (!owned) std::memset(job.room, 0, static_cast<size_t>(sealed));
-    } else if (owned) {
-      error = m_file.WriteAt(job.offset, job.room, static_cast<uint32_t>(sealed));
+    int64_t ownedLength = 0;
+    for (const Piece& piece : job.pieces) {
+      if (owned) ownedLength += piece.length;
+      if (!cipher.EncryptInPlace(piece.room, piece.length)) {
+        error = EIO;
+        // Never plain bytes, nor what the block held before.
+        if (!owned)
+          std::memset(piece.room, 0, static_cast<size_t>(cipher.EncryptedLength(piece.length)));
+      } else if (owned) {
+        error = m_file.WriteAt(job.offset, piece.room,
+                               static_cast<uint32_t>(cipher.EncryptedLength(piece.length)));
+      }
     }
     {
       std::lock_guard<std::mutex> lock(m_mutex);
-      if (owned) m_inFlight -= job.length;
+      m_inFlight -= ownedLength;
       --m_queued;
       if (error && !m_error) m_error = error;
     }
@@ -125,6 +157,7 @@ void StreamSealer::Work(OutputCipher& cipher) {
 }
 
 bool StreamSealer::Finish(int* error) {
+  PushBatch();
   std::unique_lock<std::mutex> lock(m_mutex);
   Drain(lock);
   if (m_error && error) *error = m_error;

@@ -25,8 +25,10 @@
 
 class StreamSealer : private FlushBarrier {
  public:
-  // Streams shorter than this are encrypted in place by the writer: handing
-  // them over would cost more than it saves.
+  // The first stream this long starts the workers: an output of short
+  // streams only is not worth the threads. From then on every stream goes
+  // to them, the short ones in batches, so that one handing over carries
+  // many of them.
   static constexpr int kMinLength = 16 * 1024;
 
   // Null when the machine has a single core or the cipher cannot be forked:
@@ -48,16 +50,22 @@ class StreamSealer : private FlushBarrier {
   bool Finish(int* error);
 
  private:
-  struct Job {
-    // Where the data is encrypted: in the block, or in owned, which then
-    // goes to offset in the file.
+  // Where the data of one stream is encrypted.
+  struct Piece {
     char* room = nullptr;
     int length = 0;
+  };
+  struct Job {
+    // In the block; or one in owned, which then goes to offset in the file.
+    std::vector<Piece> pieces;
     DynString owned;
     int64_t offset = 0;
   };
 
   void BeforeFlush() override;
+  // Hands the batch of short streams over.
+  void PushBatch();
+  void Push(Job job, int64_t owned);
   // Waits until no job is left; the lock is held.
   void Drain(std::unique_lock<std::mutex>& lock);
   void Work(OutputCipher& cipher);
@@ -76,4 +84,7 @@ class StreamSealer : private FlushBarrier {
   int m_queued = 0;
   int m_error = 0;
   bool m_stopping = false;
+  // Short streams in the block not yet handed over; the writer's alone.
+  std::vector<Piece> m_batch;
+  int m_batchBytes = 0;
 };

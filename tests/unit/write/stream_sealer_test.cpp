@@ -1,6 +1,7 @@
 // The workers that encrypt large streams where the file will hold them: in
 // the block, in a fresh block when a stream misses the end of the one being
-// filled, and in a gap of the file for a stream larger than any block. Each
+// filled, and in a gap of the file for a stream larger than any block; short
+// streams in batches among them. Each
 // stream must decrypt to its bytes at its place, between the plain bytes
 // written around it, with an IV of its own.
 #include "pdf/write/stream_sealer.h"
@@ -57,6 +58,8 @@ TEST(StreamSealer, EveryStreamDecryptsToItsBytesAtItsPlace) {
   lengths.push_back(0);
   lengths.push_back(16 * 1024);
   lengths.push_back(3 * block + 5);
+  // Short streams, gathered in batches, among large ones.
+  for (int i = 0; i < 700; ++i) lengths.push_back(i % 50 == 0 ? 90000 : (i * 37) % 6000);
 
   const std::string path = TempPath();
   struct Placed {
