@@ -34,10 +34,12 @@ int PermissionsValue(unsigned granted) {
 }
 
 OutputEncryption::~OutputEncryption() {
+  EntriesMade();
   WipeBytes(m_key, sizeof m_key);
 }
 
-bool OutputEncryption::MakeEntries(std::string_view password, const unsigned char* userData,
+bool OutputEncryption::MakeEntries(AesCipher& aes, std::string_view password,
+                                   const unsigned char* userData,
                                    unsigned char entry[kAes256EntryLength],
                                    unsigned char wrapped[kKeyLength]) {
   // The check salt and the key salt follow the hash.
@@ -49,30 +51,44 @@ bool OutputEncryption::MakeEntries(std::string_view password, const unsigned cha
   unsigned char hash[kPasswordHashLength];
   const bool ok = HashPassword(6, Bytes(password), length, salts + kPasswordSaltLength, userData,
                                userLength, hash) &&
-                  m_aes.EncryptCbc(hash, kPasswordHashLength, kZeroIv, m_key, kKeyLength, wrapped);
+                  aes.EncryptCbc(hash, kPasswordHashLength, kZeroIv, m_key, kKeyLength, wrapped);
   WipeBytes(hash, sizeof hash);
   return ok;
 }
 
-bool OutputEncryption::Setup(std::string_view userPassword, std::string_view ownerPassword,
-                             unsigned granted) {
-  m_ready = false;
-  m_P = PermissionsValue(granted);
-  if (!crypto_library::RandomBytes(m_key, kKeyLength)) return false;
-  SecretText randomOwner;
-  if (ownerPassword.empty()) {
-    unsigned char random[kRandomPasswordLength];
-    if (!crypto_library::RandomBytes(random, sizeof random)) return false;
-    randomOwner.Assign(std::string_view(reinterpret_cast<const char*>(random), sizeof random));
-    WipeBytes(random, sizeof random);
-    ownerPassword = randomOwner.view();
-  }
+bool OutputEncryption::MakeAllEntries() {
   auto cut = [](std::string_view password) {
     return password.substr(0, static_cast<size_t>(kMaxAes256PasswordLength));
   };
-  if (!MakeEntries(cut(userPassword), nullptr, m_U, m_UE) ||
-      !MakeEntries(cut(ownerPassword), m_U, m_O, m_OE))
-    return false;
+  AesCipher aes;
+  const bool ok = MakeEntries(aes, cut(m_userPassword.view()), nullptr, m_U, m_UE) &&
+                  MakeEntries(aes, cut(m_ownerPassword.view()), m_U, m_O, m_OE);
+  m_userPassword.Clear();
+  m_ownerPassword.Clear();
+  return ok;
+}
+
+bool OutputEncryption::EntriesMade() {
+  if (m_entries.joinable()) m_entries.join();
+  return m_entriesMade;
+}
+
+bool OutputEncryption::Setup(std::string_view userPassword, std::string_view ownerPassword,
+                             unsigned granted) {
+  EntriesMade();
+  m_ready = false;
+  m_entriesMade = false;
+  m_P = PermissionsValue(granted);
+  if (!crypto_library::RandomBytes(m_key, kKeyLength)) return false;
+  m_userPassword.Assign(userPassword);
+  if (ownerPassword.empty()) {
+    unsigned char random[kRandomPasswordLength];
+    if (!crypto_library::RandomBytes(random, sizeof random)) return false;
+    m_ownerPassword.Assign(std::string_view(reinterpret_cast<const char*>(random), sizeof random));
+    WipeBytes(random, sizeof random);
+  } else {
+    m_ownerPassword.Assign(ownerPassword);
+  }
   // /Perms: /P as four bytes low first, four bytes 0xFF, whether metadata
   // is encrypted, "adb" and four random bytes, in one block encrypted with
   // the file key (CBC with a zero IV over one block is ECB).
@@ -87,6 +103,12 @@ bool OutputEncryption::Setup(std::string_view userPassword, std::string_view own
   if (!crypto_library::RandomBytes(perms + 12, 4) ||
       !m_aes.EncryptCbc(m_key, kKeyLength, kZeroIv, perms, kBlock, m_perms))
     return false;
+  // The library's algorithms are looked up once, here: the thread must not
+  // look one up while the copy does (an encrypted input may need the same).
+  if (!crypto_library::Aes128Cbc() || !crypto_library::Aes256Cbc() || !crypto_library::Sha256() ||
+      !crypto_library::Sha384() || !crypto_library::Sha512())
+    return false;
+  m_entries = std::thread([this] { m_entriesMade = MakeAllEntries(); });
   m_ready = true;
   return true;
 }
@@ -150,7 +172,7 @@ bool OutputEncryption::EncryptInPlace(char* room, int length) {
 }
 
 bool OutputEncryption::WriteDictionary(TokenWriter& out) {
-  if (!m_ready) return false;
+  if (!m_ready || !EntriesMade()) return false;
   out.WriteToken("<<");
   out.NewLine();
   out.WriteToken("/Filter");

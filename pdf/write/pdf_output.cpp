@@ -637,7 +637,7 @@ void PdfOutput::WriteEncryptDict() {
   if (!BeginObject(encryptNumber, 0)) return;
   // Its own strings are never encrypted.
   OutputCipher* strings = SetStringCipher(nullptr);
-  m_streamCipher->WriteDictionary(*this);
+  if (!m_streamCipher->WriteDictionary(*this) && !lastError) lastError = FailureReason::NotReadable;
   SetStringCipher(strings);
   EndObj();
 }
