@@ -6,7 +6,8 @@
 
 namespace {
 
-// A few workers keep up with the copy; more would only add memory.
+// A few workers keep up with the copy (four are each busy for less than
+// half of a run of large streams); more would only wait for work.
 constexpr unsigned kMaxWorkers = 4;
 constexpr int64_t kMaxInFlight = 6 * 1024 * 1024;
 // A batch of short streams goes once it holds this much, or this many: the
