@@ -265,7 +265,7 @@ bool PdfFile::ReadCatalog() {
     if (std::unique_ptr<PdfObject> root = ReadObject(rootNum)) value = root->TakeValue();
   } else {
     PdfObject root(this);
-    if (root.Read(this, rootNum) != kNotRead) value = std::move(root.value);
+    if (root.Read(this, rootNum) != kNotRead && root.value) value = root.value->Clone();
   }
   if (!value) {
     DiagPrintf("cannot read catalog (%s)\n", fileName.data());
