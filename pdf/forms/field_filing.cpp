@@ -40,9 +40,7 @@ void FieldFiling::BeginSource() {
 void FieldFiling::SetAsideClosedFields() {
   for (; m_closedFields < m_lists.fields.size(); ++m_closedFields) {
     FieldHolder& field = *m_lists.fields[m_closedFields];
-    field.kidsIndexed = false;
-    field.kidNumbers.reset();
-    field.kidTail = nullptr;
+    field.kidIndex.reset();
     m_lists.store.SetAside(field);
   }
   m_lists.byContent.clear();
@@ -122,7 +120,7 @@ void FieldFiling::InheritDefaults(FieldHolder& kid, int parent) {
 }
 
 void FieldFiling::AddChild(std::unique_ptr<FieldHolder> child) {
-  child->cell = m_cells.CellFor(child->ParentNumber());
+  child->cell = static_cast<uint32_t>(m_cells.CellFor(child->ParentNumber()));
   m_lists.AddChild(std::move(child));
 }
 
@@ -130,24 +128,23 @@ void FieldFiling::AddChild(std::unique_ptr<FieldHolder> child) {
 void FieldFiling::AddKid(FieldHolder& field, int number) {
   PdfValue* kids = field.KidsArray();
   if (!kids) return;
-  if (!field.kidsIndexed) {
-    field.kidsIndexed = true;
-    field.kidNumbers = std::make_unique<std::unordered_set<int>>();
-    field.kidTail = nullptr;
+  if (!field.kidIndex) {
+    field.kidIndex = std::make_unique<FieldHolder::KidIndex>();
     for (PdfValue* e = kids->FirstElement(); e; e = e->NextSibling()) {
-      if (e->kind == ValueKind::Reference) field.kidNumbers->insert(e->number);
-      field.kidTail = e;
+      if (e->kind == ValueKind::Reference) field.kidIndex->numbers.insert(e->number);
+      field.kidIndex->tail = e;
     }
   }
-  if (!field.kidNumbers->insert(number).second) return;
+  FieldHolder::KidIndex& index = *field.kidIndex;
+  if (!index.numbers.insert(number).second) return;
   std::unique_ptr<PdfValue> reference = PdfValue::MakeReference(number);
   PdfValue* added = reference.get();
-  if (field.kidTail)
-    field.kidTail->SetNextSibling(std::move(reference));
+  if (index.tail)
+    index.tail->SetNextSibling(std::move(reference));
   else
     kids->first = std::move(reference);
   ++kids->number;
-  field.kidTail = added;
+  index.tail = added;
 }
 
 void FieldFiling::Settle() {
@@ -158,9 +155,7 @@ void FieldFiling::Settle() {
     child->cell = FieldHolder::kNoCell;
   }
   for (const auto& field : m_lists.fields) {
-    field->kidsIndexed = false;
-    field->kidNumbers.reset();
-    field->kidTail = nullptr;
+    field->kidIndex.reset();
   }
   m_cells.Clear();
 }

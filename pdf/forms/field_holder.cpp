@@ -2,15 +2,14 @@
 
 #include "pdf/forms/field_store.h"
 #include "pdf/read/pdf_file.h"
+#include "pdf/read/pdf_object.h"
 #include "pdf/syntax/pdf_codec.h"
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/syntax/pdf_value.h"
 #include "pdf/write/pdf_output.h"
 
 FieldHolder::FieldHolder(std::unique_ptr<PdfValue> value_, int number, int source_)
-    : PdfObject(kKindOther, std::move(value_), nullptr), source(source_) {
-  objNum = number;
-}
+    : value(std::move(value_)), objNum(number), source(source_) {}
 
 FieldHolder::~FieldHolder() {
   if (m_store) m_store->Forget(*this);
@@ -34,8 +33,13 @@ bool FieldHolder::Write(PdfOutput* target, int mapIndex) {
     target->EndObj();
     return false;
   }
-  if (!Dict()) return false;
-  return target && target->WriteObject(*this, mapIndex);
+  if (!Dict() || !target) return false;
+  PdfObject object(kKindOther, std::move(value), nullptr);
+  object.objNum = objNum;
+  const bool written = target->WriteObject(object, mapIndex);
+  objNum = object.objNum;
+  value = object.TakeValue();
+  return written;
 }
 
 int FieldHolder::ParentNumber() const {
@@ -70,7 +74,7 @@ PdfValue* FieldHolder::KidsArray() const {
 }
 
 DynString FieldHolder::Name() const {
-  if (!setAside()) return NameOf(*this);
+  if (!setAside()) return NameOf(value.get());
   DynString name;
   if (facts.nameIsString)
     DecodeString(facts.name.data(), static_cast<int>(facts.name.size()), name);
@@ -103,8 +107,12 @@ void FieldHolder::CopyEntryTo(PdfValue& to, const char* key) const {
 }
 
 DynString FieldHolder::NameOf(const PdfObject& field) {
+  return NameOf(field.value.get());
+}
+
+DynString FieldHolder::NameOf(const PdfValue* dict) {
   DynString name;
-  const PdfValue* t = field.value ? field.value->Get("/T") : nullptr;
+  const PdfValue* t = dict ? dict->Get("/T") : nullptr;
   if (t && t->kind == ValueKind::String) DecodeString(t->text.data(), t->text.length(), name);
   return name;
 }

@@ -1,7 +1,10 @@
 // One field or widget of the output's form. It owns a copy of its
 // dictionary whose references are already output numbers, carries the
 // field's tagged output number, and keeps the few facts the merge asks of
-// every entry while the field store has the dictionary set aside.
+// every entry while the field store has the dictionary set aside. A form of
+// many inputs holds hundreds of thousands of them, so it is kept small: no
+// object holder of its own (one is made for the moment of its write), and
+// what only top-level fields use lives in a record of its own.
 #pragma once
 
 #include <cstddef>
@@ -12,18 +15,20 @@
 
 #include "base/dyn_string.h"
 #include "pdf/forms/field_digest.h"
-#include "pdf/read/pdf_object.h"
 
 class FieldStore;
+class PdfObject;
 class PdfOutput;
 class PdfValue;
 
-class FieldHolder : public PdfObject {
+class FieldHolder {
  public:
-  static constexpr size_t kNoCell = SIZE_MAX;
+  static constexpr uint32_t kNoCell = UINT32_MAX;
 
   FieldHolder(std::unique_ptr<PdfValue> value, int number, int source);
-  ~FieldHolder() override;
+  ~FieldHolder();
+  FieldHolder(const FieldHolder&) = delete;
+  FieldHolder& operator=(const FieldHolder&) = delete;
 
   // The dictionary, read back from the store when it was set aside; null
   // only when it cannot be had.
@@ -53,16 +58,23 @@ class FieldHolder : public PdfObject {
 
   // The decoded /T of a field; empty when it has none.
   static DynString NameOf(const PdfObject& field);
+  static DynString NameOf(const PdfValue* dict);
 
+  // The dictionary while it is not set aside, and the output number.
+  std::unique_ptr<PdfValue> value;
+  int objNum = 0;
   // Which input the field came from (see FieldFiling::BeginSource).
   int source;
-  // While inputs are copied: the child's parent cell (ParentCells), and for
-  // a top-level field the numbers its /Kids lists with the array's last
-  // element, so that neither a rename nor an added kid walks a long list.
-  size_t cell = kNoCell;
-  bool kidsIndexed = false;
-  std::unique_ptr<std::unordered_set<int>> kidNumbers;
-  PdfValue* kidTail = nullptr;
+  // While inputs are copied: the child's parent cell (ParentCells).
+  uint32_t cell = kNoCell;
+  // For a top-level field while inputs are copied: the numbers its /Kids
+  // lists with the array's last element, so that neither a rename nor an
+  // added kid walks a long list; null until a kid is added.
+  struct KidIndex {
+    std::unordered_set<int> numbers;
+    PdfValue* tail = nullptr;
+  };
+  std::unique_ptr<KidIndex> kidIndex;
 
   // What a named field holds itself (FieldDigest), for the merge of fields
   // of one name; none for the fields the merge makes.
@@ -88,11 +100,11 @@ class FieldHolder : public PdfObject {
   FieldStore* m_store = nullptr;
   bool m_setAside = false;
   int64_t m_offset = 0;
-  int64_t m_length = 0;
+  uint32_t m_length = 0;
   // In the text: the parent it names, where its reference lies (-1: none),
   // and the column the text ends in.
   int m_textParent = 0;
-  int64_t m_parentAt = -1;
-  int m_parentLength = 0;
-  int m_column = 0;
+  int32_t m_parentAt = -1;
+  int32_t m_parentLength = 0;
+  int32_t m_column = 0;
 };

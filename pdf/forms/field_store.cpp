@@ -50,9 +50,10 @@ bool FieldStore::SetAside(FieldHolder& entry) {
     ok = ok && writer.NewLine();
   }
   ok = ok && writer.WriteToken(">>");
-  if (!ok || translator.untagged) return false;
-  entry.m_parentAt = parentAt;
-  entry.m_parentLength = static_cast<int>(parentLength);
+  // The entry keeps its length and places in 32 bits.
+  if (!ok || translator.untagged || m_scratch.size() > INT32_MAX) return false;
+  entry.m_parentAt = static_cast<int32_t>(parentAt);
+  entry.m_parentLength = static_cast<int32_t>(parentLength);
   entry.m_column = writer.column;
   FieldHolder::Facts& facts = entry.facts;
   const PdfValue* parent = dict->Get(kParent);
@@ -66,7 +67,7 @@ bool FieldStore::SetAside(FieldHolder& entry) {
   facts.hasKids = dict->Get(kKids) != nullptr;
   facts.hasValue = dict->Get("/V") != nullptr;
   entry.m_offset = m_file.size();
-  entry.m_length = static_cast<int64_t>(m_scratch.size());
+  entry.m_length = static_cast<uint32_t>(m_scratch.size());
   m_file.Append(m_scratch.data(), m_scratch.size());
   entry.m_store = this;
   entry.m_setAside = true;
