@@ -76,9 +76,19 @@ PdfValue* FieldHolder::KidsArray() const {
 DynString FieldHolder::Name() const {
   if (!setAside()) return NameOf(value.get());
   DynString name;
-  if (facts.nameIsString)
-    DecodeString(facts.name.data(), static_cast<int>(facts.name.size()), name);
+  if (facts.nameIsString) {
+    const std::string_view raw = RawName();
+    DecodeString(raw.data(), static_cast<int>(raw.size()), name);
+  }
   return name;
+}
+
+std::string_view FieldHolder::RawName() const {
+  if (setAside())
+    return facts.hasName && m_store ? m_store->NameText(facts.name) : std::string_view();
+  const PdfValue* dict = Dict();
+  const PdfValue* t = dict ? dict->Get("/T") : nullptr;
+  return t ? t->text.view() : std::string_view();
 }
 
 bool FieldHolder::HasEmptyName() const {

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "base/dyn_string.h"
@@ -46,6 +46,8 @@ class FieldHolder {
   PdfValue* KidsArray() const;
   // The decoded /T; empty when it has none.
   DynString Name() const;
+  // The text of /T as it came, whatever its kind; empty when it has none.
+  std::string_view RawName() const;
   // Whether /T is a string that decodes to nothing: a field all the same,
   // whose full name is its parent's.
   bool HasEmptyName() const;
@@ -91,7 +93,7 @@ class FieldHolder {
     bool nameIsString = false;
     bool hasKids = false;
     bool hasValue = false;
-    std::string name;  // the raw text of /T
+    uint32_t name = 0;  // the raw text of /T, in the store's name pool
   };
   Facts facts;
 

@@ -63,7 +63,7 @@ bool FieldStore::SetAside(FieldHolder& entry) {
   const PdfValue* t = dict->Get("/T");
   facts.hasName = t != nullptr;
   facts.nameIsString = t && t->kind == ValueKind::String;
-  facts.name = t ? std::string(t->text.view()) : std::string();
+  facts.name = t ? m_names.Intern(t->text.view()) : 0;
   facts.hasKids = dict->Get(kKids) != nullptr;
   facts.hasValue = dict->Get("/V") != nullptr;
   entry.m_offset = m_file.size();
@@ -133,5 +133,6 @@ void FieldStore::Trim() {
 void FieldStore::Clear() {
   m_live.clear();
   m_file.Truncate(0);
+  m_names.Clear();
   std::string().swap(m_scratch);
 }

@@ -56,7 +56,7 @@ int SameNameMerge::CompareFields(const FieldHolder* a, const FieldHolder* b) {
     std::string_view name;
   };
   auto key = [](const FieldHolder& h) {
-    if (h.setAside()) return Key{h.facts.hasParent, h.facts.parent, h.facts.hasName, h.facts.name};
+    if (h.setAside()) return Key{h.facts.hasParent, h.facts.parent, h.facts.hasName, h.RawName()};
     const PdfValue* dict = h.Dict();
     const PdfValue* p = dict ? dict->Get(kParent) : nullptr;
     const PdfValue* t = dict ? dict->Get("/T") : nullptr;

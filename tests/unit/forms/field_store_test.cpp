@@ -55,7 +55,7 @@ TEST(FieldStore, ReadsBackTheSameTreeAndKeepsItsFactsMeanwhile) {
   EXPECT_TRUE(entry->facts.hasParent);
   EXPECT_EQ(entry->facts.parent, TokenWriter::kTagged + 12);
   EXPECT_TRUE(entry->facts.hasName);
-  EXPECT_EQ(entry->facts.name, "<feff0041>");
+  EXPECT_EQ(entry->RawName(), "<feff0041>");
   EXPECT_TRUE(entry->facts.hasKids);
   EXPECT_TRUE(entry->facts.hasValue);
   EXPECT_EQ(entry->Name().view(), Entry("<< /T <feff0041> >>", 1)->Name().view());
