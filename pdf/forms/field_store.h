@@ -22,7 +22,7 @@ class TokenWriter;
 class FieldStore {
  public:
   // Entries read back before they are all set aside again.
-  static constexpr size_t kLiveLimit = 4096;
+  static constexpr size_t kLiveLimit = 64;
 
   // Sets the entry's dictionary aside; false (the entry unchanged) when it
   // cannot be written back as it is.
