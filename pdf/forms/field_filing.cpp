@@ -40,7 +40,7 @@ void FieldFiling::BeginSource() {
 void FieldFiling::SetAsideClosedFields() {
   for (; m_closedFields < m_lists.fields.size(); ++m_closedFields) {
     FieldHolder& field = *m_lists.fields[m_closedFields];
-    field.kidIndex.reset();
+    field.SettleKids();
     m_lists.store.SetAside(field);
   }
   m_lists.byContent.clear();
@@ -126,25 +126,7 @@ void FieldFiling::AddChild(std::unique_ptr<FieldHolder> child) {
 
 // Appends a reference unless the field lists number already.
 void FieldFiling::AddKid(FieldHolder& field, int number) {
-  PdfValue* kids = field.KidsArray();
-  if (!kids) return;
-  if (!field.kidIndex) {
-    field.kidIndex = std::make_unique<FieldHolder::KidIndex>();
-    for (PdfValue* e = kids->FirstElement(); e; e = e->NextSibling()) {
-      if (e->kind == ValueKind::Reference) field.kidIndex->numbers.insert(e->number);
-      field.kidIndex->tail = e;
-    }
-  }
-  FieldHolder::KidIndex& index = *field.kidIndex;
-  if (!index.numbers.insert(number).second) return;
-  std::unique_ptr<PdfValue> reference = PdfValue::MakeReference(number);
-  PdfValue* added = reference.get();
-  if (index.tail)
-    index.tail->SetNextSibling(std::move(reference));
-  else
-    kids->first = std::move(reference);
-  ++kids->number;
-  index.tail = added;
+  field.AddKid(number);
 }
 
 void FieldFiling::Settle() {
@@ -154,8 +136,11 @@ void FieldFiling::Settle() {
     if (parent != child->ParentNumber()) child->SetParentEntry(parent);
     child->cell = FieldHolder::kNoCell;
   }
+  // The top-level fields wait for close in the store like the rest: their
+  // kids, now values of their arrays, are most of what the form holds.
   for (const auto& field : m_lists.fields) {
-    field->kidIndex.reset();
+    field->SettleKids();
+    m_lists.store.SetAside(*field);
   }
   m_cells.Clear();
 }

@@ -34,6 +34,7 @@ bool FieldHolder::Write(PdfOutput* target, int mapIndex) {
     return false;
   }
   if (!Dict() || !target) return false;
+  AppendAddedKids();
   PdfObject object(kKindOther, std::move(value), nullptr);
   object.objNum = objNum;
   const bool written = target->WriteObject(object, mapIndex);
@@ -66,11 +67,43 @@ bool FieldHolder::HasKids() const {
   return dict && dict->Get(kKids) != nullptr;
 }
 
-PdfValue* FieldHolder::KidsArray() const {
+PdfValue* FieldHolder::StoredKids() const {
   if (!HasKids()) return nullptr;
   PdfValue* dict = Dict();
   PdfValue* kids = dict ? dict->Get(kKids) : nullptr;
   return kids && kids->IsArray() ? kids : nullptr;
+}
+
+PdfValue* FieldHolder::KidsArray() const {
+  PdfValue* kids = StoredKids();
+  if (kids) AppendAddedKids();
+  return kids;
+}
+
+void FieldHolder::AppendAddedKids() const {
+  if (!kidIndex || kidIndex->added.empty()) return;
+  PdfValue* kids = StoredKids();
+  if (!kids) return;
+  ElementAppender append(*kids);
+  for (int number : kidIndex->added) append.Append(PdfValue::MakeReference(number));
+  std::vector<int>().swap(kidIndex->added);
+}
+
+bool FieldHolder::AddKid(int number) {
+  PdfValue* kids = StoredKids();
+  if (!kids) return false;
+  if (!kidIndex) {
+    kidIndex = std::make_unique<KidIndex>();
+    for (const PdfValue* e = kids->FirstElement(); e; e = e->NextSibling())
+      if (e->kind == ValueKind::Reference) kidIndex->numbers.insert(e->number);
+  }
+  if (kidIndex->numbers.insert(number).second) kidIndex->added.push_back(number);
+  return true;
+}
+
+void FieldHolder::SettleKids() {
+  AppendAddedKids();
+  kidIndex.reset();
 }
 
 DynString FieldHolder::Name() const {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "base/dyn_string.h"
 #include "pdf/forms/field_digest.h"
@@ -42,7 +43,7 @@ class FieldHolder {
   bool HasName() const;
   bool HasValue() const;
   bool HasKids() const;
-  // /Kids when it is an array, else null.
+  // /Kids when it is an array, with every kid added, else null.
   PdfValue* KidsArray() const;
   // The decoded /T; empty when it has none.
   DynString Name() const;
@@ -70,13 +71,20 @@ class FieldHolder {
   // While inputs are copied: the child's parent cell (ParentCells).
   uint32_t cell = kNoCell;
   // For a top-level field while inputs are copied: the numbers its /Kids
-  // lists with the array's last element, so that neither a rename nor an
-  // added kid walks a long list; null until a kid is added.
+  // lists, so that an added kid does not walk a long list, and the kids
+  // added since the array was last read, as numbers: a field of a hundred
+  // copies gains a hundred kids, each a value of the array once it is.
+  // Null until a kid is added.
   struct KidIndex {
     std::unordered_set<int> numbers;
-    PdfValue* tail = nullptr;
+    std::vector<int> added;
   };
   std::unique_ptr<KidIndex> kidIndex;
+  // Adds a kid (AddKid's part): its number joins the added ones unless the
+  // field lists it already. False when the field has no /Kids array.
+  bool AddKid(int number);
+  // Puts the added kids into the array and forgets the index.
+  void SettleKids();
 
   // What a named field holds itself (FieldDigest), for the merge of fields
   // of one name; none for the fields the merge makes.
@@ -99,6 +107,9 @@ class FieldHolder {
 
  private:
   friend class FieldStore;
+  // The array as it stands, without the added kids.
+  PdfValue* StoredKids() const;
+  void AppendAddedKids() const;
   FieldStore* m_store = nullptr;
   bool m_setAside = false;
   int64_t m_offset = 0;

@@ -25,6 +25,8 @@ class TaggedOnly : public ReferenceTranslator {
 }  // namespace
 
 bool FieldStore::SetAside(FieldHolder& entry) {
+  // The kids added as numbers go into the text.
+  if (!entry.m_setAside) entry.AppendAddedKids();
   PdfValue* dict = entry.value.get();
   if (entry.m_setAside || !dict || !dict->IsDictionary() || dict->HasStream()) return false;
   m_scratch.clear();

@@ -130,8 +130,10 @@ void SameNameMerge::Flush(FieldHolder& holder) {
   if (pending.added.empty()) return;
   PdfValue* kids = holder.KidsArray();
   if (!kids) {
-    holder.value->SetEntry(kKids, PdfValue::MakeArray());
-    kids = holder.value->Get(kKids);
+    PdfValue* dict = holder.Dict();
+    if (!dict) return;
+    dict->SetEntry(kKids, PdfValue::MakeArray());
+    kids = dict->Get(kKids);
   }
   ElementAppender append(*kids);
   for (int number : pending.added) append.Append(PdfValue::MakeReference(number));
