@@ -68,8 +68,6 @@ class FieldHolder {
   int objNum = 0;
   // Which input the field came from (see FieldFiling::BeginSource).
   int source;
-  // While inputs are copied: the child's parent cell (ParentCells).
-  uint32_t cell = kNoCell;
   // For a top-level field while inputs are copied: the numbers its /Kids
   // lists, so that an added kid does not walk a long list, and the kids
   // added since the array was last read, as numbers: a field of a hundred
@@ -86,11 +84,8 @@ class FieldHolder {
   // Puts the added kids into the array and forgets the index.
   void SettleKids();
 
-  // What a named field holds itself (FieldDigest), for the merge of fields
-  // of one name; none for the fields the merge makes.
-  FieldDigest::Value digest{};
-  bool hasDigest = false;
-
+  // While inputs are copied: the child's parent cell (ParentCells).
+  uint32_t cell = kNoCell;
   // What the merge asks of every entry, kept while the dictionary is set
   // aside. The parent number is the entry's own while it is set aside:
   // /Parent takes it when the dictionary is read back.
@@ -105,13 +100,19 @@ class FieldHolder {
   };
   Facts facts;
 
+  // What a named field holds itself (FieldDigest), for the merge of fields
+  // of one name; none for the fields the merge makes.
+  FieldDigest::Value digest{};
+  bool hasDigest = false;
+
  private:
   friend class FieldStore;
   // The array as it stands, without the added kids.
   PdfValue* StoredKids() const;
   void AppendAddedKids() const;
-  FieldStore* m_store = nullptr;
+  // Beside hasDigest, where the holder has room: it is kept small.
   bool m_setAside = false;
+  FieldStore* m_store = nullptr;
   int64_t m_offset = 0;
   uint32_t m_length = 0;
   // In the text: the parent it names, where its reference lies (-1: none),
