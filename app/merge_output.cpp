@@ -101,6 +101,7 @@ void MergeOutput::MergeCatalog(PDFInput& input, PdfValue* inputCatalog) {
   RequireVersion(
       EffectiveVersion(input.version.view(), input.Resolve(inputCatalog->Get("/Version"))));
   m_metadata.TakeFrom(input, inputCatalog->Get("/Metadata"));
+  const bool copyIntents = m_intents.TakeFrom(input, inputCatalog->Get("/OutputIntents"));
   // Before anything else of the catalog is copied, so that the groups
   // counted as copied are those the pages reached.
   if (PdfValue* layers = inputCatalog->Get("/OCProperties")) m_layers.Merge(input, *this, *layers);
@@ -109,6 +110,7 @@ void MergeOutput::MergeCatalog(PDFInput& input, PdfValue* inputCatalog) {
     PdfValue* value = inputCatalog->dict->EntryAt(i, &key);
     if (!value || !key || IsOwnCatalogKey(key)) continue;
     if (StructureMerge::TakesCatalogKey(key)) continue;
+    if (Is(key, "/OutputIntents") && !copyIntents) continue;
     if (Is(key, "/Metadata")) {
       // Written at close, when what it must agree with is known; the entry
       // keeps the place, and the packet the number, of the first packet's.
@@ -214,6 +216,7 @@ void MergeOutput::MergeResources(PDFInput& input, PdfValue* resources) {
 // --- close -------------------------------------------------------------------
 
 void MergeOutput::BeforeClose() {
+  if (!m_intents.Agreed()) m_metadata.DropPdfA();
   if (m_extraCatalog && m_extraCatalog->Get("/Metadata")) {
     const PdfValue* reserved = m_extraCatalog->Get("/Metadata");
     if (!m_metadata.Write(*this, m_writtenInfo.get(), reserved->number)) {
@@ -225,6 +228,7 @@ void MergeOutput::BeforeClose() {
   // A form that asks to be drawn from its XFA would show that one input's
   // form in place of every page.
   if (m_extraCatalog && m_catalogsMerged > 1) m_extraCatalog->dict->RemoveByName("/NeedsRendering");
+  if (m_extraCatalog && !m_intents.Agreed()) m_extraCatalog->dict->RemoveByName("/OutputIntents");
   m_structure.Write(Catalog(), m_extraCatalog.get());
   if (int labels = m_pageLabels.Write(*this)) {
     if (!m_extraCatalog) m_extraCatalog = PdfValue::MakeDictionary();

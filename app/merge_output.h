@@ -12,6 +12,7 @@
 #include "pdf/document/document_metadata.h"
 #include "pdf/document/embedded_file_names.h"
 #include "pdf/document/optional_content_merge.h"
+#include "pdf/document/output_intents.h"
 #include "pdf/document/page_label_ranges.h"
 #include "pdf/forms/form_merge.h"
 #include "pdf/structure/structure_merge.h"
@@ -94,5 +95,6 @@ class MergeOutput : public PdfOutput, public NamedDestRegister {
   EmbeddedFileNames m_attachments;
   StructureMerge m_structure;
   DocumentMetadata m_metadata;
+  OutputIntents m_intents;
   std::unique_ptr<PdfValue> m_writtenInfo;
 };

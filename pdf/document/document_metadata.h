@@ -23,6 +23,10 @@ class DocumentMetadata {
   void TakeFrom(PDFInput& input, const PdfValue* metadata);
   // The same for a packet's bytes; null for an input without one.
   void TakePacket(const std::string_view* bytes);
+  // A PDF/A claim rests on the output intent that device colours are read
+  // through: once the inputs' intents are not kept, no input's claim holds
+  // for the output.
+  void DropPdfA() { m_pdfa.agrees = false; }
   // Whether an input had a packet, so that the output has one.
   bool Wanted() const { return m_wanted; }
 
