@@ -95,9 +95,11 @@ bool FieldHolder::AddKid(int number) {
   if (!kidIndex) {
     kidIndex = std::make_unique<KidIndex>();
     for (const PdfValue* e = kids->FirstElement(); e; e = e->NextSibling())
-      if (e->kind == ValueKind::Reference) kidIndex->numbers.insert(e->number);
+      if (e->kind == ValueKind::Reference) kidIndex->numbers.Set(e->number, 0);
   }
-  if (kidIndex->numbers.insert(number).second) kidIndex->added.push_back(number);
+  if (kidIndex->numbers.Contains(number)) return true;
+  kidIndex->numbers.Set(number, 0);
+  kidIndex->added.push_back(number);
   return true;
 }
 

@@ -11,11 +11,11 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "base/dyn_string.h"
 #include "pdf/forms/field_digest.h"
+#include "pdf/forms/slot_index.h"
 
 class FieldStore;
 class PdfObject;
@@ -74,7 +74,7 @@ class FieldHolder {
   // copies gains a hundred kids, each a value of the array once it is.
   // Null until a kid is added.
   struct KidIndex {
-    std::unordered_set<int> numbers;
+    SlotIndex numbers;  // used as a set: the slots say nothing
     std::vector<int> added;
   };
   std::unique_ptr<KidIndex> kidIndex;

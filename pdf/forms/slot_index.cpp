@@ -57,7 +57,8 @@ bool SlotIndex::Erase(int number) {
 
 void SlotIndex::Grow() {
   std::vector<Cell> old = std::move(m_cells);
-  m_cells.assign(old.empty() ? 64 : old.size() * 2, Cell{kEmpty, 0});
+  // Small at first: every top-level field with kids has one as a set.
+  m_cells.assign(old.empty() ? 8 : old.size() * 2, Cell{kEmpty, 0});
   const size_t mask = m_cells.size() - 1;
   for (const Cell& cell : old) {
     if (cell.number == kEmpty) continue;
