@@ -103,6 +103,6 @@ void FieldDiverter::StoreFont(PdfObject& holder, PDFInput& source, int row) {
     r.value = source.Resolve(entry);
   }
   m_merge.fonts().StoreFont(*holder.value, replace, static_cast<int>(std::size(replace)),
-                            *source.output, row, source.output->RefNum(holder.objNum, row),
-                            EmbedsProgram(source, *holder.value));
+                            *source.output, row, source.output->OwnNumber(holder.objNum, row),
+                            EmbedsProgram(source, *holder.value), holder.objNum);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "base/diag.h"
 #include "base/number_format.h"
@@ -13,6 +14,7 @@
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/syntax/pdf_value.h"
 #include "pdf/syntax/token_writer.h"
+#include "pdf/write/dedup/object_digest.h"
 #include "pdf/write/pdf_output.h"
 
 namespace {
@@ -95,7 +97,8 @@ void FormFonts::StoreFont(std::unique_ptr<PdfValue> font, int number, bool embed
 }
 
 void FormFonts::StoreFont(const PdfValue& font, const FontEntry* replace, int replaceCount,
-                          ReferenceTranslator& translator, int row, int number, bool embedded) {
+                          ReferenceTranslator& translator, int row, int number, bool embedded,
+                          int sourceNumber) {
   // Translated first, whatever happens to the font then, as a copy would be.
   m_scratch.clear();
   int column = Serialize(font, replace, replaceCount, translator, row);
@@ -105,7 +108,7 @@ void FormFonts::StoreFont(const PdfValue& font, const FontEntry* replace, int re
     return font.Get(key);
   };
   File(entry("/BaseFont"), entry("/FirstChar"), entry("/LastChar"), entry("/Widths"), number,
-       column, embedded);
+       column, embedded, sourceNumber, row);
 }
 
 int FormFonts::Serialize(const PdfValue& font, const FontEntry* replace, int replaceCount,
@@ -133,7 +136,8 @@ int FormFonts::Serialize(const PdfValue& font, const FontEntry* replace, int rep
 }
 
 void FormFonts::File(const PdfValue* base, const PdfValue* first, const PdfValue* last,
-                     const PdfValue* widths, int number, int column, bool embedded) {
+                     const PdfValue* widths, int number, int column, bool embedded,
+                     int sourceNumber, int row) {
   if (!base) {
     DiagPrintf("StoreFont - error 1\n");
     return;
@@ -145,6 +149,7 @@ void FormFonts::File(const PdfValue* base, const PdfValue* first, const PdfValue
     DiagPrintf("StoreFont\n");
     return;
   }
+  if (m_output.compact() && SharedWithEarlier(number, column, embedded, sourceNumber, row)) return;
   FontGroup& group = m_groups[it->second];
   StoredFont stored;
   stored.number = number;
@@ -169,6 +174,26 @@ void FormFonts::File(const PdfValue* base, const PdfValue* first, const PdfValue
   });
   group.fonts.push_back(stored);
   group.widest = std::max(group.widest, range.span());
+}
+
+bool FormFonts::SharedWithEarlier(int number, int column, bool embedded, int sourceNumber,
+                                  int row) {
+  // Two fonts of the same text are the same font at close too: they fill
+  // the same widths and are renamed alike, so the later needs no object of
+  // its own.
+  ObjectDigest digest;
+  digest.Reset();
+  digest.Update(m_scratch.data(), m_scratch.size());
+  const std::string tail = std::to_string(column) + (embedded ? "e" : "n");
+  digest.Update(tail.data(), tail.size());
+  ObjectDigest::Value value;
+  if (sourceNumber > 0 && digest.Final(value)) {
+    auto [it, added] = m_firstWithText.emplace(
+        std::string(reinterpret_cast<const char*>(value.data()), 16), number);
+    if (!added && m_output.ShareWithPromised(number, sourceNumber, row, it->second)) return true;
+  }
+  m_output.PromiseObject(number);
+  return false;
 }
 
 const char* FormFonts::Load(const StoredFont& stored) {
@@ -254,6 +279,7 @@ void FormFonts::Clear() {
   std::vector<FontGroup>().swap(m_groups);
   m_groupIndex.clear();
   m_numbers.clear();
+  m_firstWithText.clear();
   m_spill = std::make_unique<SpillFile>();
   std::string().swap(m_scratch);
   m_fontNames = PdfValue::MakeDictionary();

@@ -79,9 +79,13 @@ class FormFonts {
   // The same for the copy of font that would have the entries named in
   // `replace` replaced and its references translated with the row; the
   // copy is never made. `embedded`: whether the font's program is in the
-  // file (the caller resolves the descriptor).
+  // file (the caller resolves the descriptor). Under --compact a font
+  // copied from sourceNumber whose text equals that of one stored before
+  // becomes that font, where the output can still point its references
+  // there: identical fonts of several inputs are written once.
   void StoreFont(const PdfValue& font, const FontEntry* replace, int replaceCount,
-                 ReferenceTranslator& translator, int row, int number, bool embedded = true);
+                 ReferenceTranslator& translator, int row, int number, bool embedded = true,
+                 int sourceNumber = 0);
   // The first registration of a resource name wins; false for later ones.
   bool RegisterFormFont(const char* name, int number);
   // Widths, base font names and the objects of every stored font.
@@ -108,7 +112,11 @@ class FormFonts {
   // Files m_scratch, the text of the font whose /BaseFont is base,
   // /FirstChar first, /LastChar last and /Widths widths.
   void File(const PdfValue* base, const PdfValue* first, const PdfValue* last,
-            const PdfValue* widths, int number, int column, bool embedded);
+            const PdfValue* widths, int number, int column, bool embedded, int sourceNumber = 0,
+            int row = 0);
+  // Under --compact: whether the font in m_scratch became one stored
+  // before; otherwise it is promised to the output under number.
+  bool SharedWithEarlier(int number, int column, bool embedded, int sourceNumber, int row);
   // The stored text (valid until the next Load or store), or null.
   const char* Load(const StoredFont& stored);
 
@@ -116,6 +124,9 @@ class FormFonts {
   std::vector<FontGroup> m_groups;
   std::unordered_map<std::string, size_t> m_groupIndex;
   std::unordered_set<int> m_numbers;
+  // Under --compact: the number of the first font stored with a text, by
+  // the text's digest (128 bits kept).
+  std::unordered_map<std::string, int> m_firstWithText;
   std::unique_ptr<PdfValue> m_fontNames;
   // The stored fonts' texts, one after another.
   std::unique_ptr<SpillFile> m_spill;

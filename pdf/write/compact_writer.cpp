@@ -65,12 +65,24 @@ bool CompactWriter::Written(int plain) const {
   return m_output.OffsetOf(plain) != 0;
 }
 
-void CompactWriter::Expose(int plain) {
+namespace {
+
+void SetFlag(std::vector<bool>& flags, int plain) {
   plain %= kTagged;
   if (plain <= 0) return;
   const size_t n = static_cast<size_t>(plain);
-  if (n >= m_exposed.size()) m_exposed.resize(std::max(n + 1, m_exposed.size() * 2), false);
-  m_exposed[n] = true;
+  if (n >= flags.size()) flags.resize(std::max(n + 1, flags.size() * 2), false);
+  flags[n] = true;
+}
+
+}  // namespace
+
+void CompactWriter::Expose(int plain) {
+  SetFlag(m_exposed, plain);
+}
+
+void CompactWriter::Promise(int plain) {
+  SetFlag(m_promised, plain);
 }
 
 bool CompactWriter::WriteRaw(const char* data, size_t length) {
@@ -139,7 +151,7 @@ bool CompactWriter::BeginFileObject(int plain) {
 }
 
 void CompactWriter::NoteReference(int plain, bool fromSource) {
-  if (plain <= 0 || Written(plain)) return;
+  if (plain <= 0 || Written(plain) || Promised(plain)) return;
   if (m_capturing && m_sink == &m_group.body() && fromSource && !Exposed(plain) &&
       m_records.size() < kMaxRecords) {
     const int width = Digits(plain);
@@ -190,8 +202,24 @@ void CompactWriter::ForgetRecordsOf(int plain) {
 bool CompactWriter::ShareWith(const ObjectDigest::Value& digest, int plain, int sourceNumber,
                               int row) {
   const int earlier = m_table.Find(digest);
-  if (earlier <= 0 || earlier == plain || !Written(earlier) || Digits(earlier) > Digits(plain))
+  if (earlier <= 0 || earlier == plain || !Written(earlier)) return false;
+  if (!Rebind(plain, sourceNumber, row, earlier)) return false;
+  m_output.m_offsets.Set(static_cast<size_t>(plain), 0);
+  return true;
+}
+
+bool CompactWriter::ShareWithPromised(int plain, int sourceNumber, int row, int earlier) {
+  plain %= kTagged;
+  earlier %= kTagged;
+  if (plain <= 0 || earlier <= 0 || earlier == plain || !Promised(earlier) || Promised(plain) ||
+      Exposed(plain) || Written(plain))
     return false;
+  ++m_counts.candidates;
+  return Rebind(plain, sourceNumber, row, earlier);
+}
+
+bool CompactWriter::Rebind(int plain, int sourceNumber, int row, int earlier) {
+  if (Digits(earlier) > Digits(plain)) return false;
   ObjectNumberMap* numbers = m_output.NumberMap();
   if (!numbers || !numbers->Rebind(sourceNumber, row, earlier + kTagged)) return false;
   // The references to plain still in the open object stream now name the
@@ -209,7 +237,6 @@ bool CompactWriter::ShareWith(const ObjectDigest::Value& digest, int plain, int 
     std::memcpy(at + room - length, digits, length);
   }
   m_records.erase(plain);
-  m_output.m_offsets.Set(static_cast<size_t>(plain), 0);
   ++m_counts.shared;
   return true;
 }
@@ -421,6 +448,7 @@ bool CompactWriter::Finish() {
   m_table.Release();
   m_deflater.reset();
   std::vector<bool>().swap(m_exposed);
+  std::vector<bool>().swap(m_promised);
   const int xref = m_output.NewObjectNumber() % kTagged;
   const int size = m_output.ObjectCount();
   const int64_t start = m_output.m_position;

@@ -80,6 +80,13 @@ class CompactWriter {
   void NoteReference(int plain, bool fromSource);
   // plain was handed out where the output cannot see where it is written.
   void Expose(int plain);
+  // The program writes plain later under that number, whatever else is
+  // shared: references to it are final as they stand.
+  void Promise(int plain);
+  // The copied object sourceNumber of row, which would have been plain, is
+  // the promised object earlier instead, when nothing out of reach names
+  // plain; true when it now is.
+  bool ShareWithPromised(int plain, int sourceNumber, int row, int earlier);
   // Writes a stream object (copied from an input).
   bool WriteStream(PdfObject& holder, int row);
   // The open object stream, then the cross-reference stream and the end.
@@ -102,6 +109,13 @@ class CompactWriter {
            m_exposed[static_cast<size_t>(plain)];
   }
   bool Written(int plain) const;
+  bool Promised(int plain) const {
+    return plain > 0 && static_cast<size_t>(plain) < m_promised.size() &&
+           m_promised[static_cast<size_t>(plain)];
+  }
+  // Points sourceNumber of row, and the references to plain still in the
+  // open object stream, at earlier.
+  bool Rebind(int plain, int sourceNumber, int row, int earlier);
   // Tries to write plain (source sourceNumber in row) as the earlier object
   // with the same digest; true when it was.
   bool ShareWith(const ObjectDigest::Value& digest, int plain, int sourceNumber, int row);
@@ -123,6 +137,7 @@ class CompactWriter {
   int m_groupNumber = 0;  // plain; 0 while none is open
   std::unordered_multimap<int, Record> m_records;
   std::vector<bool> m_exposed;
+  std::vector<bool> m_promised;
   ObjectDigestTable m_table;
   ObjectDigest m_digest;
   std::string* m_sink = nullptr;

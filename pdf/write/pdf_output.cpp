@@ -119,6 +119,22 @@ int PdfOutput::RefNum(int number, int row) {
   return out;
 }
 
+int PdfOutput::OwnNumber(int number, int row) {
+  m_tracking = true;
+  const int out = RefNum(number, row);
+  m_tracking = false;
+  return out;
+}
+
+void PdfOutput::PromiseObject(int tagged) {
+  if (m_compact) m_compact->Promise(tagged % kTagged);
+}
+
+bool PdfOutput::ShareWithPromised(int tagged, int sourceNumber, int row, int earlier) {
+  return m_compact && sourceNumber > 0 && sourceNumber < kTagged &&
+         m_compact->ShareWithPromised(tagged % kTagged, sourceNumber, row, earlier % kTagged);
+}
+
 int PdfOutput::NewObjectNumber() {
   return Numbers().NewObjectNumber();
 }

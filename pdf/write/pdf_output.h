@@ -66,6 +66,17 @@ class PdfOutput : public TokenWriter, public PdfFile {
   // Reading mode: unchanged; closed: tagged; writing: the translation of the
   // number map (0, tagged numbers and numbers without a map pass unchanged).
   int RefNum(int number, int row) override;
+  // The translation of a copied object's own number, for a writer that
+  // writes the object itself later: unlike a reference handed out, it
+  // leaves the object free to be written once for several.
+  int OwnNumber(int number, int row);
+  // Under --compact: the program writes tagged itself later, under that
+  // number; references to it are final as they stand.
+  void PromiseObject(int tagged);
+  // Under --compact: the copied object sourceNumber of row, which would
+  // have been written as tagged, is the promised object earlier instead;
+  // false when that cannot be (something out of reach names tagged).
+  bool ShareWithPromised(int tagged, int sourceNumber, int row, int earlier);
   // A fresh output number, tagged.
   int NewObjectNumber();
   void ReleaseObjectNumber(int taggedNumber);
