@@ -32,8 +32,8 @@ InputAccess OpenEncryptedInput(PDFInput& input, const SecretText* password, std:
   }
   handler->ForgetPasswords();
   input.reader.decryptor = std::move(handler);
-  // The catalog was read before any key existed; read it again decrypted.
-  input.ReloadCatalog();
+  // Nothing but the encryption dictionary could be read before the key.
+  if (!input.OpenDecrypted()) return InputAccess::Unreadable;
   return InputAccess::Opened;
 }
 

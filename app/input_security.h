@@ -20,13 +20,16 @@ enum class InputAccess {
   // The password cannot be written the way the input's encryption takes
   // it (a character PDFDocEncoding lacks, one SASLprep refuses).
   PasswordUnusable,
+  // The password opened it, but no catalog can be read from it.
+  Unreadable,
 };
 
 // Opened when the input may be copied: the password (the empty one when
 // password is null) opened it as owner, or as user when its permissions
 // allow copying, and its strings and streams are in a cipher this program
-// decrypts. The password, given as UTF-8, is prepared as the input's
-// revision wants it. PasswordUnusable says why in *problem.
+// decrypts, and its catalog could then be read. The password, given as
+// UTF-8, is prepared as the input's revision wants it. PasswordUnusable says
+// why in *problem.
 InputAccess OpenEncryptedInput(PDFInput& input, const SecretText* password = nullptr,
                                std::string* problem = nullptr);
 // Whether OpenEncryptedInput opened the input.

@@ -225,7 +225,17 @@ int32_t MergeApp::Run() {
     input->AddCopyHook(diverter.get());
     input->documentInfo = &m_documentInfo;
     input->pageLabels = &m_output->PageLabels();
-    if (!input->Open(name.c_str())) {
+    bool opened = input->Open(name.c_str());
+    // An encrypted input is authenticated before anything but its
+    // encryption dictionary is read: only then is it known to be readable.
+    InputAccess access = InputAccess::Opened;
+    std::string problem;
+    if (opened && input->Encrypted()) {
+      const SecretText* password = m_settings.InputPassword ? &*m_settings.InputPassword : nullptr;
+      access = OpenEncryptedInput(*input, password, &problem);
+      opened = access != InputAccess::Unreadable;
+    }
+    if (!opened) {
       LogSkippedInput(OpenFailureReason(name, input->lastError), name);
       m_resultCode = kExitInputNotFound;
       FlushProgress();
@@ -241,12 +251,6 @@ int32_t MergeApp::Run() {
       continue;
     }
     Progress(name.c_str());
-    InputAccess access = InputAccess::Opened;
-    std::string problem;
-    if (input->Encrypted()) {
-      const SecretText* password = m_settings.InputPassword ? &*m_settings.InputPassword : nullptr;
-      access = OpenEncryptedInput(*input, password, &problem);
-    }
     m_settings.InputPassword.reset();
     if (access == InputAccess::PasswordUnusable) {
       FlushProgress();

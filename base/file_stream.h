@@ -75,6 +75,11 @@ class FileStream : public ByteStream {
     return room;
   }
 
+  // Sends the block to the file, so that the next TakeFromBlock starts an
+  // empty one; 0 or the error code.
+  int FlushBlock() { return FlushPending(); }
+  uint32_t blockCapacity() const { return m_capacity; }
+
   // Flushes the block and leaves n bytes of the file to be written later
   // with WriteAt: the offset where they begin, or -1 (errno set) when the
   // file cannot be written or moved in.

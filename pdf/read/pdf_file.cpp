@@ -1,5 +1,6 @@
 #include "pdf/read/pdf_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unordered_set>
@@ -36,6 +37,7 @@ std::unique_ptr<ByteStream> PdfFile::CreateStream() {
 }
 
 void PdfFile::ResetForOpen() {
+  m_scannedWithoutKey = false;
   objectCount = rootNum = infoNum = encryptNum = 0;
   pagesRootNum = 0;
   OnCatalog(nullptr);
@@ -168,6 +170,7 @@ bool PdfFile::EncryptCounts(const PdfValue& entry) {
 }
 
 void PdfFile::ClearIndex() {
+  m_scannedWithoutKey = false;
   xref.damaged = false;
   xref.DropEntries();
   objectCount = rootNum = infoNum = encryptNum = 0;
@@ -200,7 +203,9 @@ bool PdfFile::OpenRebuilt() {
                fileName.data());
     trailer->dict->RemoveByName("/Encrypt");
   }
-  return TakeTrailer(std::move(trailer)) && (Encrypted() || PagesRootReadable());
+  if (!TakeTrailer(std::move(trailer))) return false;
+  m_scannedWithoutKey = Encrypted();
+  return Encrypted() || PagesRootReadable();
 }
 
 bool PdfFile::OpenThroughXref() {
@@ -247,18 +252,31 @@ bool PdfFile::TakeTrailer(std::unique_ptr<PdfValue> trailer) {
     return false;
   }
   serial = NextSerial();
+  if (!Encrypted()) return ReadCatalog();
+  mode = FileMode::Reading;
+  xref.damaged = static_cast<bool>(lastError);
+  lastError = {};
+  return true;
+}
 
-  PdfObject root(this);
-  if (root.Read(this, rootNum) == kNotRead || !root.value) {
+bool PdfFile::ReadCatalog() {
+  std::unique_ptr<PdfValue> value;
+  if (reader.decryptor) {
+    if (std::unique_ptr<PdfObject> root = ReadObject(rootNum)) value = root->TakeValue();
+  } else {
+    PdfObject root(this);
+    if (root.Read(this, rootNum) != kNotRead && root.value) value = root.value->Clone();
+  }
+  if (!value) {
     DiagPrintf("cannot read catalog (%s)\n", fileName.data());
     lastError = FailureReason::Catalog;
     return false;
   }
-  AdoptCatalog(root.value->Clone());
+  AdoptCatalog(std::move(value));
   mode = FileMode::Reading;
   // A damaged table entry that the trailer outlived is no failure of the
   // document as a whole.
-  xref.damaged = static_cast<bool>(lastError);
+  xref.damaged = xref.damaged || static_cast<bool>(lastError);
   lastError = {};
   return true;
 }
@@ -274,12 +292,46 @@ void PdfFile::AdoptCatalog(std::unique_ptr<PdfValue> clone) {
   OnCatalog(catalog.get());
 }
 
-bool PdfFile::ReloadCatalog() {
-  if (mode != FileMode::Reading || rootNum <= 0) return false;
-  std::unique_ptr<PdfObject> root = ReadObject(rootNum);
-  if (!root || !root->value) return false;
-  AdoptCatalog(root->TakeValue());
-  return true;
+bool PdfFile::OpenDecrypted() {
+  if (mode != FileMode::Reading || !Encrypted() || !reader.decryptor) return false;
+  xref.DropDecodedStreams();
+  if (m_scannedWithoutKey) return RebuildWithKey();
+  if (ReadCatalog() && PagesRootReadable()) return true;
+  const bool catalogRead = catalog != nullptr;
+  // As for a document in the clear: the cross-reference may lead astray
+  // where a scan finds the tree; if that does not help either, the
+  // document stays as its cross-reference opened it, when that gave a
+  // catalog.
+  if (RebuildWithKey()) return true;
+  if (!catalogRead) {
+    lastError = FailureReason::Catalog;
+    return false;
+  }
+  xref.DropEntries();
+  xref.damaged = false;
+  rootNum = infoNum = 0;
+  catalog.reset();
+  return OpenThroughXref() && ReadCatalog();
+}
+
+bool PdfFile::RebuildWithKey() {
+  m_scannedWithoutKey = false;
+  xref.damaged = false;
+  xref.DropEntries();
+  catalog.reset();
+  pagesRootNum = 0;
+  OnCatalog(nullptr);
+  lastError = {};
+  std::unique_ptr<PdfValue> trailer = xref.Rebuild();
+  if (!trailer) {
+    lastError = FailureReason::Catalog;
+    return false;
+  }
+  if (PdfValue* v = trailer->Get("/Size"))
+    objectCount = std::max(objectCount, std::min(v->AsInt(), kMaxObjects));
+  if (PdfValue* v = trailer->Get("/Root"); v && v->number > 0) rootNum = v->number;
+  if (PdfValue* v = trailer->Get("/Info"); v && v->number > 0) infoNum = v->number;
+  return ReadCatalog() && PagesRootReadable();
 }
 
 bool PdfFile::Close() {

@@ -67,9 +67,16 @@ class PdfFile : public RawInput, public ObjectResolver, public virtual ErrorSlot
     return reader.ResolveObject(objNum, foundNum);
   }
   bool Encrypted() const { return encryptNum != 0; }
-  // Reads the catalog again (decrypted, once a password authenticated) and
-  // takes over the numbers it names.
-  bool ReloadCatalog();
+  // Completes the open of an encrypted document once a password gave its
+  // key, the reader's decryptor installed: until then only the trailer and
+  // the encryption dictionary were read, since the catalog and anything
+  // else may lie in an object stream, which is encrypted as a whole. Drops
+  // what was decoded without the key, reads the catalog and takes over the
+  // numbers it names. An index that does not lead to a catalog and page
+  // tree, or that a scan of the file made before the key (its object
+  // streams unread), gives way to a scan made with it. False, lastError
+  // set, when no catalog can be read.
+  bool OpenDecrypted();
 
   // --- page list ---
   // The pages of the page tree, listed on first use.
@@ -119,8 +126,15 @@ class PdfFile : public RawInput, public ObjectResolver, public virtual ErrorSlot
   bool OpenThroughXref();
   // The same from an index rebuilt by scanning the file.
   bool OpenRebuilt();
-  // The trailer facts and the catalog.
+  // The trailer facts and, unless the document is encrypted, the catalog.
   bool TakeTrailer(std::unique_ptr<PdfValue> trailer);
+  // Reads the catalog rootNum names (decrypted once there is a key) and
+  // takes it over.
+  bool ReadCatalog();
+  // An encrypted document's index rebuilt from a scan made with its key;
+  // the encryption facts stay those the key was made from. Whether it
+  // leads to a catalog and page tree.
+  bool RebuildWithKey();
   bool PagesRootReadable();
   // Whether "%PDF-" occurs anywhere in the input.
   bool HeaderAnywhere();
@@ -132,6 +146,9 @@ class PdfFile : public RawInput, public ObjectResolver, public virtual ErrorSlot
 
   void ResetForOpen();
   PageTree m_pageTree;
+  // The index in use was rebuilt from a scan before the document's key
+  // was known: it lacks the members of the object streams.
+  bool m_scannedWithoutKey = false;
   void AdoptCatalog(std::unique_ptr<PdfValue> clone);
   // Told whenever a catalog is taken over, and with null whenever the
   // document is left without one: the layers above take the numbers they

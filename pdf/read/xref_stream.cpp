@@ -239,6 +239,10 @@ ObjectStream* XrefStream::ObjectStreamFor(int number) {
   return m_cache.front().get();
 }
 
+void XrefStream::DropDecodedStreams() {
+  m_cache.clear();
+}
+
 void XrefStream::AddXrefStream(int64_t start) {
   // Iterative along /Prev: each older section is merged straight into this
   // one, newest first, so entries known earlier keep winning. A classic

@@ -51,6 +51,10 @@ class XrefStream : public PdfObject {
   // Entries listed (non-free) so far.
   int entryCount() const { return static_cast<int>(m_entries.size()); }
   int cachedStreamCount() const { return static_cast<int>(m_cache.size()); }
+  // Forgets the object streams decoded so far, so that the next member read
+  // decodes its stream again: those of an encrypted document decoded before
+  // its key was known hold noise.
+  void DropDecodedStreams();
 
   struct Entry {
     int32_t number;

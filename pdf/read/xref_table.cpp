@@ -189,6 +189,11 @@ void XrefTable::DropRebuilt() {
   m_tableGaveWay = false;
 }
 
+void XrefTable::DropDecodedStreams() {
+  if (stream) stream->DropDecodedStreams();
+  if (m_rebuilt) m_rebuilt->DropDecodedStreams();
+}
+
 FailureReason XrefTable::FindStart(int64_t& offset) {
   ByteStream& input = *m_file.stream;
   const char* fileName = m_file.fileName.data();

@@ -82,6 +82,8 @@ class XrefTable {
   void DropEntries();
   // Stream and rebuilt index (the entries went before).
   void DropRebuilt();
+  // The object streams decoded through either index; the entries stay.
+  void DropDecodedStreams();
 
   // Offsets of the classic tables by object number (0: none).
   std::vector<int64_t> classic;

@@ -34,10 +34,12 @@ int PermissionsValue(unsigned granted) {
 }
 
 OutputEncryption::~OutputEncryption() {
+  EntriesMade();
   WipeBytes(m_key, sizeof m_key);
 }
 
-bool OutputEncryption::MakeEntries(std::string_view password, const unsigned char* userData,
+bool OutputEncryption::MakeEntries(AesCipher& aes, std::string_view password,
+                                   const unsigned char* userData,
                                    unsigned char entry[kAes256EntryLength],
                                    unsigned char wrapped[kKeyLength]) {
   // The check salt and the key salt follow the hash.
@@ -49,30 +51,44 @@ bool OutputEncryption::MakeEntries(std::string_view password, const unsigned cha
   unsigned char hash[kPasswordHashLength];
   const bool ok = HashPassword(6, Bytes(password), length, salts + kPasswordSaltLength, userData,
                                userLength, hash) &&
-                  m_aes.EncryptCbc(hash, kPasswordHashLength, kZeroIv, m_key, kKeyLength, wrapped);
+                  aes.EncryptCbc(hash, kPasswordHashLength, kZeroIv, m_key, kKeyLength, wrapped);
   WipeBytes(hash, sizeof hash);
   return ok;
 }
 
-bool OutputEncryption::Setup(std::string_view userPassword, std::string_view ownerPassword,
-                             unsigned granted) {
-  m_ready = false;
-  m_P = PermissionsValue(granted);
-  if (!crypto_library::RandomBytes(m_key, kKeyLength)) return false;
-  SecretText randomOwner;
-  if (ownerPassword.empty()) {
-    unsigned char random[kRandomPasswordLength];
-    if (!crypto_library::RandomBytes(random, sizeof random)) return false;
-    randomOwner.Assign(std::string_view(reinterpret_cast<const char*>(random), sizeof random));
-    WipeBytes(random, sizeof random);
-    ownerPassword = randomOwner.view();
-  }
+bool OutputEncryption::MakeAllEntries() {
   auto cut = [](std::string_view password) {
     return password.substr(0, static_cast<size_t>(kMaxAes256PasswordLength));
   };
-  if (!MakeEntries(cut(userPassword), nullptr, m_U, m_UE) ||
-      !MakeEntries(cut(ownerPassword), m_U, m_O, m_OE))
-    return false;
+  AesCipher aes;
+  const bool ok = MakeEntries(aes, cut(m_userPassword.view()), nullptr, m_U, m_UE) &&
+                  MakeEntries(aes, cut(m_ownerPassword.view()), m_U, m_O, m_OE);
+  m_userPassword.Clear();
+  m_ownerPassword.Clear();
+  return ok;
+}
+
+bool OutputEncryption::EntriesMade() {
+  if (m_entries.joinable()) m_entries.join();
+  return m_entriesMade;
+}
+
+bool OutputEncryption::Setup(std::string_view userPassword, std::string_view ownerPassword,
+                             unsigned granted) {
+  EntriesMade();
+  m_ready = false;
+  m_entriesMade = false;
+  m_P = PermissionsValue(granted);
+  if (!crypto_library::RandomBytes(m_key, kKeyLength)) return false;
+  m_userPassword.Assign(userPassword);
+  if (ownerPassword.empty()) {
+    unsigned char random[kRandomPasswordLength];
+    if (!crypto_library::RandomBytes(random, sizeof random)) return false;
+    m_ownerPassword.Assign(std::string_view(reinterpret_cast<const char*>(random), sizeof random));
+    WipeBytes(random, sizeof random);
+  } else {
+    m_ownerPassword.Assign(ownerPassword);
+  }
   // /Perms: /P as four bytes low first, four bytes 0xFF, whether metadata
   // is encrypted, "adb" and four random bytes, in one block encrypted with
   // the file key (CBC with a zero IV over one block is ECB).
@@ -87,6 +103,12 @@ bool OutputEncryption::Setup(std::string_view userPassword, std::string_view own
   if (!crypto_library::RandomBytes(perms + 12, 4) ||
       !m_aes.EncryptCbc(m_key, kKeyLength, kZeroIv, perms, kBlock, m_perms))
     return false;
+  // The library's algorithms are looked up once, here: the thread must not
+  // look one up while the copy does (an encrypted input may need the same).
+  if (!crypto_library::Aes128Cbc() || !crypto_library::Aes256Cbc() || !crypto_library::Sha256() ||
+      !crypto_library::Sha384() || !crypto_library::Sha512())
+    return false;
+  m_entries = std::thread([this] { m_entriesMade = MakeAllEntries(); });
   m_ready = true;
   return true;
 }
@@ -106,30 +128,51 @@ int OutputEncryption::EncryptedLength(int length) const {
   return kBlock + (length / kBlock + 1) * kBlock;
 }
 
+bool OutputEncryption::NextIv(unsigned char* iv) {
+  if (m_ivsUsed == kIvBatch) {
+    if (!crypto_library::RandomBytes(m_ivs, sizeof m_ivs)) return false;
+    m_ivsUsed = 0;
+  }
+  std::memcpy(iv, m_ivs + m_ivsUsed * kBlock, kBlock);
+  ++m_ivsUsed;
+  return true;
+}
+
+bool OutputEncryption::EncryptPadded(const unsigned char* iv, const unsigned char* in, int length,
+                                     unsigned char* body) {
+  const int whole = length / kBlock * kBlock;
+  const int pad = kBlock - (length - whole);
+  // Taken before the whole blocks are written: in place, body covers in.
+  unsigned char last[kBlock];
+  if (length > whole) std::memcpy(last, in + whole, static_cast<size_t>(length - whole));
+  std::memset(last + (length - whole), pad, static_cast<size_t>(pad));
+  return m_aes.EncryptCbc(m_key, kKeyLength, iv, in, whole, body) &&
+         m_aes.EncryptCbc(m_key, kKeyLength, whole > 0 ? body + whole - kBlock : iv, last, kBlock,
+                          body + whole);
+}
+
 bool OutputEncryption::Encrypt(const char* data, int length, DynString& out) {
   out.Clear();
   if (!m_ready || length < 0 || (length > 0 && !data)) return false;
-  const int whole = length / kBlock * kBlock;
-  const int pad = kBlock - (length - whole);
   char* bytes = out.ResizeForOverwrite(EncryptedLength(length));
   if (!bytes) return false;
+  // The IV, then the data and its padding chained on from it.
   unsigned char* iv = reinterpret_cast<unsigned char*>(bytes);
-  unsigned char* body = iv + kBlock;
-  unsigned char last[kBlock];
-  if (length > whole) std::memcpy(last, data + whole, static_cast<size_t>(length - whole));
-  std::memset(last + (length - whole), pad, static_cast<size_t>(pad));
-  const unsigned char* in = reinterpret_cast<const unsigned char*>(data);
-  // The whole blocks, then the padded last one chained on from them.
-  const bool ok = crypto_library::RandomBytes(iv, kBlock) &&
-                  m_aes.EncryptCbc(m_key, kKeyLength, iv, in, whole, body) &&
-                  m_aes.EncryptCbc(m_key, kKeyLength, whole > 0 ? body + whole - kBlock : iv, last,
-                                   kBlock, body + whole);
+  const bool ok = NextIv(iv) && EncryptPadded(iv, reinterpret_cast<const unsigned char*>(data),
+                                              length, iv + kBlock);
   if (!ok) out.Clear();
   return ok;
 }
 
+bool OutputEncryption::EncryptInPlace(char* room, int length) {
+  if (!m_ready || length < 0 || !room) return false;
+  unsigned char* iv = reinterpret_cast<unsigned char*>(room);
+  unsigned char* body = iv + kBlock;
+  return NextIv(iv) && EncryptPadded(iv, body, length, body);
+}
+
 bool OutputEncryption::WriteDictionary(TokenWriter& out) {
-  if (!m_ready) return false;
+  if (!m_ready || !EntriesMade()) return false;
   out.WriteToken("<<");
   out.NewLine();
   out.WriteToken("/Filter");

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <string_view>
+#include <thread>
 
 #include "pdf/security/aes_cipher.h"
 #include "pdf/security/password_hash.h"
+#include "pdf/security/secret_text.h"
 #include "pdf/syntax/output_cipher.h"
 
 // Permission bits of /P, numbered from 1 as the format numbers them.
@@ -40,11 +42,16 @@ class OutputEncryption : public OutputCipher {
   // Makes the file key and the dictionary's entries. The passwords are
   // prepared already (SASLprep'd UTF-8, at most 127 bytes count); an empty
   // owner password takes random bytes that nobody knows, so that the
-  // permissions hold. False when the library fails.
+  // permissions hold. False when the library fails. The password entries,
+  // which take their hashes a few milliseconds, are made on a thread of
+  // their own while the document is copied: only the dictionary, written
+  // last, needs them (and WriteDictionary fails when they failed).
   bool Setup(std::string_view userPassword, std::string_view ownerPassword, unsigned granted);
 
   bool Encrypt(const char* data, int length, DynString& out) override;
   int EncryptedLength(int length) const override;
+  int InPlaceOffset() const override { return AesCipher::kBlockLength; }
+  bool EncryptInPlace(char* room, int length) override;
   bool WriteDictionary(TokenWriter& out) override;
   std::unique_ptr<OutputCipher> Fork() const override;
 
@@ -54,10 +61,26 @@ class OutputEncryption : public OutputCipher {
  private:
   // entry (/U or /O) and wrapped (/UE or /OE) of one password; userData is
   // the finished /U for the owner password, null for the user password.
-  bool MakeEntries(std::string_view password, const unsigned char* userData,
+  bool MakeEntries(AesCipher& aes, std::string_view password, const unsigned char* userData,
                    unsigned char entry[kAes256EntryLength], unsigned char wrapped[kKeyLength]);
+  // /U, /UE, /O and /OE from the passwords held, which are wiped then.
+  bool MakeAllEntries();
+  // Waits for the entries; whether they were made.
+  bool EntriesMade();
+
+  // The IV of the next stream or string, from a batch of random bytes: one
+  // call of the random source for many IVs.
+  bool NextIv(unsigned char* iv);
+  // The data's whole blocks from in, then its last bytes padded, into
+  // body, chained on from iv.
+  bool EncryptPadded(const unsigned char* iv, const unsigned char* in, int length,
+                     unsigned char* body);
+
+  static constexpr int kIvBatch = 64;
 
   AesCipher m_aes;
+  unsigned char m_ivs[kIvBatch * AesCipher::kBlockLength] = {};
+  int m_ivsUsed = kIvBatch;
   unsigned char m_key[kKeyLength] = {};
   unsigned char m_U[kAes256EntryLength] = {};
   unsigned char m_O[kAes256EntryLength] = {};
@@ -66,4 +89,9 @@ class OutputEncryption : public OutputCipher {
   unsigned char m_perms[AesCipher::kBlockLength] = {};
   int m_P = 0;
   bool m_ready = false;
+  // The passwords until the entries are made, and the thread making them.
+  SecretText m_userPassword;
+  SecretText m_ownerPassword;
+  std::thread m_entries;
+  bool m_entriesMade = false;
 };

@@ -1,6 +1,7 @@
 #include "pdf/security/password_hash.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "pdf/security/aes_cipher.h"
 #include "pdf/security/sha2.h"
@@ -73,6 +74,7 @@ class RecentHashes {
            sha.Final(digest);
   }
   bool Find(const unsigned char digest[32], unsigned char hash[kPasswordHashLength]) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
     for (const Entry& entry : m_entries) {
       if (entry.used && std::memcmp(entry.digest, digest, 32) == 0) {
         std::memcpy(hash, entry.hash, kPasswordHashLength);
@@ -82,6 +84,7 @@ class RecentHashes {
     return false;
   }
   void Add(const unsigned char digest[32], const unsigned char hash[kPasswordHashLength]) {
+    std::lock_guard<std::mutex> lock(m_mutex);
     Entry& entry = m_entries[m_next];
     m_next = (m_next + 1) % kEntries;
     std::memcpy(entry.digest, digest, 32);
@@ -98,6 +101,9 @@ class RecentHashes {
     unsigned char hash[kPasswordHashLength];
     bool used = false;
   };
+  // The entries of a new output's dictionary are hashed on a thread of
+  // their own while inputs are opened.
+  mutable std::mutex m_mutex;
   Entry m_entries[kEntries];
   int m_next = 0;
 };

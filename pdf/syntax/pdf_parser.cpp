@@ -66,6 +66,32 @@ int64_t EndstreamAfterDeclared(const char* data, int64_t n) {
   return at;
 }
 
+// A declared length that runs a little past the data: where the "endstream"
+// starts that lies within the last kOvershoot bytes of the declared data and
+// is followed, after white space, by "endobj" among the n bytes read; -1
+// when there is none. Data that merely holds the keyword is not taken for
+// its end, since "endobj" follows it only where the object ends.
+constexpr int64_t kOvershoot = 64;
+int64_t EndstreamWithinDeclared(const char* data, int64_t n, int64_t declared) {
+  const int64_t lowest = declared > kOvershoot ? declared - kOvershoot : 0;
+  for (int64_t at = FindBackward(data, n, declared - 3, kEndstream, kEndstreamLength); at >= lowest;
+       at = FindBackward(data, n, at - 1, kEndstream, kEndstreamLength)) {
+    int64_t next = at + kEndstreamLength;
+    while (next < n && (data[next] == ' ' || data[next] == '\t' || IsLineEnd(data[next]))) ++next;
+    if (MatchAt(data, n, next, "endobj", 6)) return at;
+  }
+  return -1;
+}
+
+// The data end before "endstream" at `at`, which starts inside the declared
+// length: one line end belongs to the keyword, what comes before it is data.
+int64_t EndBeforeKeyword(const char* data, int64_t at) {
+  int64_t end = at;
+  if (end > 0 && data[end - 1] == '\n') --end;
+  if (end > 0 && data[end - 1] == '\r') --end;
+  return end;
+}
+
 // The data end before "endstream" at `at`: back over the line end before it,
 // but not below `floor`.
 int64_t EndBefore(const char* data, int64_t at, int64_t floor) {
@@ -481,7 +507,7 @@ bool PdfParser::BorrowStreamData(int length) {
   if (static_cast<int64_t>(m_source->fill) - m_source->pos < target) return false;
   const char* data = reinterpret_cast<const char*>(m_source->data + m_source->pos);
   int64_t at = EndstreamAfterDeclared(data, target);
-  if (at < 0) return false;
+  if (at < declared) return false;
   int64_t end = EndBefore(data, at, declared - 2);
   if (end < declared - 8 || end > declared) return false;
   if (m_lengthVal->kind != ValueKind::Integer || m_lengthVal->number != length) SetLength(length);
@@ -511,13 +537,28 @@ bool PdfParser::CopyStreamData(DataBuffer& buffer, int length, int& dataLength) 
   if (buffer.used > 13) {
     int64_t n = buffer.used;
     int64_t at = EndstreamAfterDeclared(buffer.data(), n);
+    if (at < 0) {
+      // The object ends inside the declared length: the data ends there.
+      const int64_t inner = EndstreamWithinDeclared(buffer.data(), n, declared);
+      if (inner >= 0) {
+        size = EndBeforeKeyword(buffer.data(), inner);
+        SetLength(static_cast<int>(size));
+        dataLength = static_cast<int>(size);
+        return true;
+      }
+    }
     while (at < 0) {
       int c = m_source->GetChar();
       if (c < 0 || !buffer.Push(c)) break;
       n = buffer.used;
       at = FindForward(buffer.data(), n, n - 11, kEndstream, kEndstreamLength);
     }
-    if (at >= 0) {
+    if (at >= 0 && at < declared) {
+      // The keyword starts inside the declared length, which counted some
+      // of it: none of it is data.
+      size = EndBeforeKeyword(buffer.data(), at);
+      SetLength(static_cast<int>(size));
+    } else if (at >= 0) {
       const char* data = buffer.data();
       int64_t t = EndBefore(data, at, declared - 2);
       if (t > declared + 100) {

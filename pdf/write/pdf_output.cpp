@@ -653,7 +653,7 @@ void PdfOutput::WriteEncryptDict() {
   if (!BeginObject(encryptNumber, 0)) return;
   // Its own strings are never encrypted.
   OutputCipher* strings = SetStringCipher(nullptr);
-  m_streamCipher->WriteDictionary(*this);
+  if (!m_streamCipher->WriteDictionary(*this) && !lastError) lastError = FailureReason::NotReadable;
   SetStringCipher(strings);
   EndObj();
 }
@@ -707,8 +707,8 @@ bool PdfOutput::WriteObject(PdfObject& holder, int mapIndex) {
 
 bool PdfOutput::WriteEncryptedStream(PdfValue& value, int mapIndex) {
   const int n = value.StreamSize();
-  if (n >= StreamSealer::kMinLength && m_fileStream && stream.get() == m_streamSeen) {
-    if (!m_sealerTried) {
+  if (m_fileStream && stream.get() == m_streamSeen) {
+    if (!m_sealerTried && n >= StreamSealer::kMinLength) {
       m_sealerTried = true;
       m_sealer = StreamSealer::Make(*m_streamCipher, *m_fileStream);
     }

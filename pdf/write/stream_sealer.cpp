@@ -6,9 +6,14 @@
 
 namespace {
 
-// A few workers keep up with the copy; more would only add memory.
+// A few workers keep up with the copy (four are each busy for less than
+// half of a run of large streams); more would only wait for work.
 constexpr unsigned kMaxWorkers = 4;
 constexpr int64_t kMaxInFlight = 6 * 1024 * 1024;
+// A batch of short streams goes once it holds this much, or this many: the
+// handing over then costs a small part of its encryption.
+constexpr int kBatchBytes = 64 * 1024;
+constexpr size_t kBatchPieces = 256;
 
 }  // namespace
 
@@ -33,6 +38,7 @@ StreamSealer::StreamSealer(FileStream& file, std::vector<std::unique_ptr<OutputC
 }
 
 StreamSealer::~StreamSealer() {
+  PushBatch();
   {
     std::unique_lock<std::mutex> lock(m_mutex);
     // What is in the block must be filled before it can go anywhere.
@@ -47,41 +53,76 @@ StreamSealer::~StreamSealer() {
 bool StreamSealer::Seal(const char* data, int length) {
   const OutputCipher& cipher = *m_ciphers.front();
   const int sealed = cipher.EncryptedLength(length);
-  Job job;
-  char* copy = job.plain.ResizeForOverwrite(length);
-  if (!copy && length > 0) return false;
-  if (length > 0) std::memcpy(copy, data, static_cast<size_t>(length));
-  job.room = m_file.TakeFromBlock(static_cast<uint32_t>(sealed));
-  if (!job.room) {
-    // Past the block: the gap is in the file, and the data waiting for
-    // such gaps is bounded.
-    {
-      std::unique_lock<std::mutex> lock(m_mutex);
-      m_done.wait(lock, [&] { return m_inFlight == 0 || m_inFlight + length <= kMaxInFlight; });
+  const size_t at = static_cast<size_t>(cipher.InPlaceOffset());
+  Piece piece{m_file.TakeFromBlock(static_cast<uint32_t>(sealed)), length};
+  if (!piece.room && static_cast<uint32_t>(sealed) <= m_file.blockCapacity()) {
+    // A fresh block rather than a gap in the file: one write of the block
+    // takes the stream with it.
+    if (const int error = m_file.FlushBlock(); error != 0) {
+      errno = error;
+      return false;
     }
-    job.offset = m_file.SkipAhead(static_cast<uint32_t>(sealed));
-    if (job.offset < 0) return false;
+    piece.room = m_file.TakeFromBlock(static_cast<uint32_t>(sealed));
   }
+  if (piece.room) {
+    if (length > 0) std::memcpy(piece.room + at, data, static_cast<size_t>(length));
+    if (length >= kMinLength) {
+      Job job;
+      job.pieces.push_back(piece);
+      Push(std::move(job), 0);
+      return true;
+    }
+    m_batch.push_back(piece);
+    m_batchBytes += length;
+    if (m_batchBytes >= kBatchBytes || m_batch.size() >= kBatchPieces) PushBatch();
+    return true;
+  }
+  // Larger than the block: the gap is in the file, and the data waiting
+  // for such gaps is bounded.
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_inFlight += length;
-    m_jobs.push_back(std::move(job));
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_done.wait(lock, [&] { return m_inFlight == 0 || m_inFlight + length <= kMaxInFlight; });
   }
-  m_wake.notify_one();
+  Job job;
+  piece.room = job.owned.ResizeForOverwrite(sealed);
+  if (!piece.room) return false;
+  job.offset = m_file.SkipAhead(static_cast<uint32_t>(sealed));
+  if (job.offset < 0) return false;
+  std::memcpy(piece.room + at, data, static_cast<size_t>(length));
+  job.pieces.push_back(piece);
+  Push(std::move(job), length);
   return true;
 }
 
+void StreamSealer::Push(Job job, int64_t owned) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_inFlight += owned;
+    ++m_queued;
+    m_jobs.push_back(std::move(job));
+  }
+  m_wake.notify_one();
+}
+
+void StreamSealer::PushBatch() {
+  if (m_batch.empty()) return;
+  Job job;
+  job.pieces.swap(m_batch);
+  m_batchBytes = 0;
+  Push(std::move(job), 0);
+}
+
 void StreamSealer::Drain(std::unique_lock<std::mutex>& lock) {
-  m_done.wait(lock, [&] { return m_inFlight == 0 && m_jobs.empty(); });
+  m_done.wait(lock, [&] { return m_queued == 0; });
 }
 
 void StreamSealer::BeforeFlush() {
+  PushBatch();
   std::unique_lock<std::mutex> lock(m_mutex);
   Drain(lock);
 }
 
 void StreamSealer::Work(OutputCipher& cipher) {
-  DynString sealed;
   while (true) {
     Job job;
     {
@@ -91,20 +132,25 @@ void StreamSealer::Work(OutputCipher& cipher) {
       job = std::move(m_jobs.front());
       m_jobs.pop_front();
     }
+    const bool owned = job.owned.length() > 0;
     int error = 0;
-    if (!cipher.Encrypt(job.plain.data(), job.plain.length(), sealed)) {
-      error = EIO;
-      // Never plain bytes, nor what the block held before.
-      if (job.room)
-        std::memset(job.room, 0, static_cast<size_t>(cipher.EncryptedLength(job.plain.length())));
-    } else if (job.room) {
-      std::memcpy(job.room, sealed.data(), static_cast<size_t>(sealed.length()));
-    } else {
-      error = m_file.WriteAt(job.offset, sealed.data(), static_cast<uint32_t>(sealed.length()));
+    int64_t ownedLength = 0;
+    for (const Piece& piece : job.pieces) {
+      if (owned) ownedLength += piece.length;
+      if (!cipher.EncryptInPlace(piece.room, piece.length)) {
+        error = EIO;
+        // Never plain bytes, nor what the block held before.
+        if (!owned)
+          std::memset(piece.room, 0, static_cast<size_t>(cipher.EncryptedLength(piece.length)));
+      } else if (owned) {
+        error = m_file.WriteAt(job.offset, piece.room,
+                               static_cast<uint32_t>(cipher.EncryptedLength(piece.length)));
+      }
     }
     {
       std::lock_guard<std::mutex> lock(m_mutex);
-      m_inFlight -= job.plain.length();
+      m_inFlight -= ownedLength;
+      --m_queued;
       if (error && !m_error) m_error = error;
     }
     m_done.notify_all();
@@ -112,6 +158,7 @@ void StreamSealer::Work(OutputCipher& cipher) {
 }
 
 bool StreamSealer::Finish(int* error) {
+  PushBatch();
   std::unique_lock<std::mutex> lock(m_mutex);
   Drain(lock);
   if (m_error && error) *error = m_error;

@@ -378,16 +378,20 @@ TEST_F(OpenTest, EveryCorpusFileOpensWithItsPageCountAndEveryObjectReads) {
     }
     ASSERT_TRUE(ok) << path << " " << doc.lastError.Code();
     ++opened;
-    std::unique_ptr<PdfObject> root = doc.ReadObject(doc.pagesRootNum);
-    ASSERT_TRUE(root) << path;
-    std::string command = "qpdf --show-npages '" + path + "' 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    char line[32] = {};
-    if (pipe) {
-      if (!std::fgets(line, sizeof line, pipe)) line[0] = 0;
-      ::pclose(pipe);
-    }
-    if (doc.encryptNum == 0) {
+    if (doc.Encrypted()) {
+      // Its catalog is read only once a password gave the key.
+      EXPECT_EQ(doc.catalog, nullptr) << path;
+      EXPECT_EQ(doc.pagesRootNum, 0) << path;
+    } else {
+      std::unique_ptr<PdfObject> root = doc.ReadObject(doc.pagesRootNum);
+      ASSERT_TRUE(root) << path;
+      std::string command = "qpdf --show-npages '" + path + "' 2>/dev/null";
+      FILE* pipe = ::popen(command.c_str(), "r");
+      char line[32] = {};
+      if (pipe) {
+        if (!std::fgets(line, sizeof line, pipe)) line[0] = 0;
+        ::pclose(pipe);
+      }
       EXPECT_EQ(root->value->Get(kCount)->AsInt(), std::atoi(line)) << path;
     }
     for (int n = 1; n < static_cast<int>(doc.xref.classic.size()); ++n) {
