@@ -11,7 +11,8 @@ namespace {
 constexpr int kMayCopyContent = 16;  // permission bit 5
 }
 
-InputAccess OpenEncryptedInput(PDFInput& input, const SecretText* password, std::string* problem) {
+InputAccess OpenEncryptedInput(PDFInput& input, const SecretText* password, std::string* problem,
+                               CopyPermission copy) {
   auto handler = std::make_unique<SecurityHandler>(&input);
   if (!handler->ReadEncryptDict() || !handler->Decryptable()) return InputAccess::Unsupported;
   SecretText prepared;
@@ -28,7 +29,7 @@ InputAccess OpenEncryptedInput(PDFInput& input, const SecretText* password, std:
     // Tried even when copying is forbidden, only to tell why it is refused.
     ok = handler->SetUserPassword(prepared.c_str());
     if (!ok) return InputAccess::PasswordNeeded;
-    if (!mayCopy) return InputAccess::CopyForbidden;
+    if (!mayCopy && copy == CopyPermission::Honoured) return InputAccess::CopyForbidden;
   }
   handler->ForgetPasswords();
   input.reader.decryptor = std::move(handler);

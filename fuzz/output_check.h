@@ -209,8 +209,10 @@ inline Report Check(const std::string& bytes) {
   if (file.Encrypted()) {
     decrypted = std::make_unique<BytesDocument>(bytes);
     const bool opened = decrypted->Open("output.pdf");
-    const InputAccess access = opened ? OpenEncryptedInput(*decrypted) : InputAccess::Unsupported;
-    if (access != InputAccess::Opened && access != InputAccess::CopyForbidden) {
+    const InputAccess access =
+        opened ? OpenEncryptedInput(*decrypted, nullptr, nullptr, CopyPermission::Ignored)
+               : InputAccess::Unsupported;
+    if (access != InputAccess::Opened) {
       report.error = "output does not open with the empty password";
       file.Close();
       return report;

@@ -116,4 +116,19 @@ TEST(CompactMerge, TheCheckerReadsWhatObjectStreamsHold) {
   EXPECT_NE(output_check::Check(bytes).error, "");
 }
 
+// The checker judges structure: an encrypted output whose permissions
+// forbid copying is read all the same, object streams or none.
+TEST(CompactMerge, TheCheckerReadsEncryptedOutputsWhateverTheirPermissions) {
+  for (bool compact : {false, true}) {
+    SCOPED_TRACE(compact ? "--compact" : "plain");
+    TempDir dir;
+    std::vector<std::string> options{"--encrypt", "--owner-password=o", "--allow=print"};
+    if (compact) options.insert(options.begin(), "--compact");
+    ASSERT_EQ(Merge(dir, TwinPages(), options), 0);
+    const output_check::Report report = output_check::Check(dir.Read("out.pdf"));
+    EXPECT_EQ(report.error, "");
+    EXPECT_EQ(report.pages, 2);
+  }
+}
+
 }  // namespace
