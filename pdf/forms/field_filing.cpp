@@ -40,9 +40,7 @@ void FieldFiling::BeginSource() {
 void FieldFiling::SetAsideClosedFields() {
   for (; m_closedFields < m_lists.fields.size(); ++m_closedFields) {
     FieldHolder& field = *m_lists.fields[m_closedFields];
-    field.kidsIndexed = false;
-    field.kidNumbers.reset();
-    field.kidTail = nullptr;
+    field.SettleKids();
     m_lists.store.SetAside(field);
   }
   m_lists.byContent.clear();
@@ -122,32 +120,13 @@ void FieldFiling::InheritDefaults(FieldHolder& kid, int parent) {
 }
 
 void FieldFiling::AddChild(std::unique_ptr<FieldHolder> child) {
-  child->cell = m_cells.CellFor(child->ParentNumber());
+  child->cell = static_cast<uint32_t>(m_cells.CellFor(child->ParentNumber()));
   m_lists.AddChild(std::move(child));
 }
 
 // Appends a reference unless the field lists number already.
 void FieldFiling::AddKid(FieldHolder& field, int number) {
-  PdfValue* kids = field.KidsArray();
-  if (!kids) return;
-  if (!field.kidsIndexed) {
-    field.kidsIndexed = true;
-    field.kidNumbers = std::make_unique<std::unordered_set<int>>();
-    field.kidTail = nullptr;
-    for (PdfValue* e = kids->FirstElement(); e; e = e->NextSibling()) {
-      if (e->kind == ValueKind::Reference) field.kidNumbers->insert(e->number);
-      field.kidTail = e;
-    }
-  }
-  if (!field.kidNumbers->insert(number).second) return;
-  std::unique_ptr<PdfValue> reference = PdfValue::MakeReference(number);
-  PdfValue* added = reference.get();
-  if (field.kidTail)
-    field.kidTail->SetNextSibling(std::move(reference));
-  else
-    kids->first = std::move(reference);
-  ++kids->number;
-  field.kidTail = added;
+  field.AddKid(number);
 }
 
 void FieldFiling::Settle() {
@@ -157,10 +136,11 @@ void FieldFiling::Settle() {
     if (parent != child->ParentNumber()) child->SetParentEntry(parent);
     child->cell = FieldHolder::kNoCell;
   }
+  // The top-level fields wait for close in the store like the rest: their
+  // kids, now values of their arrays, are most of what the form holds.
   for (const auto& field : m_lists.fields) {
-    field->kidsIndexed = false;
-    field->kidNumbers.reset();
-    field->kidTail = nullptr;
+    field->SettleKids();
+    m_lists.store.SetAside(*field);
   }
   m_cells.Clear();
 }
@@ -201,8 +181,8 @@ void FieldFiling::StoreField(PdfObject& holder, PDFInput& source, int row) {
     int target = ResolveAlias(parent);
     if (target != parent) copy->Dict()->SetEntry(kParent, PdfValue::MakeReference(target));
     AddChild(std::move(copy));
-    auto field = m_lists.fieldSlot.find(target);
-    if (field != m_lists.fieldSlot.end()) AddKid(*m_lists.fields[field->second], number);
+    if (const size_t field = m_lists.fieldSlot.Find(target); field != SlotIndex::kNone)
+      AddKid(*m_lists.fields[field], number);
     return;
   }
   const PdfValue* t = dict->Get("/T");
@@ -215,7 +195,7 @@ void FieldFiling::StoreField(PdfObject& holder, PDFInput& source, int row) {
     // An unnamed field at the top of its form, or one whose name is empty:
     // it is a field of its own (its kids' names are the full names), but
     // no name joins it with another.
-    m_lists.fieldSlot[number] = m_lists.fields.size();
+    m_lists.fieldSlot.Set(number, m_lists.fields.size());
     m_lists.fields.push_back(MakeTopLevel(holder, source, row, number));
     return;
   }
@@ -223,7 +203,7 @@ void FieldFiling::StoreField(PdfObject& holder, PDFInput& source, int row) {
   if (!m_lists.firstByName.count(key)) {
     size_t slot = m_lists.fields.size();
     m_lists.fields.push_back(MakeTopLevel(holder, source, row, number));
-    m_lists.fieldSlot[number] = slot;
+    m_lists.fieldSlot.Set(number, slot);
     m_lists.firstByName.emplace(key, slot);
     const FieldDigest::Value digest = m_digests.Of(source, *holder.value);
     key.append(reinterpret_cast<const char*>(digest.data()), digest.size());
@@ -263,7 +243,7 @@ void FieldFiling::JoinOrRename(PdfObject& holder, PDFInput& source, int row, int
   std::unique_ptr<FieldHolder> field = MakeTopLevel(holder, source, row, number);
   field->Dict()->SetEntry("/T", TitleValue(renamed));
   m_lists.fields.push_back(std::move(field));
-  m_lists.fieldSlot[number] = slot;
+  m_lists.fieldSlot.Set(number, slot);
   m_lists.firstByName.emplace(renamed, slot);
   m_lists.renamedSlots.insert(slot);
   // A later copy with the same content joins this one.
@@ -292,14 +272,13 @@ void FieldFiling::MergeTopLevel(size_t slot, PdfObject& holder, PDFInput& source
         if (kid->kind != ValueKind::Reference || source.CanCopy(kid->number)) continue;
         const int kidNumber = m_output.RefNum(kid->number, row);
         AddKid(field, kidNumber);
-        auto filed = m_lists.childSlot.find(kidNumber);
-        if (filed != m_lists.childSlot.end())
-          InheritDefaults(*m_lists.children[filed->second], number);
+        if (const size_t filed = m_lists.childSlot.Find(kidNumber); filed != SlotIndex::kNone)
+          InheritDefaults(*m_lists.children[filed], number);
       }
     }
-    m_lists.fieldSlot.erase(old);
+    m_lists.fieldSlot.Erase(old);
     field.objNum = number;
-    m_lists.fieldSlot[number] = slot;
+    m_lists.fieldSlot.Set(number, slot);
     // While the old number's input is still being copied, its translation
     // stays in use: later references to it are led to the new number
     // instead of to whatever object would take the number next.
@@ -322,13 +301,13 @@ void FieldFiling::MergeTopLevel(size_t slot, PdfObject& holder, PDFInput& source
 
   if (newKids) {
     std::unique_ptr<FieldHolder> moved = std::move(m_lists.fields[slot]);
-    m_lists.fieldSlot.erase(moved->objNum);
+    m_lists.fieldSlot.Erase(moved->objNum);
     moved->RemoveKey("/T");
     moved->Dict()->SetEntry(kParent, PdfValue::MakeReference(number));
     std::unique_ptr<FieldHolder> fresh = MakeTopLevel(holder, source, row, number);
     AddKid(*fresh, moved->objNum);
     m_lists.fields[slot] = std::move(fresh);
-    m_lists.fieldSlot[number] = slot;
+    m_lists.fieldSlot.Set(number, slot);
     AddChild(std::move(moved));
     return;
   }
@@ -355,11 +334,11 @@ void FieldFiling::MergeTopLevel(size_t slot, PdfObject& holder, PDFInput& source
   widget->Dict()->SetEntry(kParent, PdfValue::MakeReference(parent));
 
   std::unique_ptr<FieldHolder> moved = std::move(m_lists.fields[slot]);
-  m_lists.fieldSlot.erase(moved->objNum);
+  m_lists.fieldSlot.Erase(moved->objNum);
   moved->RemoveKey("/T");
   moved->Dict()->SetEntry(kParent, PdfValue::MakeReference(parent));
   m_lists.fields[slot] = std::make_unique<FieldHolder>(std::move(dict), parent, m_source);
-  m_lists.fieldSlot[parent] = slot;
+  m_lists.fieldSlot.Set(parent, slot);
   AddChild(std::move(widget));
   AddChild(std::move(moved));
 }

@@ -2,15 +2,14 @@
 
 #include "pdf/forms/field_store.h"
 #include "pdf/read/pdf_file.h"
+#include "pdf/read/pdf_object.h"
 #include "pdf/syntax/pdf_codec.h"
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/syntax/pdf_value.h"
 #include "pdf/write/pdf_output.h"
 
 FieldHolder::FieldHolder(std::unique_ptr<PdfValue> value_, int number, int source_)
-    : PdfObject(kKindOther, std::move(value_), nullptr), source(source_) {
-  objNum = number;
-}
+    : value(std::move(value_)), objNum(number), source(source_) {}
 
 FieldHolder::~FieldHolder() {
   if (m_store) m_store->Forget(*this);
@@ -34,8 +33,14 @@ bool FieldHolder::Write(PdfOutput* target, int mapIndex) {
     target->EndObj();
     return false;
   }
-  if (!Dict()) return false;
-  return target && target->WriteObject(*this, mapIndex);
+  if (!Dict() || !target) return false;
+  AppendAddedKids();
+  PdfObject object(kKindOther, std::move(value), nullptr);
+  object.objNum = objNum;
+  const bool written = target->WriteObject(object, mapIndex);
+  objNum = object.objNum;
+  value = object.TakeValue();
+  return written;
 }
 
 int FieldHolder::ParentNumber() const {
@@ -62,19 +67,63 @@ bool FieldHolder::HasKids() const {
   return dict && dict->Get(kKids) != nullptr;
 }
 
-PdfValue* FieldHolder::KidsArray() const {
+PdfValue* FieldHolder::StoredKids() const {
   if (!HasKids()) return nullptr;
   PdfValue* dict = Dict();
   PdfValue* kids = dict ? dict->Get(kKids) : nullptr;
   return kids && kids->IsArray() ? kids : nullptr;
 }
 
+PdfValue* FieldHolder::KidsArray() const {
+  PdfValue* kids = StoredKids();
+  if (kids) AppendAddedKids();
+  return kids;
+}
+
+void FieldHolder::AppendAddedKids() const {
+  if (!kidIndex || kidIndex->added.empty()) return;
+  PdfValue* kids = StoredKids();
+  if (!kids) return;
+  ElementAppender append(*kids);
+  for (int number : kidIndex->added) append.Append(PdfValue::MakeReference(number));
+  std::vector<int>().swap(kidIndex->added);
+}
+
+bool FieldHolder::AddKid(int number) {
+  PdfValue* kids = StoredKids();
+  if (!kids) return false;
+  if (!kidIndex) {
+    kidIndex = std::make_unique<KidIndex>();
+    for (const PdfValue* e = kids->FirstElement(); e; e = e->NextSibling())
+      if (e->kind == ValueKind::Reference) kidIndex->numbers.Set(e->number, 0);
+  }
+  if (kidIndex->numbers.Contains(number)) return true;
+  kidIndex->numbers.Set(number, 0);
+  kidIndex->added.push_back(number);
+  return true;
+}
+
+void FieldHolder::SettleKids() {
+  AppendAddedKids();
+  kidIndex.reset();
+}
+
 DynString FieldHolder::Name() const {
-  if (!setAside()) return NameOf(*this);
+  if (!setAside()) return NameOf(value.get());
   DynString name;
-  if (facts.nameIsString)
-    DecodeString(facts.name.data(), static_cast<int>(facts.name.size()), name);
+  if (facts.nameIsString) {
+    const std::string_view raw = RawName();
+    DecodeString(raw.data(), static_cast<int>(raw.size()), name);
+  }
   return name;
+}
+
+std::string_view FieldHolder::RawName() const {
+  if (setAside())
+    return facts.hasName && m_store ? m_store->NameText(facts.name) : std::string_view();
+  const PdfValue* dict = Dict();
+  const PdfValue* t = dict ? dict->Get("/T") : nullptr;
+  return t ? t->text.view() : std::string_view();
 }
 
 bool FieldHolder::HasEmptyName() const {
@@ -103,8 +152,12 @@ void FieldHolder::CopyEntryTo(PdfValue& to, const char* key) const {
 }
 
 DynString FieldHolder::NameOf(const PdfObject& field) {
+  return NameOf(field.value.get());
+}
+
+DynString FieldHolder::NameOf(const PdfValue* dict) {
   DynString name;
-  const PdfValue* t = field.value ? field.value->Get("/T") : nullptr;
+  const PdfValue* t = dict ? dict->Get("/T") : nullptr;
   if (t && t->kind == ValueKind::String) DecodeString(t->text.data(), t->text.length(), name);
   return name;
 }

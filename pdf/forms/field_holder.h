@@ -1,29 +1,35 @@
 // One field or widget of the output's form. It owns a copy of its
 // dictionary whose references are already output numbers, carries the
 // field's tagged output number, and keeps the few facts the merge asks of
-// every entry while the field store has the dictionary set aside.
+// every entry while the field store has the dictionary set aside. A form of
+// many inputs holds hundreds of thousands of them, so it is kept small: no
+// object holder of its own (one is made for the moment of its write), and
+// what only top-level fields use lives in a record of its own.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <unordered_set>
+#include <string_view>
+#include <vector>
 
 #include "base/dyn_string.h"
 #include "pdf/forms/field_digest.h"
-#include "pdf/read/pdf_object.h"
+#include "pdf/forms/slot_index.h"
 
 class FieldStore;
+class PdfObject;
 class PdfOutput;
 class PdfValue;
 
-class FieldHolder : public PdfObject {
+class FieldHolder {
  public:
-  static constexpr size_t kNoCell = SIZE_MAX;
+  static constexpr uint32_t kNoCell = UINT32_MAX;
 
   FieldHolder(std::unique_ptr<PdfValue> value, int number, int source);
-  ~FieldHolder() override;
+  ~FieldHolder();
+  FieldHolder(const FieldHolder&) = delete;
+  FieldHolder& operator=(const FieldHolder&) = delete;
 
   // The dictionary, read back from the store when it was set aside; null
   // only when it cannot be had.
@@ -37,10 +43,12 @@ class FieldHolder : public PdfObject {
   bool HasName() const;
   bool HasValue() const;
   bool HasKids() const;
-  // /Kids when it is an array, else null.
+  // /Kids when it is an array, with every kid added, else null.
   PdfValue* KidsArray() const;
   // The decoded /T; empty when it has none.
   DynString Name() const;
+  // The text of /T as it came, whatever its kind; empty when it has none.
+  std::string_view RawName() const;
   // Whether /T is a string that decodes to nothing: a field all the same,
   // whose full name is its parent's.
   bool HasEmptyName() const;
@@ -53,22 +61,31 @@ class FieldHolder : public PdfObject {
 
   // The decoded /T of a field; empty when it has none.
   static DynString NameOf(const PdfObject& field);
+  static DynString NameOf(const PdfValue* dict);
 
+  // The dictionary while it is not set aside, and the output number.
+  std::unique_ptr<PdfValue> value;
+  int objNum = 0;
   // Which input the field came from (see FieldFiling::BeginSource).
   int source;
-  // While inputs are copied: the child's parent cell (ParentCells), and for
-  // a top-level field the numbers its /Kids lists with the array's last
-  // element, so that neither a rename nor an added kid walks a long list.
-  size_t cell = kNoCell;
-  bool kidsIndexed = false;
-  std::unique_ptr<std::unordered_set<int>> kidNumbers;
-  PdfValue* kidTail = nullptr;
+  // For a top-level field while inputs are copied: the numbers its /Kids
+  // lists, so that an added kid does not walk a long list, and the kids
+  // added since the array was last read, as numbers: a field of a hundred
+  // copies gains a hundred kids, each a value of the array once it is.
+  // Null until a kid is added.
+  struct KidIndex {
+    SlotIndex numbers;  // used as a set: the slots say nothing
+    std::vector<int> added;
+  };
+  std::unique_ptr<KidIndex> kidIndex;
+  // Adds a kid (AddKid's part): its number joins the added ones unless the
+  // field lists it already. False when the field has no /Kids array.
+  bool AddKid(int number);
+  // Puts the added kids into the array and forgets the index.
+  void SettleKids();
 
-  // What a named field holds itself (FieldDigest), for the merge of fields
-  // of one name; none for the fields the merge makes.
-  FieldDigest::Value digest{};
-  bool hasDigest = false;
-
+  // While inputs are copied: the child's parent cell (ParentCells).
+  uint32_t cell = kNoCell;
   // What the merge asks of every entry, kept while the dictionary is set
   // aside. The parent number is the entry's own while it is set aside:
   // /Parent takes it when the dictionary is read back.
@@ -79,20 +96,29 @@ class FieldHolder : public PdfObject {
     bool nameIsString = false;
     bool hasKids = false;
     bool hasValue = false;
-    std::string name;  // the raw text of /T
+    uint32_t name = 0;  // the raw text of /T, in the store's name pool
   };
   Facts facts;
 
+  // What a named field holds itself (FieldDigest), for the merge of fields
+  // of one name; none for the fields the merge makes.
+  FieldDigest::Value digest{};
+  bool hasDigest = false;
+
  private:
   friend class FieldStore;
-  FieldStore* m_store = nullptr;
+  // The array as it stands, without the added kids.
+  PdfValue* StoredKids() const;
+  void AppendAddedKids() const;
+  // Beside hasDigest, where the holder has room: it is kept small.
   bool m_setAside = false;
+  FieldStore* m_store = nullptr;
   int64_t m_offset = 0;
-  int64_t m_length = 0;
+  uint32_t m_length = 0;
   // In the text: the parent it names, where its reference lies (-1: none),
   // and the column the text ends in.
   int m_textParent = 0;
-  int64_t m_parentAt = -1;
-  int m_parentLength = 0;
-  int m_column = 0;
+  int32_t m_parentAt = -1;
+  int32_t m_parentLength = 0;
+  int32_t m_column = 0;
 };

@@ -3,14 +3,16 @@
 #include "pdf/write/pdf_output.h"
 
 FieldHolder* FieldLists::Lookup(int number) const {
-  if (auto it = fieldSlot.find(number); it != fieldSlot.end()) return fields[it->second].get();
-  if (auto it = childSlot.find(number); it != childSlot.end()) return children[it->second].get();
+  if (const size_t slot = fieldSlot.Find(number); slot != SlotIndex::kNone)
+    return fields[slot].get();
+  if (const size_t slot = childSlot.Find(number); slot != SlotIndex::kNone)
+    return children[slot].get();
   return nullptr;
 }
 
 size_t FieldLists::AddChild(std::unique_ptr<FieldHolder> child) {
   const size_t slot = children.size();
-  childSlot[child->objNum] = slot;
+  childSlot.Set(child->objNum, slot);
   store.SetAside(*child);
   children.push_back(std::move(child));
   return slot;
@@ -28,8 +30,8 @@ void FieldLists::Clear() {
   std::vector<std::unique_ptr<FieldHolder>>().swap(fields);
   std::vector<std::unique_ptr<FieldHolder>>().swap(children);
   store.Clear();
-  fieldSlot.clear();
-  childSlot.clear();
+  fieldSlot.Clear();
+  childSlot.Clear();
   firstByName.clear();
   byContent.clear();
   lastSuffix.clear();

@@ -14,13 +14,14 @@
 
 #include "pdf/forms/field_holder.h"
 #include "pdf/forms/field_store.h"
+#include "pdf/forms/slot_index.h"
 
 class PdfOutput;
 
 struct FieldLists {
   // The entry filed under number, in either list; null when there is none.
   FieldHolder* Lookup(int number) const;
-  bool Holds(int number) const { return childSlot.count(number) || fieldSlot.count(number); }
+  bool Holds(int number) const { return childSlot.Contains(number) || fieldSlot.Contains(number); }
   // Puts the child at the end of the child list, its dictionary set aside:
   // almost every entry below the top level waits for close untouched.
   // Returns its slot.
@@ -34,8 +35,8 @@ struct FieldLists {
   FieldStore store;
   std::vector<std::unique_ptr<FieldHolder>> fields;
   std::vector<std::unique_ptr<FieldHolder>> children;
-  std::unordered_map<int, size_t> fieldSlot;
-  std::unordered_map<int, size_t> childSlot;
+  SlotIndex fieldSlot;
+  SlotIndex childSlot;
   // The field slot of the first top-level field of each decoded name.
   std::unordered_map<std::string, size_t> firstByName;
   // The field slot of the first top-level field of each decoded name as it

@@ -25,6 +25,8 @@ class TaggedOnly : public ReferenceTranslator {
 }  // namespace
 
 bool FieldStore::SetAside(FieldHolder& entry) {
+  // The kids added as numbers go into the text.
+  if (!entry.m_setAside) entry.AppendAddedKids();
   PdfValue* dict = entry.value.get();
   if (entry.m_setAside || !dict || !dict->IsDictionary() || dict->HasStream()) return false;
   m_scratch.clear();
@@ -50,9 +52,10 @@ bool FieldStore::SetAside(FieldHolder& entry) {
     ok = ok && writer.NewLine();
   }
   ok = ok && writer.WriteToken(">>");
-  if (!ok || translator.untagged) return false;
-  entry.m_parentAt = parentAt;
-  entry.m_parentLength = static_cast<int>(parentLength);
+  // The entry keeps its length and places in 32 bits.
+  if (!ok || translator.untagged || m_scratch.size() > INT32_MAX) return false;
+  entry.m_parentAt = static_cast<int32_t>(parentAt);
+  entry.m_parentLength = static_cast<int32_t>(parentLength);
   entry.m_column = writer.column;
   FieldHolder::Facts& facts = entry.facts;
   const PdfValue* parent = dict->Get(kParent);
@@ -62,11 +65,11 @@ bool FieldStore::SetAside(FieldHolder& entry) {
   const PdfValue* t = dict->Get("/T");
   facts.hasName = t != nullptr;
   facts.nameIsString = t && t->kind == ValueKind::String;
-  facts.name = t ? std::string(t->text.view()) : std::string();
+  facts.name = t ? m_names.Intern(t->text.view()) : 0;
   facts.hasKids = dict->Get(kKids) != nullptr;
   facts.hasValue = dict->Get("/V") != nullptr;
   entry.m_offset = m_file.size();
-  entry.m_length = static_cast<int64_t>(m_scratch.size());
+  entry.m_length = static_cast<uint32_t>(m_scratch.size());
   m_file.Append(m_scratch.data(), m_scratch.size());
   entry.m_store = this;
   entry.m_setAside = true;
@@ -132,5 +135,6 @@ void FieldStore::Trim() {
 void FieldStore::Clear() {
   m_live.clear();
   m_file.Truncate(0);
+  m_names.Clear();
   std::string().swap(m_scratch);
 }

@@ -10,9 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "base/spill_file.h"
+#include "pdf/forms/field_name_pool.h"
 
 class FieldHolder;
 class TokenWriter;
@@ -20,7 +22,7 @@ class TokenWriter;
 class FieldStore {
  public:
   // Entries read back before they are all set aside again.
-  static constexpr size_t kLiveLimit = 4096;
+  static constexpr size_t kLiveLimit = 64;
 
   // Sets the entry's dictionary aside; false (the entry unchanged) when it
   // cannot be written back as it is.
@@ -40,9 +42,12 @@ class FieldStore {
   void Clear();
 
   int64_t size() const { return m_file.size(); }
+  // The raw /T text of an entry set aside, by its number in the pool.
+  std::string_view NameText(uint32_t id) const { return m_names.Text(id); }
 
  private:
   SpillFile m_file;
+  FieldNamePool m_names;
   std::unordered_set<FieldHolder*> m_live;
   std::string m_scratch;
 };

@@ -56,7 +56,7 @@ int SameNameMerge::CompareFields(const FieldHolder* a, const FieldHolder* b) {
     std::string_view name;
   };
   auto key = [](const FieldHolder& h) {
-    if (h.setAside()) return Key{h.facts.hasParent, h.facts.parent, h.facts.hasName, h.facts.name};
+    if (h.setAside()) return Key{h.facts.hasParent, h.facts.parent, h.facts.hasName, h.RawName()};
     const PdfValue* dict = h.Dict();
     const PdfValue* p = dict ? dict->Get(kParent) : nullptr;
     const PdfValue* t = dict ? dict->Get("/T") : nullptr;
@@ -96,26 +96,25 @@ void SameNameMerge::Reparent(int from, int to) {
 
 void SameNameMerge::SetParent(FieldHolder& entry, int parent) {
   entry.SetParentEntry(parent);
-  auto slot = m_lists.childSlot.find(entry.objNum);
-  if (slot != m_lists.childSlot.end()) m_childrenOf[parent].push_back(slot->second);
+  if (const size_t slot = m_lists.childSlot.Find(entry.objNum); slot != SlotIndex::kNone)
+    m_childrenOf[parent].push_back(slot);
 }
 
 void SameNameMerge::IndexChildren() {
-  m_lists.childSlot.clear();
+  m_lists.childSlot.Clear();
   m_childrenOf.clear();
   for (size_t i = 0; i < m_lists.children.size(); ++i) {
     if (!m_lists.children[i]) continue;
-    m_lists.childSlot[m_lists.children[i]->objNum] = i;
+    m_lists.childSlot.Set(m_lists.children[i]->objNum, i);
     m_childrenOf[m_lists.children[i]->ParentNumber()].push_back(i);
   }
 }
 
 void SameNameMerge::Drop(FieldHolder& entry) {
   const int number = entry.objNum;
-  auto it = m_lists.childSlot.find(number);
-  if (it == m_lists.childSlot.end()) return;
-  size_t slot = it->second;
-  m_lists.childSlot.erase(it);
+  const size_t slot = m_lists.childSlot.Find(number);
+  if (slot == SlotIndex::kNone) return;
+  m_lists.childSlot.Erase(number);
   m_pending.erase(&entry);
   m_output.ReleaseObjectNumber(number);
   m_lists.children[slot].reset();
@@ -130,8 +129,10 @@ void SameNameMerge::Flush(FieldHolder& holder) {
   if (pending.added.empty()) return;
   PdfValue* kids = holder.KidsArray();
   if (!kids) {
-    holder.value->SetEntry(kKids, PdfValue::MakeArray());
-    kids = holder.value->Get(kKids);
+    PdfValue* dict = holder.Dict();
+    if (!dict) return;
+    dict->SetEntry(kKids, PdfValue::MakeArray());
+    kids = dict->Get(kKids);
   }
   ElementAppender append(*kids);
   for (int number : pending.added) append.Append(PdfValue::MakeReference(number));
@@ -167,10 +168,10 @@ bool SameNameMerge::MergePass() {
       name = entry.Name();
       // A widget's value belongs to its field.
       if (!named && entry.HasValue()) {
-        auto field = m_lists.fieldSlot.find(parent);
-        PdfValue* v = field != m_lists.fieldSlot.end() ? entry.Dict()->Get("/V") : nullptr;
+        const size_t field = m_lists.fieldSlot.Find(parent);
+        PdfValue* v = field != SlotIndex::kNone ? entry.Dict()->Get("/V") : nullptr;
         if (v) {
-          m_lists.fields[field->second]->Dict()->SetEntry("/V", v->Clone());
+          m_lists.fields[field]->Dict()->SetEntry("/V", v->Clone());
           entry.RemoveKey("/V");
         }
       }
@@ -262,10 +263,10 @@ bool SameNameMerge::MergeRun(size_t start, size_t end, int parent) {
       if (PdfValue* theirs = entry->KidsArray()) {
         for (const PdfValue* kid = theirs->FirstElement(); kid; kid = kid->NextSibling()) {
           if (kid->kind != ValueKind::Reference) continue;
-          auto slot = m_lists.childSlot.find(kid->number);
-          if (slot == m_lists.childSlot.end() || !m_lists.children[slot->second]) continue;
+          const size_t slot = m_lists.childSlot.Find(kid->number);
+          if (slot == SlotIndex::kNone || !m_lists.children[slot]) continue;
           append.Append(PdfValue::MakeReference(kid->number));
-          SetParent(*m_lists.children[slot->second], field);
+          SetParent(*m_lists.children[slot], field);
         }
       }
       Drop(*entry);
@@ -400,10 +401,10 @@ void SameNameMerge::PruneTree() {
     // An empty name is the name of no other field.
     const bool emptyName = child.HasEmptyName();
     if (!emptyName && m_lists.firstByName.count(std::string(name.view()))) continue;
-    m_lists.childSlot.erase(child.objNum);
+    m_lists.childSlot.Erase(child.objNum);
     // A top-level field stays in memory: its /Kids are appended to.
     m_lists.store.Forget(child);
-    m_lists.fieldSlot[child.objNum] = m_lists.fields.size();
+    m_lists.fieldSlot.Set(child.objNum, m_lists.fields.size());
     if (!emptyName) m_lists.firstByName.emplace(std::string(name.view()), m_lists.fields.size());
     m_lists.fields.push_back(std::move(m_lists.children[i]));
   }

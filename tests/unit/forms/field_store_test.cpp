@@ -3,6 +3,7 @@
 // parent changed meanwhile reaches /Parent.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -55,7 +56,7 @@ TEST(FieldStore, ReadsBackTheSameTreeAndKeepsItsFactsMeanwhile) {
   EXPECT_TRUE(entry->facts.hasParent);
   EXPECT_EQ(entry->facts.parent, TokenWriter::kTagged + 12);
   EXPECT_TRUE(entry->facts.hasName);
-  EXPECT_EQ(entry->facts.name, "<feff0041>");
+  EXPECT_EQ(entry->RawName(), "<feff0041>");
   EXPECT_TRUE(entry->facts.hasKids);
   EXPECT_TRUE(entry->facts.hasValue);
   EXPECT_EQ(entry->Name().view(), Entry("<< /T <feff0041> >>", 1)->Name().view());
@@ -139,9 +140,15 @@ void CheckMany(FieldStore& store, int count) {
   EXPECT_TRUE(entries[1]->setAside());
 }
 
+// Past the limit of entries read back, and past the block the file is
+// written in.
+int ManyEntries() {
+  return static_cast<int>(std::max<size_t>(FieldStore::kLiveLimit * 3, 12288));
+}
+
 TEST(FieldStore, ManyEntriesReadBackAsTheyWere) {
   FieldStore store;
-  CheckMany(store, static_cast<int>(FieldStore::kLiveLimit) * 3);
+  CheckMany(store, ManyEntries());
 }
 
 TEST(FieldStore, AFailingTemporaryFileLeavesTheEntriesInMemory) {
@@ -154,7 +161,7 @@ TEST(FieldStore, AFailingTemporaryFileLeavesTheEntriesInMemory) {
   small.rlim_cur = 100 * 1024;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   FieldStore store;
-  CheckMany(store, static_cast<int>(FieldStore::kLiveLimit) * 3);
+  CheckMany(store, ManyEntries());
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);
 }

@@ -43,7 +43,9 @@ std::string AddressForm() {
       "/AcroForm 7 0 R");
 }
 
+// The dictionary with the kids added while filing in its /Kids.
 const PdfValue* Dict(const FieldHolder& holder) {
+  holder.KidsArray();
   return holder.Dict();
 }
 
