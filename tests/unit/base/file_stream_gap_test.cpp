@@ -2,29 +2,14 @@
 // in the file (SkipAhead, WriteAt) and in its block (TakeFromBlock, filled
 // before the block goes out, which the flush barrier waits for).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "base/file_stream.h"
+#include "support/test_support.h"
 
 namespace {
-
-std::string TempPath() {
-  char pattern[] = "/tmp/filestream-gap-XXXXXX";
-  const int fd = mkstemp(pattern);
-  if (fd >= 0) close(fd);
-  return pattern;
-}
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Fills the part of the block it was given when the block is about to go.
 class FillingBarrier : public FlushBarrier {
@@ -39,7 +24,8 @@ class FillingBarrier : public FlushBarrier {
 };
 
 TEST(FileStreamGap, AGapInTheFileIsFilledInPlace) {
-  const std::string path = TempPath();
+  const test_support::ScratchDir dir("filestream-gap");
+  const std::string path = dir.Path("out");
   FileStream s;
   ASSERT_EQ(s.OpenWrite(path.c_str()), 0);
   ASSERT_EQ(s.Write("head", 4), 4);
@@ -51,12 +37,12 @@ TEST(FileStreamGap, AGapInTheFileIsFilledInPlace) {
   EXPECT_EQ(s.WriteAt(gap, "xyz", 3), 0);
   ASSERT_EQ(s.Write("!", 1), 1);
   EXPECT_EQ(s.Close(), 0);
-  EXPECT_EQ(Contents(path), "headxyztail!");
-  unlink(path.c_str());
+  EXPECT_EQ(test_support::ReadFile(path), "headxyztail!");
 }
 
 TEST(FileStreamGap, TheBlockWaitsForItsTakenPartsBeforeItGoes) {
-  const std::string path = TempPath();
+  const test_support::ScratchDir dir("filestream-gap");
+  const std::string path = dir.Path("out");
   FileStream s;
   FillingBarrier barrier;
   ASSERT_EQ(s.OpenWrite(path.c_str()), 0);
@@ -72,8 +58,7 @@ TEST(FileStreamGap, TheBlockWaitsForItsTakenPartsBeforeItGoes) {
   EXPECT_EQ(s.WriteAt(gap, "GP", 2), 0);
   ASSERT_EQ(s.Write("c", 1), 1);
   EXPECT_EQ(s.Close(), 0);
-  EXPECT_EQ(Contents(path), "aROOMbGPc");
-  unlink(path.c_str());
+  EXPECT_EQ(test_support::ReadFile(path), "aROOMbGPc");
 }
 
 }  // namespace

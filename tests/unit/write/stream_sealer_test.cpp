@@ -7,31 +7,16 @@
 #include "pdf/write/stream_sealer.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "pdf/security/aes_data.h"
 #include "pdf/security/output_encryption.h"
+#include "support/test_support.h"
 
 namespace {
-
-std::string TempPath() {
-  char pattern[] = "/tmp/stream-sealer-XXXXXX";
-  const int fd = mkstemp(pattern);
-  if (fd >= 0) close(fd);
-  return pattern;
-}
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string Plain(int length, int seed) {
   std::string bytes(static_cast<size_t>(length), '\0');
@@ -61,7 +46,8 @@ TEST(StreamSealer, EveryStreamDecryptsToItsBytesAtItsPlace) {
   // Short streams, gathered in batches, among large ones.
   for (int i = 0; i < 700; ++i) lengths.push_back(i % 50 == 0 ? 90000 : (i * 37) % 6000);
 
-  const std::string path = TempPath();
+  const test_support::ScratchDir dir("stream-sealer");
+  const std::string path = dir.Path("out");
   struct Placed {
     size_t at;
     int length;
@@ -90,8 +76,7 @@ TEST(StreamSealer, EveryStreamDecryptsToItsBytesAtItsPlace) {
     EXPECT_EQ(file.Close(), 0);
   }
 
-  const std::string written = Contents(path);
-  unlink(path.c_str());
+  const std::string written = test_support::ReadFile(path);
   ASSERT_GE(written.size(), 3u);
   EXPECT_EQ(written.substr(written.size() - 3), "end");
   AesCipher aes;
