@@ -16,6 +16,11 @@ namespace {
 // Deep enough for any real value; deeper trees are cut, which can only make
 // two fields look different.
 constexpr int kMaxDepth = 32;
+// A value whose references lead to shared parts is walked once per path: a
+// damaged file can make that exponential in the depth. Beyond these bounds
+// the digest is given up, and the field matches no other.
+constexpr int kMaxReferences = 4096;
+constexpr size_t kMaxText = size_t{4} << 20;
 
 class Hasher {
  public:
@@ -32,13 +37,25 @@ class Hasher {
     Bytes(text.data(), text.size());
   }
 
+  // Whether the value was too large to digest.
+  bool spent() const { return m_spent; }
+
   // A value with what its references lead to, so that copies of one value
   // in two files hash alike whatever their object numbers.
   void Value(const PdfValue* value, int depth) {
+    if (m_spent) return;
+    if (m_text.size() > kMaxText) {
+      m_spent = true;
+      return;
+    }
     if (!value) return Tag('0');
     if (depth > kMaxDepth) return Tag('!');
     switch (value->kind) {
       case ValueKind::Reference: {
+        if (++m_references > kMaxReferences) {
+          m_spent = true;
+          return;
+        }
         for (int seen : m_visiting)
           if (seen == value->number) return Tag('@');
         m_visiting.push_back(value->number);
@@ -46,6 +63,11 @@ class Hasher {
         Tag('R');
         Value(target.get(), depth + 1);
         if (target && target->HasStream() && target->StreamBytes()) {
+          if (m_text.size() + static_cast<size_t>(target->StreamSize()) > kMaxText) {
+            m_spent = true;
+            m_visiting.pop_back();
+            return;
+          }
           Tag('S');
           Text(std::string_view(target->StreamBytes(), static_cast<size_t>(target->StreamSize())));
         }
@@ -88,6 +110,8 @@ class Hasher {
   std::string& m_text;
   // The references being followed, against loops.
   std::vector<int> m_visiting;
+  int m_references = 0;
+  bool m_spent = false;
 };
 
 FieldDigest::Value DigestOf(Sha2& sha, std::string_view text) {
@@ -159,6 +183,13 @@ FieldDigest::Value FieldDigest::Of(PDFInput& source, const PdfValue& dict) {
   m_buffer.clear();
   Hasher hasher(source, m_buffer);
   HashOwn(hasher, dict);
+  if (hasher.spent()) {
+    // A digest of its own, so that the field is kept apart: joining it on a
+    // partial digest could lose what it holds.
+    m_buffer.assign("too large to compare");
+    ++m_givenUp;
+    m_buffer.append(reinterpret_cast<const char*>(&m_givenUp), sizeof m_givenUp);
+  }
   // Made with the first field: setting up the library's digest costs a run
   // without fields more than it would ever use.
   if (!m_sha) m_sha = std::make_unique<Sha2>(256);

@@ -3,10 +3,13 @@
 // references lead to. Two fields of one name whose digests agree join
 // without losing anything, and then their kids of one name are compared in
 // turn. The digest, SHA-256 truncated to 128 bits, stands in for the values
-// so that they need not be kept for the comparison.
+// so that they need not be kept for the comparison. A value too large to
+// digest (megabytes, or thousands of references) gets a digest that
+// matches no other field's.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -31,4 +34,7 @@ class FieldDigest {
  private:
   std::unique_ptr<Sha2> m_sha;
   std::string m_buffer;
+  // Fields whose values were too large to digest, each given a digest of
+  // its own.
+  uint64_t m_givenUp = 0;
 };
