@@ -3,8 +3,8 @@
 #include "base/dyn_string.h"
 #include "pdf/filters/stream_decoder.h"
 #include "pdf/read/pdf_object.h"
-#include "pdf/security/sha2.h"
 #include "pdf/syntax/pdf_value.h"
+#include "pdf/write/dedup/object_digest.h"
 #include "pdf/write/pdf_input.h"
 
 namespace {
@@ -24,10 +24,11 @@ bool AppendProfileDigest(PDFInput& input, const PdfValue* profile, std::string& 
   if (!stream || !stream->IsDictionary() || !stream->HasStream()) return false;
   DynString bytes;
   if (!Decode(*stream, &input, bytes, kMaxProfile) || bytes.length() == 0) return false;
-  unsigned char digest[32];
-  if (!Sha2::Digest(256, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.length(),
-                    digest))
-    return false;
+  ObjectDigest sha;
+  sha.Reset();
+  sha.Update(bytes.data(), static_cast<size_t>(bytes.length()));
+  ObjectDigest::Value digest;
+  if (!sha.Final(digest)) return false;
   static constexpr char kHex[] = "0123456789abcdef";
   for (unsigned char byte : digest) {
     identity.push_back(kHex[byte >> 4]);

@@ -2,11 +2,9 @@
 
 #include <cstring>
 #include <iterator>
-#include <memory>
 #include <string_view>
 #include <vector>
 
-#include "pdf/security/sha2.h"
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/syntax/pdf_value.h"
 #include "pdf/write/pdf_input.h"
@@ -114,16 +112,6 @@ class Hasher {
   bool m_spent = false;
 };
 
-FieldDigest::Value DigestOf(Sha2& sha, std::string_view text) {
-  unsigned char full[Sha2::kMaxDigestLength] = {};
-  sha.Reset();
-  sha.Update(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-  sha.Final(full);
-  FieldDigest::Value digest;
-  std::memcpy(digest.data(), full, digest.size());
-  return digest;
-}
-
 // The entries that make up what a field holds; the rest (place, look,
 // actions) may differ between fields that join.
 constexpr const char* kHeldKeys[] = {"/T",   "/FT", "/Ff", "/V",      "/DV",
@@ -183,15 +171,21 @@ FieldDigest::Value FieldDigest::Of(PDFInput& source, const PdfValue& dict) {
   m_buffer.clear();
   Hasher hasher(source, m_buffer);
   HashOwn(hasher, dict);
-  if (hasher.spent()) {
-    // A digest of its own, so that the field is kept apart: joining it on a
-    // partial digest could lose what it holds.
-    m_buffer.assign("too large to compare");
-    ++m_givenUp;
-    m_buffer.append(reinterpret_cast<const char*>(&m_givenUp), sizeof m_givenUp);
+  ObjectDigest::Value full;
+  if (!hasher.spent()) {
+    m_sha.Reset();
+    m_sha.Update(m_buffer.data(), m_buffer.size());
+    if (m_sha.Final(full)) {
+      Value digest;
+      std::memcpy(digest.data(), full.data(), digest.size());
+      return digest;
+    }
   }
-  // Made with the first field: setting up the library's digest costs a run
-  // without fields more than it would ever use.
-  if (!m_sha) m_sha = std::make_unique<Sha2>(256);
-  return DigestOf(*m_sha, m_buffer);
+  // A digest of its own, so that the field is kept apart: joining it on a
+  // partial digest, or on none, could lose what it holds.
+  ++m_givenUp;
+  Value digest;
+  digest.fill(0xff);
+  std::memcpy(digest.data(), &m_givenUp, sizeof m_givenUp);
+  return digest;
 }

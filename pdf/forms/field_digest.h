@@ -4,18 +4,18 @@
 // without losing anything, and then their kids of one name are compared in
 // turn. The digest, SHA-256 truncated to 128 bits, stands in for the values
 // so that they need not be kept for the comparison. A value too large to
-// digest (megabytes, or thousands of references) gets a digest that
-// matches no other field's.
+// digest (megabytes, or thousands of references), or one the library failed
+// to digest, gets a digest that matches no other field's.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
+
+#include "pdf/write/dedup/object_digest.h"
 
 class PDFInput;
 class PdfValue;
-class Sha2;
 
 class FieldDigest {
  public:
@@ -32,9 +32,9 @@ class FieldDigest {
   Value Of(PDFInput& source, const PdfValue& dict);
 
  private:
-  std::unique_ptr<Sha2> m_sha;
+  ObjectDigest m_sha;
   std::string m_buffer;
-  // Fields whose values were too large to digest, each given a digest of
-  // its own.
+  // Fields whose values could not be digested, each given a digest of its
+  // own.
   uint64_t m_givenUp = 0;
 };
