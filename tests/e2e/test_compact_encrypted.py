@@ -13,7 +13,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 from lib import env, fixtures, oracles, pdfgen, pdfread  # noqa: E402
 from lib.testcase import E2ETestCase, source_pages  # noqa: E402
-from test_passwords import encryption_lines, undated_info  # noqa: E402
+from test_passwords import assert_aes256_opens, encryption_lines, undated_info  # noqa: E402
 
 USER = "user pw"
 OWNER = "owner pw"
@@ -76,14 +76,9 @@ class CompactEncryptedTests(E2ETestCase):
                          len(2 * source_pages("outlines") + source_pages("links")))
         for password, supplied in ((USER, "user"), (OWNER, "owner")):
             with self.subTest(supplied):
-                ok, report = oracles.qpdf_check(enc, password)
-                self.assertTrue(ok, report)
-                code, lines, text = encryption_lines(enc, password)
-                self.assertEqual((lines.get("R"), lines.get("stream encryption method"),
-                                  lines.get("string encryption method"),
-                                  lines.get("file encryption method")),
-                                 ("6", "AESv3", "AESv3", "AESv3"), text)
-                self.assertIn("Supplied password is %s password" % supplied, text)
+                assert_aes256_opens(self, enc, password, supplied,
+                                    ("stream encryption method", "string encryption method",
+                                     "file encryption method"))
                 if supplied == "user":
                     self.assertRendersAs(enc, plain, password=password)
                 else:

@@ -48,6 +48,19 @@ def encryption_lines(path, password=None):
     return code, lines, text
 
 
+def assert_aes256_opens(case, path, password, supplied,
+                        methods=("stream encryption method", "string encryption method")):
+    """qpdf checks path clean with password, which opens it as the supplied
+    ("user" or "owner") password, and reports revision 6 with AES-256 for
+    each of methods."""
+    ok, report = oracles.qpdf_check(path, password)
+    case.assertTrue(ok, report)
+    code, lines, text = encryption_lines(path, password)
+    case.assertEqual((lines.get("R"),) + tuple(lines.get(m) for m in methods),
+                     ("6",) + ("AESv3",) * len(methods), text)
+    case.assertIn("Supplied password is %s password" % supplied, text)
+
+
 def undated_info(path, password=None):
     """The information dictionary less the dates of the run."""
     return {key: value for key, value in pdfread.info(path, password).items()
@@ -188,13 +201,7 @@ class EncryptedOutputTests(PasswordCase):
         self.assertPages("plain.pdf", source_pages("outlines") + source_pages("links"))
         for password, supplied in ((USER, "user"), (OWNER, "owner")):
             with self.subTest(supplied):
-                ok, report = oracles.qpdf_check(enc, password)
-                self.assertTrue(ok, report)
-                code, lines, text = encryption_lines(enc, password)
-                self.assertEqual((lines.get("R"), lines.get("stream encryption method"),
-                                  lines.get("string encryption method")),
-                                 ("6", "AESv3", "AESv3"), text)
-                self.assertIn("Supplied password is %s password" % supplied, text)
+                assert_aes256_opens(self, enc, password, supplied)
                 # poppler's renders with either password, pypdf's strings.
                 if supplied == "user":
                     got = oracles.render(enc, password=password)
