@@ -135,7 +135,7 @@ int DocumentMetadata::Write(PdfOutput& output, const PdfValue* info, int number)
   output.WriteInt(static_cast<int>(text.size()));
   output.WriteToken(">>");
   output.NewLine();
-  output.WriteToken("stream");
+  output.WriteStreamKeyword();
   output.NewLine();
   output.WriteData(text.data(), static_cast<int>(text.size()));
   output.WriteData("\r\nendstream\r\n", 13);

@@ -99,7 +99,6 @@ void CompactWriter::BeginObject(int plain, int sourceNumber, int row, bool share
   m_output.m_offsets.Set(static_cast<size_t>(plain),
                          kInStreamBit | int64_t{m_groupNumber} << 12 | index);
   m_capturing = true;
-  m_nesting = 0;
   m_sink = &m_group.body();
   m_current = plain;
   m_currentSource = sourceNumber;
@@ -109,25 +108,6 @@ void CompactWriter::BeginObject(int plain, int sourceNumber, int row, bool share
   // An object left open keeps the cipher put aside when it began.
   OutputCipher* strings = m_output.SetStringCipher(nullptr);
   if (strings) m_suspended = strings;
-}
-
-bool CompactWriter::BeginsStream(std::string_view text) {
-  if (text == "stream") return m_nesting == 0;
-  // Strings may hold brackets of any balance; the writer spells the
-  // delimiters of names escaped.
-  if (text.empty() || text[0] == '(' || (text[0] == '<' && text.substr(0, 2) != "<<")) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '[') {
-      ++m_nesting;
-    } else if (c == ']') {
-      --m_nesting;
-    } else if ((c == '<' || c == '>') && i + 1 < text.size() && text[i + 1] == c) {
-      m_nesting += c == '<' ? 1 : -1;
-      ++i;
-    }
-  }
-  return false;
 }
 
 void CompactWriter::ResumeStrings() {

@@ -65,11 +65,6 @@ class CompactWriter {
   bool capturing() const { return m_capturing; }
   // Where the bytes of the object being written go; null for the file.
   std::string* sink() { return m_sink; }
-  // Whether text, the next token of the object being captured, is the
-  // keyword that begins its stream data. That is only so once the object's
-  // own dictionary has closed: a damaged source may hold the word inside a
-  // value, and there it is a word like any other.
-  bool BeginsStream(std::string_view text);
   // The object being captured turns out to be a stream: it leaves the
   // object stream for the file.
   bool SpillToFile();
@@ -143,7 +138,6 @@ class CompactWriter {
   std::string* m_sink = nullptr;
   std::string m_scratch;
   bool m_capturing = false;
-  int m_nesting = 0;  // open dictionaries and arrays of the captured object
   int m_current = 0;  // plain number of the captured object
   int m_currentSource = 0;
   int m_currentRow = 0;

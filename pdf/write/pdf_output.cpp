@@ -250,11 +250,12 @@ bool PdfOutput::WriteSeparated(bool blank, std::string_view text) {
   return WriteSeparatedToFile(blank, text);
 }
 
+bool PdfOutput::WriteStreamKeyword() {
+  if (m_compact && m_compact->capturing() && !m_compact->SpillToFile()) return false;
+  return WriteToken("stream");
+}
+
 __attribute__((noinline)) bool PdfOutput::WriteSeparatedCompact(bool blank, std::string_view text) {
-  // The stream keyword shows that the object being gathered for an object
-  // stream is a stream: it goes to the file instead.
-  if (m_compact->capturing() && m_compact->BeginsStream(text) && !m_compact->SpillToFile())
-    return false;
   if (std::string* sink = m_compact->sink()) {
     if (blank) sink->push_back(' ');
     sink->append(text);
@@ -694,7 +695,7 @@ bool PdfOutput::WriteObject(PdfObject& holder, int mapIndex) {
   if (!WriteValue(value, mapIndex)) return false;
   bool ok = true;
   if (value->HasStream()) {
-    ok = NewLine() && WriteToken("stream") && NewLine() && value->WriteStreamData(*this);
+    ok = NewLine() && WriteStreamKeyword() && NewLine() && value->WriteStreamData(*this);
     int n = value->StreamSize();
     const char* bytes = value->StreamBytes();
     bool endsWithEol = n > 0 && (bytes[n - 1] == '\r' || bytes[n - 1] == '\n');
@@ -716,7 +717,7 @@ bool PdfOutput::WriteEncryptedStream(PdfValue& value, int mapIndex) {
       // The data goes to a worker; the file goes on after its gap.
       const int sealedLength = m_streamCipher->EncryptedLength(n);
       value.SetEntry(kLength, PdfValue::MakeInteger(sealedLength));
-      bool ok = WriteValue(&value, mapIndex) && NewLine() && WriteToken("stream") && NewLine();
+      bool ok = WriteValue(&value, mapIndex) && NewLine() && WriteStreamKeyword() && NewLine();
       if (ok && !m_sealer->Seal(value.StreamBytes(), n)) {
         StoreErrno();
         if (!lastError) lastError = ErrorState::System(EIO);
@@ -734,7 +735,7 @@ bool PdfOutput::WriteEncryptedStream(PdfValue& value, int mapIndex) {
   }
   // The stated length is the one of the data as stored.
   value.SetEntry(kLength, PdfValue::MakeInteger(sealed.length()));
-  const bool ok = WriteValue(&value, mapIndex) && NewLine() && WriteToken("stream") && NewLine() &&
+  const bool ok = WriteValue(&value, mapIndex) && NewLine() && WriteStreamKeyword() && NewLine() &&
                   WriteBytes(sealed.data(), sealed.length()) && NewLine() &&
                   WriteToken("endstream");
   return EndObj() && ok;

@@ -100,6 +100,10 @@ class PdfOutput : public TokenWriter, public PdfFile {
   // 1009.
   bool WriteBytes(const char* data, int length) override;
   bool WriteSeparated(bool blank, std::string_view text) override;
+  // The keyword that begins a stream's data, after its dictionary. In a
+  // compact output the object begun in an object stream is a stream, so it
+  // moves to the file first.
+  bool WriteStreamKeyword();
   // Writes "N 0 obj" (and the file header before the first object) and
   // records the offset. WrittenTwice when the number was written before;
   // NullArgument for a number that translates to 0.

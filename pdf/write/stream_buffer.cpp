@@ -58,7 +58,7 @@ int StreamBuffer::WriteStreamObject(PdfOutput& output, int number) {
   output.WriteInt(data->length());
   output.WriteToken(">>");
   output.NewLine();
-  output.WriteToken("stream");
+  output.WriteStreamKeyword();
   output.NewLine();
   output.WriteData(data->data(), data->length());
   output.WriteData("endstream\r\n", 11);

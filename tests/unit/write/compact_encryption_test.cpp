@@ -137,7 +137,7 @@ TEST_F(CompactEncryptionTest, AStreamBegunInAnObjectStreamWithAStringFailsRather
   out.WriteToken("/Caption");
   out.WriteStringToken("(secret)");
   out.WriteToken(">>");
-  EXPECT_FALSE(out.WriteToken("stream"));
+  EXPECT_FALSE(out.WriteStreamKeyword());
   EXPECT_EQ(out.stringCipher(), &cipher);
   out.Close();
   EXPECT_EQ(ReadAll(PathOf("a.pdf")).find("(secret)"), std::string::npos);
