@@ -1,9 +1,43 @@
 #include "pdf/document/xml_library.h"
 
+#ifndef MERGEPDF_XML_LINKED
 #include <dlfcn.h>
+#endif
 
 namespace {
 
+#ifdef MERGEPDF_XML_LINKED
+// Linked into the program: its functions are the library's own.
+const XmlLibrary* Load() {
+  static const XmlLibrary library = {&::xmlReadMemory,
+                                     &::xmlFreeDoc,
+                                     &::xmlSetGenericErrorFunc,
+                                     &::xmlSetStructuredErrorFunc,
+                                     &::xmlNodeBufGetContent,
+                                     &::xmlNewDocPI,
+                                     &::xmlAddPrevSibling,
+                                     &::xmlAddNextSibling,
+                                     &::xmlAddChild,
+                                     &::xmlRemoveProp,
+                                     &::xmlUnlinkNode,
+                                     &::xmlFreeNode,
+                                     &::xmlNewChild,
+                                     &::xmlNewTextChild,
+                                     &::xmlNewNsProp,
+                                     &::xmlSearchNsByHref,
+                                     &::xmlSearchNs,
+                                     &::xmlNewNs,
+                                     &::xmlNodeSetLang,
+                                     &::xmlBufferCreate,
+                                     &::xmlBufferContent,
+                                     &::xmlBufferLength,
+                                     &::xmlBufferFree,
+                                     &::xmlSaveToBuffer,
+                                     &::xmlSaveDoc,
+                                     &::xmlSaveClose};
+  return &library;
+}
+#else
 template <typename F>
 bool Bind(void* handle, const char* name, F& into) {
   into = reinterpret_cast<F>(dlsym(handle, name));
@@ -39,6 +73,7 @@ const XmlLibrary* Load() {
       Bind(handle, "xmlSaveClose", l.SaveClose);
   return all ? &library : nullptr;
 }
+#endif
 
 }  // namespace
 

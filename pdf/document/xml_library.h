@@ -1,7 +1,9 @@
 // libxml2, loaded the first time a metadata packet is read. Most runs read
 // none, and loading the library with the Unicode tables it links costs a
 // run of a small document a quarter of its time and two megabytes; the
-// runs that need it pay that once.
+// runs that need it pay that once. Optimised builds link the static
+// library instead (see CMakeLists.txt), whose functions cost nothing until
+// called.
 #pragma once
 
 #include <libxml/parser.h>
