@@ -181,9 +181,11 @@ int FileStream::FlushPending() {
     // later flush does not write bytes twice.
     std::memmove(m_block.chars(), m_block.chars() + written, m_pending - written);
     m_pending -= written;
+    m_fileEnd += written;
     return error;
   }
   m_pending = 0;
+  m_fileEnd += written;
   return 0;
 }
 
@@ -198,6 +200,7 @@ int64_t FileStream::SkipAhead(uint32_t n) {
   }
   const off_t at = ::lseek(m_handle, 0, SEEK_CUR);
   if (at < 0) return -1;
+  m_skipped = true;
   ReserveAhead(n);
   if (::lseek(m_handle, static_cast<off_t>(n), SEEK_CUR) < 0) return -1;
   return static_cast<int64_t>(at);
@@ -224,7 +227,16 @@ int FileStream::OpenWrite(const char* path) {
   // truncation, even of an empty file, makes the final close push the whole
   // file to the disk and wait, which for a fresh temporary output cost more
   // than writing it.
-  m_handle = path ? ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666) : -1;
+  // Readable too where the file allows it, so that what was written can be
+  // compared with what is about to be (ReadBack).
+  m_handle = path ? ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666) : -1;
+  m_readable = m_handle >= 0;
+  if (path && m_handle < 0 && errno == EACCES) {
+    m_handle = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    m_readable = false;
+  }
+  m_skipped = false;
+  m_fileEnd = 0;
   int error = m_handle < 0 ? (path ? errno : EINVAL) : 0;
   struct stat st;
   const bool regular = m_handle >= 0 && ::fstat(m_handle, &st) == 0 && S_ISREG(st.st_mode);
@@ -252,6 +264,24 @@ bool FileStream::Rewrite(int64_t offset, const void* data, int32_t n) {
     offset += done;
     n -= static_cast<int32_t>(done);
   }
+  return true;
+}
+
+bool FileStream::ReadBack(int64_t offset, char* dest, uint32_t n) {
+  if (!CanReadBack() || m_map || offset < 0 || (n > 0 && !dest)) return false;
+  // The block holds what follows the bytes written to the file.
+  const int64_t blockStart = m_fileEnd;
+  if (offset + n > blockStart + m_pending) return false;
+  while (n > 0 && offset < blockStart) {
+    const size_t want = static_cast<size_t>(std::min<int64_t>(n, blockStart - offset));
+    const ssize_t done = ::pread(m_handle, dest, want, static_cast<off_t>(offset));
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    dest += done;
+    offset += done;
+    n -= static_cast<uint32_t>(done);
+  }
+  if (n > 0) std::memcpy(dest, m_block.chars() + (offset - blockStart), n);
   return true;
 }
 
@@ -383,6 +413,7 @@ int32_t FileStream::Write(const void* data, int32_t n) {
     uint32_t written = 0;
     ReserveAhead(count);
     WriteAll(m_handle, bytes, count, &written);
+    m_fileEnd += written;
     return static_cast<int32_t>(written);
   }
   std::memcpy(m_block.chars(), bytes, count);
@@ -434,6 +465,7 @@ int64_t FileStream::Seek(int64_t offset, int origin) {
   }
   if (FlushPending() != 0) return -1;
   m_endFlag = false;
+  m_skipped = true;
   off_t position = ::lseek(m_handle, static_cast<off_t>(offset), origin == 2 ? SEEK_END : SEEK_SET);
   return position < 0 ? -1 : static_cast<int64_t>(position);
 }

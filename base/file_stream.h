@@ -93,6 +93,13 @@ class FileStream : public ByteStream {
   // a device.
   bool CanSkipAhead() const { return m_seekable; }
 
+  // Whether ReadBack can work: a plain file the stream may read, written in
+  // order (nothing skipped ahead).
+  bool CanReadBack() const { return m_seekable && m_readable && !m_skipped; }
+  // Copies n bytes that were written at offset into dest, from the block or
+  // from the file; false when they cannot be had.
+  bool ReadBack(int64_t offset, char* dest, uint32_t n);
+
   // Null (the default): nobody fills the block but the writer.
   void SetFlushBarrier(FlushBarrier* barrier) { m_barrier = barrier; }
 
@@ -130,6 +137,9 @@ class FileStream : public ByteStream {
   // end.
   bool m_reserving = false;
   bool m_seekable = false;
+  bool m_readable = false;  // opened for reading too
+  bool m_skipped = false;   // SkipAhead or Seek was used
+  int64_t m_fileEnd = 0;    // bytes written to the file, in order
   bool m_reserved = false;
   int64_t m_writtenEnd = 0;
   int64_t m_reservedEnd = 0;

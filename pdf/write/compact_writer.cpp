@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include "base/diag.h"
+#include "base/file_stream.h"
 #include "base/number_format.h"
 #include "pdf/read/pdf_object.h"
 #include "pdf/syntax/output_cipher.h"
@@ -181,7 +182,10 @@ void CompactWriter::ForgetRecordsOf(int plain) {
 
 bool CompactWriter::ShareWith(const ObjectDigest::Value& digest, int plain, int sourceNumber,
                               int row) {
-  const int earlier = m_table.Find(digest);
+  return ShareWithEarlier(m_table.Find(digest), plain, sourceNumber, row);
+}
+
+bool CompactWriter::ShareWithEarlier(int earlier, int plain, int sourceNumber, int row) {
   if (earlier <= 0 || earlier == plain || !Written(earlier)) return false;
   if (!Rebind(plain, sourceNumber, row, earlier)) return false;
   m_output.m_offsets.Set(static_cast<size_t>(plain), 0);
@@ -328,14 +332,33 @@ bool CompactWriter::WriteStream(PdfObject& holder, int row) {
   m_output.SetStringCipher(strings);
   if (!ok) return false;
 
+  // Streams written in the clear to a file that can be read back are found
+  // by a cheap key and compared with what was written; the others by their
+  // digest.
+  FileStream* file = m_output.m_fileStream;
+  const bool byKey =
+      !cipher && file && file->CanReadBack() && m_scratch.size() < (size_t{1} << 31) && size >= 0;
+  StreamKeyTable::Key key;
+  const StreamKeyTable::Entry* same = nullptr;
   ObjectDigest::Value digest;
-  m_digest.Reset();
-  m_digest.Update(m_scratch.data(), m_scratch.size());
-  m_digest.Update(data, static_cast<size_t>(size));
-  const bool digested = m_digest.Final(digest);
-  if (digested && source > 0 && !Exposed(plain)) {
+  bool digested = false;
+  if (byKey) {
+    uLong crc = crc32_z(0L, reinterpret_cast<const Bytef*>(m_scratch.data()), m_scratch.size());
+    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(data), static_cast<size_t>(size));
+    key = StreamKeyTable::Key{static_cast<uint32_t>(crc), static_cast<uint32_t>(m_scratch.size()),
+                              static_cast<uint32_t>(size)};
+    same = SameStream(m_streams.Find(key), data, static_cast<size_t>(size));
+  } else {
+    m_digest.Reset();
+    m_digest.Update(m_scratch.data(), m_scratch.size());
+    m_digest.Update(data, static_cast<size_t>(size));
+    digested = m_digest.Final(digest);
+  }
+  if ((byKey || digested) && source > 0 && !Exposed(plain)) {
     ++m_counts.candidates;
-    if (ShareWith(digest, plain, source, row)) {
+    const bool shared = byKey ? same && ShareWithEarlier(same->number, plain, source, row)
+                              : ShareWith(digest, plain, source, row);
+    if (shared) {
       m_counts.sharedBytes += size + static_cast<int64_t>(m_scratch.size());
       m_output.column = 0;
       return true;
@@ -356,12 +379,43 @@ bool CompactWriter::WriteStream(PdfObject& holder, int row) {
     size = sealed.length();
   }
   m_output.m_offsets.Set(static_cast<size_t>(plain), m_output.m_position);
-  ok = WriteRaw(ObjectLine(plain)) && WriteRaw(m_scratch) && WriteRaw("\r\nstream\r\n", 10) &&
+  const std::string line = ObjectLine(plain);
+  const int64_t dictAt = m_output.m_position + static_cast<int64_t>(line.size());
+  ok = WriteRaw(line) && WriteRaw(m_scratch) && WriteRaw("\r\nstream\r\n", 10) &&
        WriteRaw(data, static_cast<size_t>(size)) && WriteRaw("\r\nendstream\r\nendobj\r\n", 21);
   m_output.column = 0;
   if (digested) m_table.Add(digest, plain);
+  if (byKey && ok) m_streams.Add(key, plain, dictAt, same);
   ForgetRecordsOf(plain);
   return ok;
+}
+
+bool CompactWriter::SameAsWritten(int64_t at, const char* bytes, size_t n) {
+  // In pieces: a large image is compared without a copy of its size.
+  constexpr size_t kPiece = 64 * 1024;
+  if (n > 0 && m_readBack.size() < std::min(n, kPiece)) m_readBack.resize(std::min(n, kPiece));
+  FileStream* file = m_output.m_fileStream;
+  for (size_t done = 0; done < n;) {
+    const size_t piece = std::min(n - done, kPiece);
+    if (!file->ReadBack(at + static_cast<int64_t>(done), m_readBack.data(),
+                        static_cast<uint32_t>(piece)) ||
+        std::memcmp(m_readBack.data(), bytes + done, piece) != 0)
+      return false;
+    done += piece;
+  }
+  return true;
+}
+
+const StreamKeyTable::Entry* CompactWriter::SameStream(const StreamKeyTable::Candidates& candidates,
+                                                       const char* data, size_t size) {
+  for (size_t i = 0; i < candidates.count; ++i) {
+    const StreamKeyTable::Entry* entry = candidates.entries[i];
+    // The dictionary, then the data after "\r\nstream\r\n".
+    if (SameAsWritten(entry->at, m_scratch.data(), m_scratch.size()) &&
+        SameAsWritten(entry->at + static_cast<int64_t>(m_scratch.size()) + 10, data, size))
+      return entry;
+  }
+  return nullptr;
 }
 
 bool CompactWriter::WriteStreamDict(PdfObject& holder, int row, bool compressed, int length) {
@@ -426,6 +480,8 @@ bool CompactWriter::Finish() {
   // Nothing is written once for several any more: the end of the file has
   // the memory of the table and the compressor.
   m_table.Release();
+  m_streams.Release();
+  std::string().swap(m_readBack);
   m_deflater.reset();
   std::vector<bool>().swap(m_exposed);
   std::vector<bool>().swap(m_promised);

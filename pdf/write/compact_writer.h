@@ -24,6 +24,7 @@
 #include "base/dyn_string.h"
 #include "pdf/write/dedup/object_digest.h"
 #include "pdf/write/dedup/object_digest_table.h"
+#include "pdf/write/dedup/stream_key_table.h"
 #include "pdf/write/object_stream_writer.h"
 
 class OutputCipher;
@@ -114,6 +115,13 @@ class CompactWriter {
   // Tries to write plain (source sourceNumber in row) as the earlier object
   // with the same digest; true when it was.
   bool ShareWith(const ObjectDigest::Value& digest, int plain, int sourceNumber, int row);
+  // The same with the earlier object found (0: none).
+  bool ShareWithEarlier(int earlier, int plain, int sourceNumber, int row);
+  // The candidate among those of a stream's key whose bytes, read back from
+  // the output, are the dictionary in m_scratch and data; null when none.
+  const StreamKeyTable::Entry* SameStream(const StreamKeyTable::Candidates& candidates,
+                                          const char* data, size_t size);
+  bool SameAsWritten(int64_t at, const char* bytes, size_t n);
   void ForgetRecordsOf(int plain);
   // Flate of the data into packed; false when that does not make it smaller.
   bool Compress(const char* data, int size, std::string& packed);
@@ -135,6 +143,10 @@ class CompactWriter {
   std::vector<bool> m_promised;
   ObjectDigestTable m_table;
   ObjectDigest m_digest;
+  // Streams of an output in the clear that can be read back: found by key
+  // and compared byte for byte, without a digest.
+  StreamKeyTable m_streams;
+  std::string m_readBack;
   std::string* m_sink = nullptr;
   std::string m_scratch;
   bool m_capturing = false;

@@ -1,0 +1,63 @@
+// Streams written to the file in the clear, found by a cheap key: the
+// lengths of their dictionary and data as written and the CRC-32 of those
+// bytes. A key only names candidates: the writer compares the bytes, read
+// back from the output, so no two different streams are ever joined, and
+// no stream pays for a cryptographic digest (SHA-256 was a sixth of a small
+// document's run with --compact; CRC-32 takes less than half of that).
+//
+// A key finds its entries among a few slots after its home slot; once the
+// table has grown to its bound and they are all taken, the newest takes the
+// home slot, and what the table cannot hold is written again.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class StreamKeyTable {
+ public:
+  struct Key {
+    uint32_t crc = 0;
+    uint32_t dictLength = 0;
+    uint32_t dataLength = 0;
+    bool operator==(const Key&) const = default;
+  };
+  struct Entry {
+    Key key;
+    int number = 0;  // output number (plain); 0: a free slot
+    int64_t at = 0;  // where the dictionary's bytes begin in the output
+  };
+
+  // 2^15 slots of 24 bytes at most (768 KB), from 64, doubled when half
+  // are taken.
+  static constexpr size_t kMaxSlots = size_t{1} << 15;
+  static constexpr size_t kProbe = 8;
+
+  explicit StreamKeyTable(size_t maxSlots = kMaxSlots);
+
+  // The entries of key, nearest first; count() of them at most kProbe.
+  struct Candidates {
+    const Entry* entries[kProbe];
+    size_t count = 0;
+  };
+  Candidates Find(const Key& key) const;
+  // Remembers the stream number written at `at` with key. same: the entry
+  // (from Find) whose bytes were found equal to this stream's, which it
+  // replaces; null when none was.
+  void Add(const Key& key, int number, int64_t at, const Entry* same);
+
+  size_t slotCount() const { return m_slots.size(); }
+  // Forgets every stream and gives the memory back.
+  void Release() {
+    std::vector<Entry>().swap(m_slots);
+    m_used = 0;
+  }
+
+ private:
+  size_t Home(const Key& key) const;
+  void Grow();
+
+  size_t m_maxSlots;
+  std::vector<Entry> m_slots;
+  size_t m_used = 0;
+};
