@@ -379,13 +379,11 @@ bool CompactWriter::WriteStream(PdfObject& holder, int row) {
     size = sealed.length();
   }
   m_output.m_offsets.Set(static_cast<size_t>(plain), m_output.m_position);
-  const std::string line = ObjectLine(plain);
-  const int64_t dictAt = m_output.m_position + static_cast<int64_t>(line.size());
-  ok = WriteRaw(line) && WriteRaw(m_scratch) && WriteRaw("\r\nstream\r\n", 10) &&
+  ok = WriteRaw(ObjectLine(plain)) && WriteRaw(m_scratch) && WriteRaw("\r\nstream\r\n", 10) &&
        WriteRaw(data, static_cast<size_t>(size)) && WriteRaw("\r\nendstream\r\nendobj\r\n", 21);
   m_output.column = 0;
   if (digested) m_table.Add(digest, plain);
-  if (byKey && ok) m_streams.Add(key, plain, dictAt, same);
+  if (byKey && ok) m_streams.Add(key, plain, same);
   ForgetRecordsOf(plain);
   return ok;
 }
@@ -410,9 +408,12 @@ const StreamKeyTable::Entry* CompactWriter::SameStream(const StreamKeyTable::Can
                                                        const char* data, size_t size) {
   for (size_t i = 0; i < candidates.count; ++i) {
     const StreamKeyTable::Entry* entry = candidates.entries[i];
-    // The dictionary, then the data after "\r\nstream\r\n".
-    if (SameAsWritten(entry->at, m_scratch.data(), m_scratch.size()) &&
-        SameAsWritten(entry->at + static_cast<int64_t>(m_scratch.size()) + 10, data, size))
+    // Its dictionary follows its "N 0 obj" line, and its data the
+    // dictionary and "\r\nstream\r\n".
+    const int64_t at =
+        m_output.OffsetOf(entry->number) + static_cast<int64_t>(ObjectLine(entry->number).size());
+    if (SameAsWritten(at, m_scratch.data(), m_scratch.size()) &&
+        SameAsWritten(at + static_cast<int64_t>(m_scratch.size()) + 10, data, size))
       return entry;
   }
   return nullptr;

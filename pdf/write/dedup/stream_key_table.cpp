@@ -38,12 +38,11 @@ void StreamKeyTable::Grow() {
   }
 }
 
-void StreamKeyTable::Add(const Key& key, int number, int64_t at, const Entry* same) {
+void StreamKeyTable::Add(const Key& key, int number, const Entry* same) {
   if (number <= 0) return;
   if (same) {
     Entry& entry = m_slots[static_cast<size_t>(same - m_slots.data())];
     entry.number = number;
-    entry.at = at;
     return;
   }
   if (m_slots.empty() || (4 * (m_used + 1) > m_slots.size() && m_slots.size() < m_maxSlots)) Grow();
@@ -52,10 +51,10 @@ void StreamKeyTable::Add(const Key& key, int number, int64_t at, const Entry* sa
   for (size_t i = 0; i < kProbe && i < m_slots.size(); ++i) {
     Entry& entry = m_slots[(home + i) & mask];
     if (entry.number == 0) {
-      entry = Entry{key, number, at};
+      entry = Entry{key, number};
       ++m_used;
       return;
     }
   }
-  m_slots[home] = Entry{key, number, at};
+  m_slots[home] = Entry{key, number};
 }

@@ -22,29 +22,29 @@ class StreamKeyTable {
     uint32_t dataLength = 0;
     bool operator==(const Key&) const = default;
   };
+  // Where the stream's bytes are in the output follows from its number.
   struct Entry {
     Key key;
     int number = 0;  // output number (plain); 0: a free slot
-    int64_t at = 0;  // where the dictionary's bytes begin in the output
   };
 
-  // 2^15 slots of 24 bytes at most (768 KB), from 64, doubled when half
-  // are taken.
+  // 2^15 slots of 16 bytes at most (512 KB), from 64, doubled when a
+  // quarter are taken.
   static constexpr size_t kMaxSlots = size_t{1} << 15;
   static constexpr size_t kProbe = 8;
 
   explicit StreamKeyTable(size_t maxSlots = kMaxSlots);
 
-  // The entries of key, nearest first; count() of them at most kProbe.
+  // The entries of key, nearest first; count of them, at most kProbe.
   struct Candidates {
     const Entry* entries[kProbe];
     size_t count = 0;
   };
   Candidates Find(const Key& key) const;
-  // Remembers the stream number written at `at` with key. same: the entry
-  // (from Find) whose bytes were found equal to this stream's, which it
-  // replaces; null when none was.
-  void Add(const Key& key, int number, int64_t at, const Entry* same);
+  // Remembers the stream number written with key. same: the entry (from
+  // Find) whose bytes were found equal to this stream's, which it replaces;
+  // null when none was.
+  void Add(const Key& key, int number, const Entry* same);
 
   size_t slotCount() const { return m_slots.size(); }
   // Forgets every stream and gives the memory back.

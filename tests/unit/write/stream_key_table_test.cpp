@@ -18,21 +18,19 @@ TEST(StreamKeyTable, KeepsStreamsOfOneKeyApartAndReplacesOnlyTheSame) {
   StreamKeyTable table;
   const Key key{0xDEADBEEF, 20, 300};
   EXPECT_EQ(table.Find(key).count, 0u);
-  table.Add(key, 5, 100, nullptr);
-  table.Add(key, 9, 900, nullptr);  // same key, bytes found different
-  table.Add(Key{0xDEADBEEF, 20, 301}, 11, 1500, nullptr);
+  table.Add(key, 5, nullptr);
+  table.Add(key, 9, nullptr);  // same key, bytes found different
+  table.Add(Key{0xDEADBEEF, 20, 301}, 11, nullptr);
   StreamKeyTable::Candidates found = table.Find(key);
   ASSERT_EQ(found.count, 2u);
   EXPECT_EQ(found.entries[0]->number, 5);
-  EXPECT_EQ(found.entries[0]->at, 100);
   EXPECT_EQ(found.entries[1]->number, 9);
   // A third stream whose bytes equal the second's takes its place.
-  table.Add(key, 12, 2000, found.entries[1]);
+  table.Add(key, 12, found.entries[1]);
   found = table.Find(key);
   ASSERT_EQ(found.count, 2u);
   EXPECT_EQ(found.entries[0]->number, 5);
   EXPECT_EQ(found.entries[1]->number, 12);
-  EXPECT_EQ(found.entries[1]->at, 2000);
   // Each length is part of the key.
   ASSERT_EQ(table.Find(Key{0xDEADBEEF, 20, 301}).count, 1u);
   EXPECT_EQ(table.Find(Key{0xDEADBEEF, 21, 300}).count, 0u);
@@ -56,8 +54,7 @@ TEST(StreamKeyTable, GrowsUpToItsBoundAndThenForgetsTheOldest) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     StreamKeyTable table(c.maxSlots);
-    for (uint32_t i = 1; i <= c.streams; ++i)
-      table.Add(KeyOf(i), static_cast<int>(i), int64_t{i} * 10, nullptr);
+    for (uint32_t i = 1; i <= c.streams; ++i) table.Add(KeyOf(i), static_cast<int>(i), nullptr);
     EXPECT_LE(table.slotCount(), c.maxSlots);
     uint32_t found = 0;
     for (uint32_t i = 1; i <= c.streams; ++i) {
@@ -65,7 +62,6 @@ TEST(StreamKeyTable, GrowsUpToItsBoundAndThenForgetsTheOldest) {
       for (size_t k = 0; k < candidates.count; ++k) {
         EXPECT_TRUE(candidates.entries[k]->key == KeyOf(i));
         EXPECT_EQ(candidates.entries[k]->number, static_cast<int>(i));
-        EXPECT_EQ(candidates.entries[k]->at, int64_t{i} * 10);
       }
       if (candidates.count > 0) ++found;
     }
