@@ -94,7 +94,8 @@ bool CompactWriter::WriteRaw(const char* data, size_t length) {
 }
 
 void CompactWriter::BeginObject(int plain, int sourceNumber, int row, bool shareable) {
-  if (m_group.empty() && m_groupNumber == 0) m_groupNumber = m_output.NewObjectNumber() % kTagged;
+  if (m_group.empty() && m_groupNumber == 0)
+    m_groupNumber = NewFileNumber();
   const int index = m_group.Begin(plain);
   m_output.m_offsets.Set(static_cast<size_t>(plain),
                          kInStreamBit | int64_t{m_groupNumber} << 12 | index);
@@ -185,6 +186,9 @@ bool CompactWriter::ShareWith(const ObjectDigest::Value& digest, int plain, int 
   if (earlier <= 0 || earlier == plain || !Written(earlier)) return false;
   if (!Rebind(plain, sourceNumber, row, earlier)) return false;
   m_output.m_offsets.Set(static_cast<size_t>(plain), 0);
+  // Nothing names plain any more: the next object takes the number, and
+  // leaves no free row among the rows around it.
+  if (ObjectNumberMap* numbers = m_output.NumberMap()) numbers->ReleaseObjectNumber(plain);
   return true;
 }
 
@@ -202,11 +206,15 @@ bool CompactWriter::Rebind(int plain, int sourceNumber, int row, int earlier) {
   if (Digits(earlier) > Digits(plain)) return false;
   ObjectNumberMap* numbers = m_output.NumberMap();
   if (!numbers || !numbers->Rebind(sourceNumber, row, earlier + kTagged)) return false;
-  // The references to plain still in the open object stream now name the
-  // earlier object, right-aligned in the same room.
+  RewriteRecords(plain, earlier);
+  ++m_counts.shared;
+  return true;
+}
+
+void CompactWriter::RewriteRecords(int plain, int other) {
   auto [first, last] = m_records.equal_range(plain);
   char buffer[16];
-  const char* digits = FormatInt(earlier, buffer, sizeof buffer, false);
+  const char* digits = FormatInt(other, buffer, sizeof buffer, false);
   const size_t length = static_cast<size_t>(buffer + sizeof buffer - 1 - digits);
   std::string& body = m_group.body();
   for (auto it = first; it != last; ++it) {
@@ -217,7 +225,25 @@ bool CompactWriter::Rebind(int plain, int sourceNumber, int row, int earlier) {
     std::memcpy(at + room - length, digits, length);
   }
   m_records.erase(plain);
-  ++m_counts.shared;
+}
+
+int CompactWriter::NewFileNumber() {
+  ObjectNumberMap* numbers = m_output.NumberMap();
+  return (numbers ? numbers->NewFileObjectNumber() : m_output.NewObjectNumber()) % kTagged;
+}
+
+bool CompactWriter::MoveToFileBlock(int& plain, int sourceNumber, int row) {
+  ObjectNumberMap* numbers = m_output.NumberMap();
+  if (!numbers || sourceNumber <= 0 || Exposed(plain) || Promised(plain)) return false;
+  const int moved = numbers->PeekFileObjectNumber();
+  if (moved <= 0 || Digits(moved) > Digits(plain)) return false;
+  if (!numbers->Rebind(sourceNumber, row, moved + kTagged)) return false;
+  numbers->NewFileObjectNumber();
+  RewriteRecords(plain, moved);
+  // Nothing names the old number any more: the next object takes it, and
+  // the run of rows it stands in has no gap.
+  numbers->ReleaseObjectNumber(plain);
+  plain = moved;
   return true;
 }
 
@@ -294,7 +320,7 @@ bool CompactWriter::WriteStream(PdfObject& holder, int row) {
   const int source = number < kTagged ? number : 0;
   ObjectNumberMap* numbers = m_output.NumberMap();
   const int translated = number >= kTagged || !numbers ? number : numbers->RefNum(number, row);
-  const int plain = translated % kTagged;
+  int plain = translated % kTagged;
   if (plain <= 0) {
     m_output.lastError = FailureReason::NullArgument;
     return false;
@@ -341,6 +367,8 @@ bool CompactWriter::WriteStream(PdfObject& holder, int row) {
       return true;
     }
   }
+
+  MoveToFileBlock(plain, source, row);
 
   DynString sealed;
   if (cipher) {
@@ -429,7 +457,7 @@ bool CompactWriter::Finish() {
   m_deflater.reset();
   std::vector<bool>().swap(m_exposed);
   std::vector<bool>().swap(m_promised);
-  const int xref = m_output.NewObjectNumber() % kTagged;
+  const int xref = NewFileNumber();
   const int size = m_output.ObjectCount();
   const int64_t start = m_output.m_position;
   m_output.m_offsets.Set(static_cast<size_t>(xref), start);
