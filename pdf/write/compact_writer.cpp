@@ -94,8 +94,7 @@ bool CompactWriter::WriteRaw(const char* data, size_t length) {
 }
 
 void CompactWriter::BeginObject(int plain, int sourceNumber, int row, bool shareable) {
-  if (m_group.empty() && m_groupNumber == 0)
-    m_groupNumber = NewFileNumber();
+  if (m_group.empty() && m_groupNumber == 0) m_groupNumber = NewFileNumber();
   const int index = m_group.Begin(plain);
   m_output.m_offsets.Set(static_cast<size_t>(plain),
                          kInStreamBit | int64_t{m_groupNumber} << 12 | index);
