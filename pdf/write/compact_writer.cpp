@@ -29,7 +29,14 @@ int Digits(int n) {
   return digits;
 }
 
+// The lines of the objects this writer writes whole end in a line feed
+// alone, a byte less each: a stream has five of them.
 std::string ObjectLine(int plain) {
+  return std::to_string(plain) + " 0 obj\n";
+}
+
+// An object the token writer goes on to write ends its lines as that does.
+std::string TokenObjectLine(int plain) {
   return std::to_string(plain) + " 0 obj\r\n";
 }
 
@@ -127,7 +134,7 @@ bool CompactWriter::BeginFileObject(int plain) {
     return false;
   }
   m_output.m_offsets.Set(static_cast<size_t>(plain), m_output.m_position);
-  return WriteRaw(ObjectLine(plain));
+  return WriteRaw(TokenObjectLine(plain));
 }
 
 void CompactWriter::NoteReference(int plain, bool fromSource) {
@@ -172,7 +179,7 @@ bool CompactWriter::SpillToFile() {
     return false;
   }
   m_output.m_offsets.Set(static_cast<size_t>(m_current), m_output.m_position);
-  return WriteRaw(ObjectLine(m_current)) && WriteRaw(m_scratch);
+  return WriteRaw(TokenObjectLine(m_current)) && WriteRaw(m_scratch);
 }
 
 void CompactWriter::ForgetRecordsOf(int plain) {
@@ -383,8 +390,8 @@ bool CompactWriter::WriteStream(PdfObject& holder, int row) {
     size = sealed.length();
   }
   m_output.m_offsets.Set(static_cast<size_t>(plain), m_output.m_position);
-  ok = WriteRaw(ObjectLine(plain)) && WriteRaw(m_scratch) && WriteRaw("\r\nstream\r\n", 10) &&
-       WriteRaw(data, static_cast<size_t>(size)) && WriteRaw("\r\nendstream\r\nendobj\r\n", 21);
+  ok = WriteRaw(ObjectLine(plain)) && WriteRaw(m_scratch) && WriteRaw("\nstream\n", 8) &&
+       WriteRaw(data, static_cast<size_t>(size)) && WriteRaw("\nendstream\nendobj\n", 18);
   m_output.column = 0;
   if (digested) m_table.Add(digest, plain);
   ForgetRecordsOf(plain);
@@ -396,17 +403,17 @@ bool CompactWriter::WriteStreamDict(PdfObject& holder, int row, bool compressed,
   m_sink = &m_scratch;
   m_output.column = 0;
   const PdfDict& dict = *holder.value->dict;
-  bool ok = m_output.WriteToken("<<") && m_output.NewLine();
+  // The entries on as few lines as the writer's line width allows: the
+  // bytes of a line end per entry add up over thousands of streams.
+  bool ok = m_output.WriteToken("<<");
   for (int i = 0; ok && i < dict.entryCount(); ++i) {
     const char* key = nullptr;
     int slot = 0;
     const PdfValue* entry = dict.EntryAt(i, &key, &slot);
     if (!key || !entry || slot == kLength) continue;
-    ok = m_output.WriteToken(key) && m_output.WriteValue(entry, row) && m_output.NewLine();
+    ok = m_output.WriteToken(key) && m_output.WriteValue(entry, row);
   }
-  if (ok && compressed)
-    ok =
-        m_output.WriteToken("/Filter") && m_output.WriteToken("/FlateDecode") && m_output.NewLine();
+  if (ok && compressed) ok = m_output.WriteToken("/Filter") && m_output.WriteToken("/FlateDecode");
   ok = ok && m_output.WriteToken("/Length") && m_output.WriteInt(length) &&
        m_output.WriteToken(">>");
   m_sink = nullptr;
@@ -442,9 +449,9 @@ bool CompactWriter::Flush() {
   m_output.m_offsets.Set(static_cast<size_t>(number), m_output.m_position);
   const std::string head =
       ObjectLine(number) + "<< " + entries + " /Length " + std::to_string(data.length()) + " >>";
-  return WriteRaw(head) && WriteRaw("\r\nstream\r\n", 10) &&
+  return WriteRaw(head) && WriteRaw("\nstream\n", 8) &&
          WriteRaw(data.data(), static_cast<size_t>(data.length())) &&
-         WriteRaw("\r\nendstream\r\nendobj\r\n", 21);
+         WriteRaw("\nendstream\nendobj\n", 18);
 }
 
 bool CompactWriter::Finish() {
@@ -507,9 +514,9 @@ bool CompactWriter::Finish() {
   head += " /Length " + std::to_string(counted.length()) + " >>";
   XrefStreamWriter written(
       width, [this](const char* data, size_t length) { return WriteRaw(data, length); });
-  const bool ok = WriteRaw(head) && WriteRaw("\r\nstream\r\n", 10) && fill(written) &&
+  const bool ok = WriteRaw(head) && WriteRaw("\nstream\n", 8) && fill(written) &&
                   written.length() == counted.length() &&
-                  WriteRaw("\r\nendstream\r\nendobj\r\nstartxref\r\n", 32) &&
+                  WriteRaw("\nendstream\nendobj\nstartxref\r\n", 29) &&
                   WriteRaw(std::to_string(start)) && WriteRaw("\r\n%%EOF\r\n", 9);
   m_output.column = 0;
   const int64_t candidates = m_counts.candidates;
