@@ -426,6 +426,11 @@ bool CompactWriter::Flush() {
   for (const auto& [number, record] : m_records)
     if (!Written(number)) Expose(number);
   m_records.clear();
+  // Like objects side by side; each one's entry names its new place.
+  m_group.SortAlike();
+  for (int place = 0; place < m_group.count(); ++place)
+    m_output.m_offsets.Set(static_cast<size_t>(m_group.numberAt(place)),
+                           kInStreamBit | int64_t{m_groupNumber} << 12 | place);
   DynString data;
   std::string entries;
   if (!m_group.Build(data, entries)) return false;
