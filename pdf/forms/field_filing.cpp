@@ -175,8 +175,7 @@ void FieldFiling::StoreField(PdfObject& holder, PDFInput& source, int row) {
     InheritDefaults(*copy, parent);
     // Only a named kid can meet another of its name.
     if (copy->Dict()->Get("/T")) {
-      copy->digest = m_digests.Of(source, *dict);
-      copy->hasDigest = true;
+      m_lists.store.KeepDigest(*copy, m_digests.Of(source, *dict));
     }
     int target = ResolveAlias(parent);
     if (target != parent) copy->Dict()->SetEntry(kParent, PdfValue::MakeReference(target));

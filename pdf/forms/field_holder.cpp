@@ -1,5 +1,8 @@
 #include "pdf/forms/field_holder.h"
 
+#include <new>
+
+#include "base/node_pool.h"
 #include "pdf/forms/field_store.h"
 #include "pdf/read/pdf_file.h"
 #include "pdf/read/pdf_object.h"
@@ -10,6 +13,19 @@
 
 FieldHolder::FieldHolder(std::unique_ptr<PdfValue> value_, int number, int source_)
     : value(std::move(value_)), objNum(number), source(source_) {}
+
+void* FieldHolder::operator new(size_t size) {
+  if (size != sizeof(FieldHolder)) return ::operator new(size);
+  return NodePool<sizeof(FieldHolder)>::Allocate();
+}
+
+void FieldHolder::operator delete(void* pointer, size_t size) {
+  if (size != sizeof(FieldHolder)) {
+    ::operator delete(pointer);
+    return;
+  }
+  NodePool<sizeof(FieldHolder)>::Release(pointer);
+}
 
 FieldHolder::~FieldHolder() {
   if (m_store) m_store->Forget(*this);
@@ -161,3 +177,6 @@ DynString FieldHolder::NameOf(const PdfValue* dict) {
   if (t && t->kind == ValueKind::String) DecodeString(t->text.data(), t->text.length(), name);
   return name;
 }
+
+// A form of many copies holds hundreds of thousands of entries.
+static_assert(sizeof(FieldHolder) <= 64, "a field entry grew");

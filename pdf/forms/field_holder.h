@@ -30,6 +30,11 @@ class FieldHolder {
   ~FieldHolder();
   FieldHolder(const FieldHolder&) = delete;
   FieldHolder& operator=(const FieldHolder&) = delete;
+  // Entries come and go by the hundred thousand: they are taken from a
+  // pool of their size instead of each costing the general allocator's
+  // header.
+  static void* operator new(size_t size);
+  static void operator delete(void* pointer, size_t size);
 
   // The dictionary, read back from the store when it was set aside; null
   // only when it cannot be had.
@@ -91,34 +96,39 @@ class FieldHolder {
   // /Parent takes it when the dictionary is read back.
   struct Facts {
     int parent = 0;
-    bool hasParent = false;
-    bool hasName = false;
-    bool nameIsString = false;
-    bool hasKids = false;
-    bool hasValue = false;
     uint32_t name = 0;  // the raw text of /T, in the store's name pool
+    bool hasParent : 1 = false;
+    bool hasName : 1 = false;
+    bool nameIsString : 1 = false;
+    bool hasKids : 1 = false;
+    bool hasValue : 1 = false;
   };
   Facts facts;
 
   // What a named field holds itself (FieldDigest), for the merge of fields
-  // of one name; none for the fields the merge makes.
-  FieldDigest::Value digest{};
-  bool hasDigest = false;
+  // of one name, kept by the store; none for the fields the merge makes.
+  bool hasDigest() const { return m_hasDigest; }
 
  private:
   friend class FieldStore;
   // The array as it stands, without the added kids.
   PdfValue* StoredKids() const;
   void AppendAddedKids() const;
-  // Beside hasDigest, where the holder has room: it is kept small.
-  bool m_setAside = false;
   FieldStore* m_store = nullptr;
-  int64_t m_offset = 0;
-  uint32_t m_length = 0;
-  // In the text: the parent it names, where its reference lies (-1: none),
-  // and the column the text ends in.
+  // Where the text lies in the store's file and how long it is, packed
+  // with the flags into one word: the store keeps an entry in memory whose
+  // text would not fit.
+  static constexpr int kOffsetBits = 38;
+  static constexpr int kLengthBits = 23;
+  uint64_t m_offset : kOffsetBits = 0;
+  uint64_t m_length : kLengthBits = 0;
+  uint64_t m_setAside : 1 = 0;
+  // Whether the text names its parent by a reference, which a parent
+  // changed meanwhile replaces in place.
+  uint64_t m_parentRef : 1 = 0;
+  uint64_t m_hasDigest : 1 = 0;
+  // The parent the text names.
   int m_textParent = 0;
-  int32_t m_parentAt = -1;
-  int32_t m_parentLength = 0;
-  int32_t m_column = 0;
+  // The digest's number in the store.
+  uint32_t m_digest = 0;
 };

@@ -14,6 +14,8 @@
 #include <unordered_set>
 
 #include "base/spill_file.h"
+#include "pdf/forms/field_digest.h"
+#include "pdf/forms/field_digest_list.h"
 #include "pdf/forms/field_name_pool.h"
 
 class FieldHolder;
@@ -37,6 +39,10 @@ class FieldStore {
   bool WriteText(const FieldHolder& entry, TokenWriter& out);
   // Sets aside every entry read back, once there are more than the limit.
   void Trim();
+  // Keeps what the entry holds itself, as a digest, for the merge by name.
+  void KeepDigest(FieldHolder& entry, const FieldDigest::Value& digest);
+  // The digest kept for the entry; null when it has none.
+  const FieldDigest::Value* DigestOf(const FieldHolder& entry) const;
   // Forgets the entry (it is being freed, or leaves the store's care).
   void Forget(FieldHolder& entry) { m_live.erase(&entry); }
   void Clear();
@@ -46,8 +52,17 @@ class FieldStore {
   std::string_view NameText(uint32_t id) const { return m_names.Text(id); }
 
  private:
+  // Before each text, where in it the /Parent reference lies and the
+  // column it ends in: the entry keeps only where the text lies.
+  struct TextLayout {
+    int32_t parentAt;
+    int32_t parentLength;
+    int32_t column;
+  };
+
   SpillFile m_file;
   FieldNamePool m_names;
+  FieldDigestList m_digests;
   std::unordered_set<FieldHolder*> m_live;
   std::string m_scratch;
 };

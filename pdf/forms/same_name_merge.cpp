@@ -285,9 +285,7 @@ bool SameNameMerge::MergeRun(size_t start, size_t end, int parent) {
 // digests differ) stay apart: each other content takes a new name, and the
 // kids of one content join under it in a later pass.
 bool SameNameMerge::RenameDiffering(std::vector<FieldHolder*>& run, int parent) {
-  auto digestOf = [](const FieldHolder* entry) -> const FieldDigest::Value* {
-    return entry->hasDigest ? &entry->digest : nullptr;
-  };
+  auto digestOf = [&](const FieldHolder* entry) { return m_lists.store.DigestOf(*entry); };
   // The earliest input's field keeps the name.
   const FieldHolder* earliest = run.front();
   for (const FieldHolder* entry : run)
