@@ -40,7 +40,7 @@ void FieldFiling::BeginSource() {
 void FieldFiling::SetAsideClosedFields() {
   for (; m_closedFields < m_lists.fields.size(); ++m_closedFields) {
     FieldHolder& field = *m_lists.fields[m_closedFields];
-    field.SettleKids();
+    field.SettleKids(&m_lists.kidListing);
     m_lists.store.SetAside(field);
   }
   m_lists.byContent.clear();
@@ -126,7 +126,7 @@ void FieldFiling::AddChild(std::unique_ptr<FieldHolder> child) {
 
 // Appends a reference unless the field lists number already.
 void FieldFiling::AddKid(FieldHolder& field, int number) {
-  field.AddKid(number);
+  field.AddKid(number, m_lists.kidListing);
 }
 
 void FieldFiling::Settle() {
@@ -142,6 +142,7 @@ void FieldFiling::Settle() {
     field->SettleKids();
     m_lists.store.SetAside(*field);
   }
+  m_lists.kidListing.owner.Clear();
   m_cells.Clear();
 }
 

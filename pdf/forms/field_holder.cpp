@@ -105,22 +105,46 @@ void FieldHolder::AppendAddedKids() const {
   std::vector<int>().swap(kidIndex->added);
 }
 
-bool FieldHolder::AddKid(int number) {
+namespace {
+
+// Marks number as a kid the index lists; false when it did already.
+bool Mark(FieldHolder::KidIndex& index, FieldHolder::KidListing& listing, int number) {
+  const size_t owner = listing.owner.Find(number);
+  if (owner == index.id) return false;
+  if (owner == NumberTable::kNone) {
+    listing.owner.Set(number, index.id);
+    return true;
+  }
+  if (!index.shared) index.shared = std::make_unique<SlotIndex>();
+  if (index.shared->Contains(number)) return false;
+  index.shared->Set(number, 0);
+  return true;
+}
+
+}  // namespace
+
+bool FieldHolder::AddKid(int number, KidListing& listing) {
   PdfValue* kids = StoredKids();
   if (!kids) return false;
   if (!kidIndex) {
     kidIndex = std::make_unique<KidIndex>();
+    kidIndex->id = listing.next++;
     for (const PdfValue* e = kids->FirstElement(); e; e = e->NextSibling())
-      if (e->kind == ValueKind::Reference) kidIndex->numbers.Set(e->number, 0);
+      if (e->kind == ValueKind::Reference) Mark(*kidIndex, listing, e->number);
   }
-  if (kidIndex->numbers.Contains(number)) return true;
-  kidIndex->numbers.Set(number, 0);
-  kidIndex->added.push_back(number);
+  if (Mark(*kidIndex, listing, number)) kidIndex->added.push_back(number);
   return true;
 }
 
-void FieldHolder::SettleKids() {
+void FieldHolder::SettleKids(KidListing* listing) {
   AppendAddedKids();
+  if (kidIndex && listing) {
+    if (const PdfValue* kids = StoredKids()) {
+      for (const PdfValue* e = kids->FirstElement(); e; e = e->NextSibling())
+        if (e->kind == ValueKind::Reference && listing->owner.Find(e->number) == kidIndex->id)
+          listing->owner.Erase(e->number);
+    }
+  }
   kidIndex.reset();
 }
 

@@ -15,6 +15,7 @@
 
 #include "base/dyn_string.h"
 #include "pdf/forms/field_digest.h"
+#include "pdf/forms/number_table.h"
 #include "pdf/forms/slot_index.h"
 
 class FieldStore;
@@ -73,21 +74,30 @@ class FieldHolder {
   int objNum = 0;
   // Which input the field came from (see FieldFiling::BeginSource).
   int source;
-  // For a top-level field while inputs are copied: the numbers its /Kids
-  // lists, so that an added kid does not walk a long list, and the kids
-  // added since the array was last read, as numbers: a field of a hundred
-  // copies gains a hundred kids, each a value of the array once it is.
-  // Null until a kid is added.
+  // For a top-level field while inputs are copied, the kids added since
+  // the array was last read, as numbers: a field of a hundred copies gains
+  // a hundred kids, each a value of the array once it is. Which kids a
+  // field lists already, so that an added kid does not walk a long list,
+  // is one table for all fields (KidListing), by the id of the field's
+  // index; a kid that another field's index holds there too is kept in a
+  // set of the field's own. Null until a kid is added.
   struct KidIndex {
-    SlotIndex numbers;  // used as a set: the slots say nothing
+    uint32_t id;
     std::vector<int> added;
+    std::unique_ptr<SlotIndex> shared;  // used as a set
+  };
+  // Kid number to the id of the index of the field that listed it first.
+  struct KidListing {
+    NumberTable owner;
+    uint32_t next = 0;
   };
   std::unique_ptr<KidIndex> kidIndex;
   // Adds a kid (AddKid's part): its number joins the added ones unless the
   // field lists it already. False when the field has no /Kids array.
-  bool AddKid(int number);
-  // Puts the added kids into the array and forgets the index.
-  void SettleKids();
+  bool AddKid(int number, KidListing& listing);
+  // Puts the added kids into the array and forgets the index; its kids
+  // leave the listing when it is given.
+  void SettleKids(KidListing* listing = nullptr);
 
   // While inputs are copied: the child's parent cell (ParentCells).
   uint32_t cell = kNoCell;

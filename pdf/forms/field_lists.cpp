@@ -32,6 +32,7 @@ void FieldLists::Clear() {
   store.Clear();
   fieldSlot.Clear();
   childSlot.Clear();
+  kidListing.owner.Clear();
   firstByName.clear();
   byContent.clear();
   lastSuffix.clear();

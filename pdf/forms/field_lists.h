@@ -14,6 +14,7 @@
 
 #include "pdf/forms/field_holder.h"
 #include "pdf/forms/field_store.h"
+#include "pdf/forms/number_table.h"
 #include "pdf/forms/slot_index.h"
 
 class PdfOutput;
@@ -36,7 +37,11 @@ struct FieldLists {
   std::vector<std::unique_ptr<FieldHolder>> fields;
   std::vector<std::unique_ptr<FieldHolder>> children;
   SlotIndex fieldSlot;
-  SlotIndex childSlot;
+  // Children are most of the form's entries: their table is indexed by
+  // number.
+  NumberTable childSlot;
+  // Which top-level field's /Kids lists each kid, for all fields at once.
+  FieldHolder::KidListing kidListing;
   // The field slot of the first top-level field of each decoded name.
   std::unordered_map<std::string, size_t> firstByName;
   // The field slot of the first top-level field of each decoded name as it

@@ -57,7 +57,8 @@ TEST(FieldKids, AddedKidsReachTheArrayOnceInOrder) {
     FieldHolder field(test_support::ParseValue(text), Tagged(1), 1);
     std::vector<int> added;
     for (int n : c.added) added.push_back(Tagged(n));
-    for (int n : added) ASSERT_TRUE(field.AddKid(n)) << c.what;
+    FieldHolder::KidListing listing;
+    for (int n : added) ASSERT_TRUE(field.AddKid(n, listing)) << c.what;
     FieldStore store;
     if (c.setAside) {
       ASSERT_TRUE(store.SetAside(field)) << c.what;
@@ -76,7 +77,8 @@ TEST(FieldKids, AddedKidsReachTheArrayOnceInOrder) {
 TEST(FieldKids, AFieldWithoutAKidsArrayTakesNoKid) {
   for (const char* text : {"<< /T (f) >>", "<< /T (f) /Kids 3 >>"}) {
     FieldHolder field(test_support::ParseValue(text), Tagged(1), 1);
-    EXPECT_FALSE(field.AddKid(Tagged(2))) << text;
+    FieldHolder::KidListing listing;
+    EXPECT_FALSE(field.AddKid(Tagged(2), listing)) << text;
     EXPECT_EQ(field.KidsArray(), nullptr) << text;
   }
 }
