@@ -40,7 +40,7 @@ void FieldFiling::BeginSource() {
 void FieldFiling::SetAsideClosedFields() {
   for (; m_closedFields < m_lists.fields.size(); ++m_closedFields) {
     FieldHolder& field = *m_lists.fields[m_closedFields];
-    field.SettleKids(&m_lists.kidListing);
+    field.SettleKids();
     m_lists.store.SetAside(field);
   }
   m_lists.byContent.clear();
@@ -120,29 +120,32 @@ void FieldFiling::InheritDefaults(FieldHolder& kid, int parent) {
 }
 
 void FieldFiling::AddChild(std::unique_ptr<FieldHolder> child) {
-  child->cell = static_cast<uint32_t>(m_cells.CellFor(child->ParentNumber()));
-  m_lists.AddChild(std::move(child));
+  const auto cell = static_cast<uint32_t>(m_cells.CellFor(child->ParentNumber()));
+  const size_t slot = m_lists.AddChild(std::move(child));
+  if (m_childCells.size() <= slot) m_childCells.resize(slot + 1, kNoCell);
+  m_childCells[slot] = cell;
 }
 
 // Appends a reference unless the field lists number already.
 void FieldFiling::AddKid(FieldHolder& field, int number) {
-  field.AddKid(number, m_lists.kidListing);
+  field.AddKid(number, m_lists.store);
 }
 
 void FieldFiling::Settle() {
-  for (const auto& child : m_lists.children) {
-    if (!child || child->cell == FieldHolder::kNoCell) continue;
-    int parent = m_cells.NumberOf(child->cell);
+  for (size_t slot = 0; slot < m_childCells.size() && slot < m_lists.children.size(); ++slot) {
+    FieldHolder* child = m_lists.children[slot].get();
+    if (!child || m_childCells[slot] == kNoCell) continue;
+    int parent = m_cells.NumberOf(m_childCells[slot]);
     if (parent != child->ParentNumber()) child->SetParentEntry(parent);
-    child->cell = FieldHolder::kNoCell;
   }
+  std::vector<uint32_t>().swap(m_childCells);
   // The top-level fields wait for close in the store like the rest: their
   // kids, now values of their arrays, are most of what the form holds.
   for (const auto& field : m_lists.fields) {
     field->SettleKids();
     m_lists.store.SetAside(*field);
   }
-  m_lists.kidListing.owner.Clear();
+  m_lists.store.kids().Clear();
   m_cells.Clear();
 }
 
@@ -393,6 +396,7 @@ void FieldFiling::FinishSource(PDFInput& source, const PdfValue& form) {
 
 void FieldFiling::Clear() {
   m_cells.Clear();
+  std::vector<uint32_t>().swap(m_childCells);
   m_alias.clear();
   m_kidDefaults.clear();
   m_tree.Clear();

@@ -97,55 +97,43 @@ PdfValue* FieldHolder::KidsArray() const {
 }
 
 void FieldHolder::AppendAddedKids() const {
-  if (!kidIndex || kidIndex->added.empty()) return;
+  KidListing::Index* index = m_store ? m_store->kids().Find(this) : nullptr;
+  if (!index || index->added.empty()) return;
   PdfValue* kids = StoredKids();
   if (!kids) return;
   ElementAppender append(*kids);
-  for (int number : kidIndex->added) append.Append(PdfValue::MakeReference(number));
-  std::vector<int>().swap(kidIndex->added);
+  for (int number : index->added) append.Append(PdfValue::MakeReference(number));
+  std::vector<int>().swap(index->added);
 }
 
-namespace {
-
-// Marks number as a kid the index lists; false when it did already.
-bool Mark(FieldHolder::KidIndex& index, FieldHolder::KidListing& listing, int number) {
-  const size_t owner = listing.owner.Find(number);
-  if (owner == index.id) return false;
-  if (owner == NumberTable::kNone) {
-    listing.owner.Set(number, index.id);
-    return true;
-  }
-  if (!index.shared) index.shared = std::make_unique<SlotIndex>();
-  if (index.shared->Contains(number)) return false;
-  index.shared->Set(number, 0);
-  return true;
+bool FieldHolder::hasKidIndex() const {
+  return m_store && m_store->kids().Find(this);
 }
 
-}  // namespace
-
-bool FieldHolder::AddKid(int number, KidListing& listing) {
+bool FieldHolder::AddKid(int number, FieldStore& store) {
   PdfValue* kids = StoredKids();
   if (!kids) return false;
-  if (!kidIndex) {
-    kidIndex = std::make_unique<KidIndex>();
-    kidIndex->id = listing.next++;
+  if (!m_store) m_store = &store;
+  KidListing& listing = m_store->kids();
+  KidListing::Index* index = listing.Find(this);
+  if (!index) {
+    index = &listing.Make(this);
     for (const PdfValue* e = kids->FirstElement(); e; e = e->NextSibling())
-      if (e->kind == ValueKind::Reference) Mark(*kidIndex, listing, e->number);
+      if (e->kind == ValueKind::Reference) listing.Mark(*index, e->number);
   }
-  if (Mark(*kidIndex, listing, number)) kidIndex->added.push_back(number);
+  if (listing.Mark(*index, number)) index->added.push_back(number);
   return true;
 }
 
-void FieldHolder::SettleKids(KidListing* listing) {
+void FieldHolder::SettleKids() {
   AppendAddedKids();
-  if (kidIndex && listing) {
-    if (const PdfValue* kids = StoredKids()) {
-      for (const PdfValue* e = kids->FirstElement(); e; e = e->NextSibling())
-        if (e->kind == ValueKind::Reference && listing->owner.Find(e->number) == kidIndex->id)
-          listing->owner.Erase(e->number);
-    }
+  KidListing::Index* index = m_store ? m_store->kids().Find(this) : nullptr;
+  if (!index) return;
+  if (const PdfValue* kids = StoredKids()) {
+    for (const PdfValue* e = kids->FirstElement(); e; e = e->NextSibling())
+      if (e->kind == ValueKind::Reference) m_store->kids().Unmark(*index, e->number);
   }
-  kidIndex.reset();
+  m_store->kids().Forget(this);
 }
 
 DynString FieldHolder::Name() const {
@@ -203,4 +191,4 @@ DynString FieldHolder::NameOf(const PdfValue* dict) {
 }
 
 // A form of many copies holds hundreds of thousands of entries.
-static_assert(sizeof(FieldHolder) <= 64, "a field entry grew");
+static_assert(sizeof(FieldHolder) <= 48, "a field entry grew");

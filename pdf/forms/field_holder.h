@@ -15,8 +15,6 @@
 
 #include "base/dyn_string.h"
 #include "pdf/forms/field_digest.h"
-#include "pdf/forms/number_table.h"
-#include "pdf/forms/slot_index.h"
 
 class FieldStore;
 class PdfObject;
@@ -25,8 +23,6 @@ class PdfValue;
 
 class FieldHolder {
  public:
-  static constexpr uint32_t kNoCell = UINT32_MAX;
-
   FieldHolder(std::unique_ptr<PdfValue> value, int number, int source);
   ~FieldHolder();
   FieldHolder(const FieldHolder&) = delete;
@@ -72,35 +68,18 @@ class FieldHolder {
   // The dictionary while it is not set aside, and the output number.
   std::unique_ptr<PdfValue> value;
   int objNum = 0;
-  // Which input the field came from (see FieldFiling::BeginSource).
-  int source;
-  // For a top-level field while inputs are copied, the kids added since
-  // the array was last read, as numbers: a field of a hundred copies gains
-  // a hundred kids, each a value of the array once it is. Which kids a
-  // field lists already, so that an added kid does not walk a long list,
-  // is one table for all fields (KidListing), by the id of the field's
-  // index; a kid that another field's index holds there too is kept in a
-  // set of the field's own. Null until a kid is added.
-  struct KidIndex {
-    uint32_t id;
-    std::vector<int> added;
-    std::unique_ptr<SlotIndex> shared;  // used as a set
-  };
-  // Kid number to the id of the index of the field that listed it first.
-  struct KidListing {
-    NumberTable owner;
-    uint32_t next = 0;
-  };
-  std::unique_ptr<KidIndex> kidIndex;
-  // Adds a kid (AddKid's part): its number joins the added ones unless the
-  // field lists it already. False when the field has no /Kids array.
-  bool AddKid(int number, KidListing& listing);
-  // Puts the added kids into the array and forgets the index; its kids
-  // leave the listing when it is given.
-  void SettleKids(KidListing* listing = nullptr);
+  // For a top-level field while inputs are copied: the kids added since
+  // the array was last read wait as numbers in the store's KidListing, so
+  // that an added kid does not walk a long list: a field of a hundred
+  // copies gains a hundred kids, each a value of the array once it is.
+  // Adds a kid: its number joins the added ones unless the field lists it
+  // already. False when the field has no /Kids array.
+  bool AddKid(int number, FieldStore& store);
+  // Whether kids added wait for the array.
+  bool hasKidIndex() const;
+  // Puts the added kids into the array and forgets the index.
+  void SettleKids();
 
-  // While inputs are copied: the child's parent cell (ParentCells).
-  uint32_t cell = kNoCell;
   // What the merge asks of every entry, kept while the dictionary is set
   // aside. The parent number is the entry's own while it is set aside:
   // /Parent takes it when the dictionary is read back.
@@ -114,6 +93,8 @@ class FieldHolder {
     bool hasValue : 1 = false;
   };
   Facts facts;
+  // Which input the field came from (see FieldFiling::BeginSource).
+  int source;
 
   // What a named field holds itself (FieldDigest), for the merge of fields
   // of one name, kept by the store; none for the fields the merge makes.
@@ -124,6 +105,8 @@ class FieldHolder {
   // The array as it stands, without the added kids.
   PdfValue* StoredKids() const;
   void AppendAddedKids() const;
+  // The digest's number in the store.
+  uint32_t m_digest = 0;
   FieldStore* m_store = nullptr;
   // Where the text lies in the store's file and how long it is, packed
   // with the flags into one word: the store keeps an entry in memory whose
@@ -137,8 +120,4 @@ class FieldHolder {
   // changed meanwhile replaces in place.
   uint64_t m_parentRef : 1 = 0;
   uint64_t m_hasDigest : 1 = 0;
-  // The parent the text names.
-  int m_textParent = 0;
-  // The digest's number in the store.
-  uint32_t m_digest = 0;
 };

@@ -32,7 +32,6 @@ void FieldLists::Clear() {
   store.Clear();
   fieldSlot.Clear();
   childSlot.Clear();
-  kidListing.owner.Clear();
   firstByName.clear();
   byContent.clear();
   lastSuffix.clear();

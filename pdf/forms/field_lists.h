@@ -40,8 +40,6 @@ struct FieldLists {
   // Children are most of the form's entries: their table is indexed by
   // number.
   NumberTable childSlot;
-  // Which top-level field's /Kids lists each kid, for all fields at once.
-  FieldHolder::KidListing kidListing;
   // The field slot of the first top-level field of each decoded name.
   std::unordered_map<std::string, size_t> firstByName;
   // The field slot of the first top-level field of each decoded name as it

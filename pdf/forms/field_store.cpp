@@ -60,14 +60,13 @@ bool FieldStore::SetAside(FieldHolder& entry) {
   if (!ok || translator.untagged || m_scratch.size() + sizeof(TextLayout) > kMaxLength ||
       m_file.size() + static_cast<int64_t>(m_scratch.size() + sizeof(TextLayout)) > kMaxOffset)
     return false;
-  const TextLayout layout{static_cast<int32_t>(parentAt), static_cast<int32_t>(parentLength),
-                          static_cast<int32_t>(writer.column)};
+  const PdfValue* parent = dict->Get(kParent);
+  const TextLayout layout{ReferenceNumber(parent), static_cast<int32_t>(parentAt),
+                          static_cast<int32_t>(parentLength), static_cast<int32_t>(writer.column)};
   entry.m_parentRef = parentAt >= 0;
   FieldHolder::Facts& facts = entry.facts;
-  const PdfValue* parent = dict->Get(kParent);
   facts.hasParent = parent != nullptr;
   facts.parent = ReferenceNumber(parent);
-  entry.m_textParent = facts.parent;
   const PdfValue* t = dict->Get("/T");
   facts.hasName = t != nullptr;
   facts.nameIsString = t && t->kind == ValueKind::String;
@@ -108,7 +107,9 @@ bool FieldStore::Load(FieldHolder& entry) {
 }
 
 bool FieldStore::CanWrite(const FieldHolder& entry) const {
-  return entry.m_setAside && (entry.facts.parent == entry.m_textParent || entry.m_parentRef);
+  // Without a reference in the text its parent is 0, which the entry's
+  // parent must still be.
+  return entry.m_setAside && (entry.m_parentRef || entry.facts.parent == 0);
 }
 
 void FieldStore::KeepDigest(FieldHolder& entry, const FieldDigest::Value& digest) {
@@ -128,7 +129,7 @@ bool FieldStore::WriteText(const FieldHolder& entry, TokenWriter& out) {
   std::memcpy(&layout, stored, sizeof layout);
   const char* text = stored + sizeof layout;
   const size_t length = entry.m_length - sizeof layout;
-  if (entry.facts.parent == entry.m_textParent) {
+  if (entry.facts.parent == layout.parent) {
     out.WriteData(text, static_cast<int>(length));
   } else {
     // " N 0 R" in place of the reference the text was written with; its
@@ -161,5 +162,6 @@ void FieldStore::Clear() {
   m_file.Truncate(0);
   m_names.Clear();
   m_digests.Clear();
+  m_kids.Clear();
   std::string().swap(m_scratch);
 }

@@ -143,4 +143,41 @@ TEST(FieldEntryRecord, ATextTooLongForTheRecordStaysInMemory) {
   EXPECT_EQ(TextOf(small->Dict()), wanted);
 }
 
+// The parent the text names is kept in the file: an entry whose text names
+// it by reference is written from the text whatever its parent is now, one
+// whose text names none only while it has none.
+TEST(FieldEntryRecord, TheTextsParentDecidesWhetherItCanBeWrittenAsItStands) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int parent;  // set meanwhile, 0 for none
+    bool writable;
+  };
+  const Case cases[] = {
+      {"a reference kept", "<< /Parent " + Ref(7) + " /T (a) >>", TokenWriter::kTagged + 7, true},
+      {"a reference changed", "<< /Parent " + Ref(7) + " /T (a) >>", TokenWriter::kTagged + 8,
+       true},
+      {"no parent", "<< /T (a) >>", 0, true},
+      {"a parent given as a number", "<< /Parent 12 /T (a) >>", 0, true},
+      {"a number, then a parent", "<< /Parent 12 /T (a) >>", TokenWriter::kTagged + 9, false},
+  };
+  for (const Case& c : cases) {
+    FieldStore store;
+    auto entry = std::make_unique<FieldHolder>(test_support::ParseValue(c.text),
+                                               TokenWriter::kTagged + 60, 1);
+    ASSERT_TRUE(store.SetAside(*entry)) << c.what;
+    entry->facts.parent = c.parent;
+    EXPECT_EQ(store.CanWrite(*entry), c.writable) << c.what;
+    if (!c.writable) continue;
+    std::string written;
+    Identity identity;
+    TextWriter out(written, identity);
+    ASSERT_TRUE(store.WriteText(*entry, out)) << c.what;
+    const std::string expected = c.parent > 0
+                                     ? "/Parent " + std::to_string(c.parent % TokenWriter::kTagged)
+                                     : std::string("/T (a)");
+    EXPECT_NE(written.find(expected), std::string::npos) << c.what << ": " << written;
+  }
+}
+
 }  // namespace

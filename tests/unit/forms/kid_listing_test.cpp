@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pdf/forms/field_holder.h"
+#include "pdf/forms/field_store.h"
 #include "pdf/syntax/pdf_value.h"
 #include "pdf/syntax/token_writer.h"
 #include "support/test_support.h"
@@ -55,29 +56,29 @@ TEST(KidListing, FieldsSharingOneTableEachTakeAKidOnce) {
        {{1}, {1}, {1}, {1}}},
   };
   for (const Case& c : cases) {
-    FieldHolder::KidListing listing;
+    FieldStore store;
     std::vector<std::unique_ptr<FieldHolder>> fields;
     for (size_t i = 0; i < c.had.size(); ++i)
       fields.push_back(Field(c.had[i], 100 + static_cast<int>(i)));
     for (const Add& add : c.adds)
-      ASSERT_TRUE(fields[add.field]->AddKid(Tagged(add.kid), listing)) << c.what;
+      ASSERT_TRUE(fields[add.field]->AddKid(Tagged(add.kid), store)) << c.what;
     for (size_t i = 0; i < fields.size(); ++i)
       EXPECT_EQ(Kids(*fields[i]), c.expected[i]) << c.what << " field " << i;
   }
 }
 
 TEST(KidListing, AFieldSettledAndAddedToAgainKnowsItsKids) {
-  FieldHolder::KidListing listing;
+  FieldStore store;
   auto first = Field({2}, 100);
   auto second = Field({5}, 101);
-  ASSERT_TRUE(first->AddKid(Tagged(3), listing));
+  ASSERT_TRUE(first->AddKid(Tagged(3), store));
   first->SettleKids();
-  EXPECT_EQ(first->kidIndex, nullptr);
+  EXPECT_FALSE(first->hasKidIndex());
   // Another field's index comes and goes in between.
-  ASSERT_TRUE(second->AddKid(Tagged(3), listing));
-  ASSERT_TRUE(first->AddKid(Tagged(3), listing));
-  ASSERT_TRUE(first->AddKid(Tagged(2), listing));
-  ASSERT_TRUE(first->AddKid(Tagged(4), listing));
+  ASSERT_TRUE(second->AddKid(Tagged(3), store));
+  ASSERT_TRUE(first->AddKid(Tagged(3), store));
+  ASSERT_TRUE(first->AddKid(Tagged(2), store));
+  ASSERT_TRUE(first->AddKid(Tagged(4), store));
   EXPECT_EQ(Kids(*first), (std::vector<int>{2, 3, 4}));
   EXPECT_EQ(Kids(*second), (std::vector<int>{5, 3}));
 }
