@@ -42,7 +42,7 @@ void SameNameMerge::Clear() {
 }
 
 void SameNameMerge::AddChild(std::unique_ptr<FieldHolder> child) {
-  m_childrenOf[child->ParentNumber()].push_back(m_lists.children.size());
+  m_childrenOf[child->ParentNumber()].push_back(static_cast<uint32_t>(m_lists.children.size()));
   m_lists.AddChild(std::move(child));
 }
 
@@ -83,10 +83,10 @@ int SameNameMerge::CompareFields(const FieldHolder* a, const FieldHolder* b) {
 void SameNameMerge::Reparent(int from, int to) {
   auto it = m_childrenOf.find(from);
   if (it == m_childrenOf.end() || from == to) return;
-  std::vector<size_t> slots = std::move(it->second);
+  std::vector<uint32_t> slots = std::move(it->second);
   m_childrenOf.erase(it);
-  std::vector<size_t>& target = m_childrenOf[to];
-  for (size_t slot : slots) {
+  std::vector<uint32_t>& target = m_childrenOf[to];
+  for (uint32_t slot : slots) {
     FieldHolder* entry = m_lists.children[slot].get();
     if (!entry || entry->ParentNumber() != from) continue;
     entry->SetParentEntry(to);
@@ -97,7 +97,7 @@ void SameNameMerge::Reparent(int from, int to) {
 void SameNameMerge::SetParent(FieldHolder& entry, int parent) {
   entry.SetParentEntry(parent);
   if (const size_t slot = m_lists.childSlot.Find(entry.objNum); slot != SlotIndex::kNone)
-    m_childrenOf[parent].push_back(slot);
+    m_childrenOf[parent].push_back(static_cast<uint32_t>(slot));
 }
 
 void SameNameMerge::IndexChildren() {
@@ -106,7 +106,7 @@ void SameNameMerge::IndexChildren() {
   for (size_t i = 0; i < m_lists.children.size(); ++i) {
     if (!m_lists.children[i]) continue;
     m_lists.childSlot.Set(m_lists.children[i]->objNum, i);
-    m_childrenOf[m_lists.children[i]->ParentNumber()].push_back(i);
+    m_childrenOf[m_lists.children[i]->ParentNumber()].push_back(static_cast<uint32_t>(i));
   }
 }
 
