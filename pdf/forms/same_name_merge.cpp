@@ -125,7 +125,14 @@ void SameNameMerge::Flush(FieldHolder& holder) {
   if (it == m_pending.end()) return;
   PendingKids pending = std::move(it->second);
   m_pending.erase(it);
-  if (PdfValue* kids = holder.KidsArray()) RemoveRefs(*kids, pending.removed);
+  if (PdfValue* kids = holder.KidsArray(); kids && !pending.removed.empty()) {
+    std::vector<int>& removed = pending.removed;
+    std::sort(removed.begin(), removed.end());
+    kids->RemoveElementsIf([&](const PdfValue& element) {
+      return element.kind == ValueKind::Reference &&
+             std::binary_search(removed.begin(), removed.end(), element.number);
+    });
+  }
   if (pending.added.empty()) return;
   PdfValue* kids = holder.KidsArray();
   if (!kids) {
@@ -213,7 +220,10 @@ bool SameNameMerge::MergeRun(size_t start, size_t end, int parent) {
     PdfValue* kids = first->KidsArray();
     if (!kids) return false;
     numbers.erase(first->objNum);
-    if (parentHolder) m_pending[parentHolder].removed.insert(numbers.begin(), numbers.end());
+    if (parentHolder) {
+      std::vector<int>& removed = m_pending[parentHolder].removed;
+      removed.insert(removed.end(), numbers.begin(), numbers.end());
+    }
     std::unordered_set<int> present;
     for (const PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling())
       if (kid->kind == ValueKind::Reference) present.insert(kid->number);
@@ -254,7 +264,7 @@ bool SameNameMerge::MergeRun(size_t start, size_t end, int parent) {
     }
   }
   PendingKids& parentKids = m_pending[parentHolder];
-  parentKids.removed.insert(numbers.begin(), numbers.end());
+  parentKids.removed.insert(parentKids.removed.end(), numbers.begin(), numbers.end());
   std::unique_ptr<PdfValue> kids = PdfValue::MakeArray();
   ElementAppender append(*kids);
   for (FieldHolder* entry : run) {

@@ -54,7 +54,9 @@ class SameNameMerge {
   // there is one for every entry of the form.
   std::unordered_map<int, std::vector<uint32_t>> m_childrenOf;
   struct PendingKids {
-    std::unordered_set<int> removed;
+    // As they came, sorted when flushed: a parent of a hundred copies'
+    // kids waits with hundreds of them.
+    std::vector<int> removed;
     std::vector<int> added;  // never among the removed
   };
   std::unordered_map<FieldHolder*, PendingKids> m_pending;
