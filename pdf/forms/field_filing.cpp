@@ -203,11 +203,11 @@ void FieldFiling::StoreField(PdfObject& holder, PDFInput& source, int row) {
     return;
   }
   std::string key(name.view());
-  if (!m_lists.firstByName.count(key)) {
+  if (!m_lists.takenNames.Contains(key)) {
     size_t slot = m_lists.fields.size();
     m_lists.fields.push_back(MakeTopLevel(holder, source, row, number));
     m_lists.fieldSlot.Set(number, slot);
-    m_lists.firstByName.emplace(key, slot);
+    m_lists.takenNames.Intern(key);
     const FieldDigest::Value digest = m_digests.Of(source, *holder.value);
     key.append(reinterpret_cast<const char*>(digest.data()), digest.size());
     m_lists.byContent.emplace(std::move(key), slot);
@@ -241,13 +241,13 @@ void FieldFiling::JoinOrRename(PdfObject& holder, PDFInput& source, int row, int
   do {
     suffix = std::max(suffix, 1) + 1;
     renamed = SuffixedName(name, suffix);
-  } while (m_lists.firstByName.count(renamed));
+  } while (m_lists.takenNames.Contains(renamed));
   const size_t slot = m_lists.fields.size();
   std::unique_ptr<FieldHolder> field = MakeTopLevel(holder, source, row, number);
   field->Dict()->SetEntry("/T", TitleValue(renamed));
   m_lists.fields.push_back(std::move(field));
   m_lists.fieldSlot.Set(number, slot);
-  m_lists.firstByName.emplace(renamed, slot);
+  m_lists.takenNames.Intern(renamed);
   m_lists.renamedSlots.insert(slot);
   // A later copy with the same content joins this one.
   m_lists.byContent[content] = slot;

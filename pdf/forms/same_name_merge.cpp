@@ -408,12 +408,12 @@ void SameNameMerge::PruneTree() {
     if (!child.HasName()) continue;
     // An empty name is the name of no other field.
     const bool emptyName = child.HasEmptyName();
-    if (!emptyName && m_lists.firstByName.count(std::string(name.view()))) continue;
+    if (!emptyName && m_lists.takenNames.Contains(name.view())) continue;
     m_lists.childSlot.Erase(child.objNum);
     // A top-level field stays in memory: its /Kids are appended to.
     m_lists.store.Forget(child);
     m_lists.fieldSlot.Set(child.objNum, m_lists.fields.size());
-    if (!emptyName) m_lists.firstByName.emplace(std::string(name.view()), m_lists.fields.size());
+    if (!emptyName) m_lists.takenNames.Intern(name.view());
     m_lists.fields.push_back(std::move(m_lists.children[i]));
   }
 }
