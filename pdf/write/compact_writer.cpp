@@ -36,6 +36,9 @@ std::string ObjectLine(int plain) {
   return std::to_string(plain) + " 0 obj\n";
 }
 
+// What stands between a stream's dictionary and its data.
+constexpr std::string_view kStreamKeyword = "\nstream\n";
+
 // An object the token writer goes on to write ends its lines as that does.
 std::string TokenObjectLine(int plain) {
   return std::to_string(plain) + " 0 obj\r\n";
@@ -413,7 +416,7 @@ bool CompactWriter::WriteStream(PdfObject& holder, int row) {
     size = sealed.length();
   }
   m_output.m_offsets.Set(static_cast<size_t>(plain), m_output.m_position);
-  ok = WriteRaw(ObjectLine(plain)) && WriteRaw(m_scratch) && WriteRaw("\nstream\n", 8) &&
+  ok = WriteRaw(ObjectLine(plain)) && WriteRaw(m_scratch) && WriteRaw(kStreamKeyword) &&
        WriteRaw(data, static_cast<size_t>(size)) && WriteRaw("\nendstream\nendobj\n", 18);
   m_output.column = 0;
   if (digested) m_table.Add(digest, plain);
@@ -443,11 +446,12 @@ const StreamKeyTable::Entry* CompactWriter::SameStream(const StreamKeyTable::Can
   for (size_t i = 0; i < candidates.count; ++i) {
     const StreamKeyTable::Entry* entry = candidates.entries[i];
     // Its dictionary follows its "N 0 obj" line, and its data the
-    // dictionary and "\r\nstream\r\n".
+    // dictionary and the keyword.
     const int64_t at =
         m_output.OffsetOf(entry->number) + static_cast<int64_t>(ObjectLine(entry->number).size());
     if (SameAsWritten(at, m_scratch.data(), m_scratch.size()) &&
-        SameAsWritten(at + static_cast<int64_t>(m_scratch.size()) + 10, data, size))
+        SameAsWritten(at + static_cast<int64_t>(m_scratch.size() + kStreamKeyword.size()), data,
+                      size))
       return entry;
   }
   return nullptr;
