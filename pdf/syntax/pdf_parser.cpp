@@ -214,7 +214,17 @@ void PdfParser::ParseAtom(PdfValue* node) {
 
 void PdfParser::ParseString(PdfValue* node) {
   node->kind = ValueKind::String;
-  node->text = lexer.text;
+  if (lexer.text.capacity() > kTakenStringBytes) {
+    // A long string takes the lexer's buffer, fitted to its length, instead
+    // of a copy: a megabyte of private data in a page's dictionary was held
+    // three times over (the grown buffer, the copy) while it was read.
+    node->text = std::move(lexer.text);
+    node->text.ShrinkToFit();
+    lexer.text.ResizeForOverwrite(PdfLexer::kReservedText);
+    lexer.text.Clear();
+  } else {
+    node->text = lexer.text;
+  }
   NextToken();
 }
 
