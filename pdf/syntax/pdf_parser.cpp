@@ -220,6 +220,14 @@ void PdfParser::ParseString(PdfValue* node) {
     // three times over (the grown buffer, the copy) while it was read.
     node->text = std::move(lexer.text);
     node->text.ShrinkToFit();
+    // The pages of a mapped input that held it are not needed either. The
+    // scan stops a byte or two past the closing parenthesis, and the text
+    // is the string as written; a page at either end may hold other bytes
+    // and stays.
+    CharSource* source = lexer.source;
+    const size_t written = static_cast<size_t>(node->text.length());
+    if (source && source->pos >= 0 && static_cast<size_t>(source->pos) > written + 2)
+      source->LetGo(source->data + source->pos - written - 2, written);
     lexer.text.ResizeForOverwrite(PdfLexer::kReservedText);
     lexer.text.Clear();
   } else {
