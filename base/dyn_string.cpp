@@ -185,16 +185,6 @@ char* DynString::Resize(int n) {
   return m_buffer.get();
 }
 
-void DynString::ShrinkToFit() {
-  if (!m_buffer || m_buffer.get_deleter().pooled || m_capacity <= m_length + 1) return;
-  char* fitted =
-      static_cast<char*>(std::realloc(m_buffer.get(), static_cast<size_t>(m_length) + 1));
-  if (!fitted) return;
-  (void)m_buffer.release();
-  m_buffer.reset(fitted);
-  m_capacity = m_length + 1;
-}
-
 void DynString::ToUpper() {
   char* p = data();
   for (int i = 0; i < m_length; ++i) {

@@ -81,9 +81,6 @@ class DynString {
   // Resize for a caller that overwrites the bytes at once: bytes allocated
   // for the first time are not zero-filled.
   char* ResizeForOverwrite(int n);
-  // Gives back the room beyond the bytes held: a long string that will not
-  // grow again keeps only what it uses.
-  void ShrinkToFit();
   void ToUpper();
   int Compare(const char* text) const;
   bool operator==(std::string_view text) const { return view() == text; }

@@ -215,11 +215,12 @@ void PdfParser::ParseAtom(PdfValue* node) {
 void PdfParser::ParseString(PdfValue* node) {
   node->kind = ValueKind::String;
   if (lexer.text.capacity() > kTakenStringBytes) {
-    // A long string takes the lexer's buffer, fitted to its length, instead
-    // of a copy: a megabyte of private data in a page's dictionary was held
-    // three times over (the grown buffer, the copy) while it was read.
+    // A long string takes the lexer's buffer instead of a copy: a megabyte
+    // of private data in a page's dictionary was held twice while it was
+    // read. The buffer keeps the room it grew to: fitted, its memory went
+    // back to the system on every such string and came again page by page
+    // for the next one, some 300 faults a string.
     node->text = std::move(lexer.text);
-    node->text.ShrinkToFit();
     // The pages of a mapped input that held it are not needed either. The
     // scan stops a byte or two past the closing parenthesis, and the text
     // is the string as written; a page at either end may hold other bytes

@@ -3,7 +3,6 @@
 // (another long one among them) read as if it had been copied.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -41,9 +40,6 @@ TEST(LongStringParse, ValuesAndTheTokensAfterThemAsIfCopied) {
     ASSERT_TRUE(v->Get("/A") && v->Get("/B"));
     EXPECT_EQ(std::string(v->Get("/A")->text.view()), "(" + a + ")") << c.first;
     EXPECT_EQ(std::string(v->Get("/B")->text.view()), "(" + b + ")") << c.second;
-    // A long one is held in just its own room.
-    EXPECT_LE(v->Get("/A")->text.capacity(),
-              std::max(v->Get("/A")->text.length() + 1, PdfParser::kTakenStringBytes));
     ASSERT_TRUE(v->Get("/N"));
     EXPECT_EQ(v->Get("/N")->AsInt(), 12);
     const PdfValue* k = v->Get("/K");
