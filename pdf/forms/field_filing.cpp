@@ -120,28 +120,32 @@ void FieldFiling::InheritDefaults(FieldHolder& kid, int parent) {
 }
 
 void FieldFiling::AddChild(std::unique_ptr<FieldHolder> child) {
-  child->cell = static_cast<uint32_t>(m_cells.CellFor(child->ParentNumber()));
-  m_lists.AddChild(std::move(child));
+  const auto cell = static_cast<uint32_t>(m_cells.CellFor(child->ParentNumber()));
+  const size_t slot = m_lists.AddChild(std::move(child));
+  if (m_childCells.size() <= slot) m_childCells.resize(slot + 1, kNoCell);
+  m_childCells[slot] = cell;
 }
 
 // Appends a reference unless the field lists number already.
 void FieldFiling::AddKid(FieldHolder& field, int number) {
-  field.AddKid(number);
+  field.AddKid(number, m_lists.store);
 }
 
 void FieldFiling::Settle() {
-  for (const auto& child : m_lists.children) {
-    if (!child || child->cell == FieldHolder::kNoCell) continue;
-    int parent = m_cells.NumberOf(child->cell);
+  for (size_t slot = 0; slot < m_childCells.size() && slot < m_lists.children.size(); ++slot) {
+    FieldHolder* child = m_lists.children[slot].get();
+    if (!child || m_childCells[slot] == kNoCell) continue;
+    int parent = m_cells.NumberOf(m_childCells[slot]);
     if (parent != child->ParentNumber()) child->SetParentEntry(parent);
-    child->cell = FieldHolder::kNoCell;
   }
+  std::vector<uint32_t>().swap(m_childCells);
   // The top-level fields wait for close in the store like the rest: their
   // kids, now values of their arrays, are most of what the form holds.
   for (const auto& field : m_lists.fields) {
     field->SettleKids();
     m_lists.store.SetAside(*field);
   }
+  m_lists.store.kids().Clear();
   m_cells.Clear();
 }
 
@@ -175,8 +179,7 @@ void FieldFiling::StoreField(PdfObject& holder, PDFInput& source, int row) {
     InheritDefaults(*copy, parent);
     // Only a named kid can meet another of its name.
     if (copy->Dict()->Get("/T")) {
-      copy->digest = m_digests.Of(source, *dict);
-      copy->hasDigest = true;
+      m_lists.store.KeepDigest(*copy, m_digests.Of(source, *dict));
     }
     int target = ResolveAlias(parent);
     if (target != parent) copy->Dict()->SetEntry(kParent, PdfValue::MakeReference(target));
@@ -200,11 +203,11 @@ void FieldFiling::StoreField(PdfObject& holder, PDFInput& source, int row) {
     return;
   }
   std::string key(name.view());
-  if (!m_lists.firstByName.count(key)) {
+  if (!m_lists.takenNames.Contains(key)) {
     size_t slot = m_lists.fields.size();
     m_lists.fields.push_back(MakeTopLevel(holder, source, row, number));
     m_lists.fieldSlot.Set(number, slot);
-    m_lists.firstByName.emplace(key, slot);
+    m_lists.takenNames.Intern(key);
     const FieldDigest::Value digest = m_digests.Of(source, *holder.value);
     key.append(reinterpret_cast<const char*>(digest.data()), digest.size());
     m_lists.byContent.emplace(std::move(key), slot);
@@ -238,13 +241,13 @@ void FieldFiling::JoinOrRename(PdfObject& holder, PDFInput& source, int row, int
   do {
     suffix = std::max(suffix, 1) + 1;
     renamed = SuffixedName(name, suffix);
-  } while (m_lists.firstByName.count(renamed));
+  } while (m_lists.takenNames.Contains(renamed));
   const size_t slot = m_lists.fields.size();
   std::unique_ptr<FieldHolder> field = MakeTopLevel(holder, source, row, number);
   field->Dict()->SetEntry("/T", TitleValue(renamed));
   m_lists.fields.push_back(std::move(field));
   m_lists.fieldSlot.Set(number, slot);
-  m_lists.firstByName.emplace(renamed, slot);
+  m_lists.takenNames.Intern(renamed);
   m_lists.renamedSlots.insert(slot);
   // A later copy with the same content joins this one.
   m_lists.byContent[content] = slot;
@@ -393,6 +396,7 @@ void FieldFiling::FinishSource(PDFInput& source, const PdfValue& form) {
 
 void FieldFiling::Clear() {
   m_cells.Clear();
+  std::vector<uint32_t>().swap(m_childCells);
   m_alias.clear();
   m_kidDefaults.clear();
   m_tree.Clear();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "pdf/forms/field_digest.h"
 #include "pdf/forms/field_holder.h"
@@ -85,6 +86,9 @@ class FieldFiling {
   PdfOutput& m_output;
   FieldLists& m_lists;
   ParentCells m_cells;
+  // The parent cell of each child by its slot, while inputs are copied.
+  static constexpr uint32_t kNoCell = UINT32_MAX;
+  std::vector<uint32_t> m_childCells;
   // Numbers of merged-away top-level fields whose input is still being
   // copied: its later references to them lead to the field that took over.
   std::unordered_map<int, int> m_alias;

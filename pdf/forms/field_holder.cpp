@@ -1,5 +1,8 @@
 #include "pdf/forms/field_holder.h"
 
+#include <new>
+
+#include "base/node_pool.h"
 #include "pdf/forms/field_store.h"
 #include "pdf/read/pdf_file.h"
 #include "pdf/read/pdf_object.h"
@@ -10,6 +13,19 @@
 
 FieldHolder::FieldHolder(std::unique_ptr<PdfValue> value_, int number, int source_)
     : value(std::move(value_)), objNum(number), source(source_) {}
+
+void* FieldHolder::operator new(size_t size) {
+  if (size != sizeof(FieldHolder)) return ::operator new(size);
+  return NodePool<sizeof(FieldHolder)>::Allocate();
+}
+
+void FieldHolder::operator delete(void* pointer, size_t size) {
+  if (size != sizeof(FieldHolder)) {
+    ::operator delete(pointer);
+    return;
+  }
+  NodePool<sizeof(FieldHolder)>::Release(pointer);
+}
 
 FieldHolder::~FieldHolder() {
   if (m_store) m_store->Forget(*this);
@@ -81,31 +97,43 @@ PdfValue* FieldHolder::KidsArray() const {
 }
 
 void FieldHolder::AppendAddedKids() const {
-  if (!kidIndex || kidIndex->added.empty()) return;
+  KidListing::Index* index = m_store ? m_store->kids().Find(this) : nullptr;
+  if (!index || index->added.empty()) return;
   PdfValue* kids = StoredKids();
   if (!kids) return;
   ElementAppender append(*kids);
-  for (int number : kidIndex->added) append.Append(PdfValue::MakeReference(number));
-  std::vector<int>().swap(kidIndex->added);
+  for (int number : index->added) append.Append(PdfValue::MakeReference(number));
+  std::vector<int>().swap(index->added);
 }
 
-bool FieldHolder::AddKid(int number) {
+bool FieldHolder::hasKidIndex() const {
+  return m_store && m_store->kids().Find(this);
+}
+
+bool FieldHolder::AddKid(int number, FieldStore& store) {
   PdfValue* kids = StoredKids();
   if (!kids) return false;
-  if (!kidIndex) {
-    kidIndex = std::make_unique<KidIndex>();
+  if (!m_store) m_store = &store;
+  KidListing& listing = m_store->kids();
+  KidListing::Index* index = listing.Find(this);
+  if (!index) {
+    index = &listing.Make(this);
     for (const PdfValue* e = kids->FirstElement(); e; e = e->NextSibling())
-      if (e->kind == ValueKind::Reference) kidIndex->numbers.Set(e->number, 0);
+      if (e->kind == ValueKind::Reference) listing.Mark(*index, e->number);
   }
-  if (kidIndex->numbers.Contains(number)) return true;
-  kidIndex->numbers.Set(number, 0);
-  kidIndex->added.push_back(number);
+  if (listing.Mark(*index, number)) index->added.push_back(number);
   return true;
 }
 
 void FieldHolder::SettleKids() {
   AppendAddedKids();
-  kidIndex.reset();
+  KidListing::Index* index = m_store ? m_store->kids().Find(this) : nullptr;
+  if (!index) return;
+  if (const PdfValue* kids = StoredKids()) {
+    for (const PdfValue* e = kids->FirstElement(); e; e = e->NextSibling())
+      if (e->kind == ValueKind::Reference) m_store->kids().Unmark(*index, e->number);
+  }
+  m_store->kids().Forget(this);
 }
 
 DynString FieldHolder::Name() const {
@@ -161,3 +189,6 @@ DynString FieldHolder::NameOf(const PdfValue* dict) {
   if (t && t->kind == ValueKind::String) DecodeString(t->text.data(), t->text.length(), name);
   return name;
 }
+
+// A form of many copies holds hundreds of thousands of entries.
+static_assert(sizeof(FieldHolder) <= 48, "a field entry grew");

@@ -15,7 +15,6 @@
 
 #include "base/dyn_string.h"
 #include "pdf/forms/field_digest.h"
-#include "pdf/forms/slot_index.h"
 
 class FieldStore;
 class PdfObject;
@@ -24,12 +23,15 @@ class PdfValue;
 
 class FieldHolder {
  public:
-  static constexpr uint32_t kNoCell = UINT32_MAX;
-
   FieldHolder(std::unique_ptr<PdfValue> value, int number, int source);
   ~FieldHolder();
   FieldHolder(const FieldHolder&) = delete;
   FieldHolder& operator=(const FieldHolder&) = delete;
+  // Entries come and go by the hundred thousand: they are taken from a
+  // pool of their size instead of each costing the general allocator's
+  // header.
+  static void* operator new(size_t size);
+  static void operator delete(void* pointer, size_t size);
 
   // The dictionary, read back from the store when it was set aside; null
   // only when it cannot be had.
@@ -66,59 +68,56 @@ class FieldHolder {
   // The dictionary while it is not set aside, and the output number.
   std::unique_ptr<PdfValue> value;
   int objNum = 0;
-  // Which input the field came from (see FieldFiling::BeginSource).
-  int source;
-  // For a top-level field while inputs are copied: the numbers its /Kids
-  // lists, so that an added kid does not walk a long list, and the kids
-  // added since the array was last read, as numbers: a field of a hundred
+  // For a top-level field while inputs are copied: the kids added since
+  // the array was last read wait as numbers in the store's KidListing, so
+  // that an added kid does not walk a long list: a field of a hundred
   // copies gains a hundred kids, each a value of the array once it is.
-  // Null until a kid is added.
-  struct KidIndex {
-    SlotIndex numbers;  // used as a set: the slots say nothing
-    std::vector<int> added;
-  };
-  std::unique_ptr<KidIndex> kidIndex;
-  // Adds a kid (AddKid's part): its number joins the added ones unless the
-  // field lists it already. False when the field has no /Kids array.
-  bool AddKid(int number);
+  // Adds a kid: its number joins the added ones unless the field lists it
+  // already. False when the field has no /Kids array.
+  bool AddKid(int number, FieldStore& store);
+  // Whether kids added wait for the array.
+  bool hasKidIndex() const;
   // Puts the added kids into the array and forgets the index.
   void SettleKids();
 
-  // While inputs are copied: the child's parent cell (ParentCells).
-  uint32_t cell = kNoCell;
   // What the merge asks of every entry, kept while the dictionary is set
   // aside. The parent number is the entry's own while it is set aside:
   // /Parent takes it when the dictionary is read back.
   struct Facts {
     int parent = 0;
-    bool hasParent = false;
-    bool hasName = false;
-    bool nameIsString = false;
-    bool hasKids = false;
-    bool hasValue = false;
     uint32_t name = 0;  // the raw text of /T, in the store's name pool
+    bool hasParent : 1 = false;
+    bool hasName : 1 = false;
+    bool nameIsString : 1 = false;
+    bool hasKids : 1 = false;
+    bool hasValue : 1 = false;
   };
   Facts facts;
+  // Which input the field came from (see FieldFiling::BeginSource).
+  int source;
 
   // What a named field holds itself (FieldDigest), for the merge of fields
-  // of one name; none for the fields the merge makes.
-  FieldDigest::Value digest{};
-  bool hasDigest = false;
+  // of one name, kept by the store; none for the fields the merge makes.
+  bool hasDigest() const { return m_hasDigest; }
 
  private:
   friend class FieldStore;
   // The array as it stands, without the added kids.
   PdfValue* StoredKids() const;
   void AppendAddedKids() const;
-  // Beside hasDigest, where the holder has room: it is kept small.
-  bool m_setAside = false;
+  // The digest's number in the store.
+  uint32_t m_digest = 0;
   FieldStore* m_store = nullptr;
-  int64_t m_offset = 0;
-  uint32_t m_length = 0;
-  // In the text: the parent it names, where its reference lies (-1: none),
-  // and the column the text ends in.
-  int m_textParent = 0;
-  int32_t m_parentAt = -1;
-  int32_t m_parentLength = 0;
-  int32_t m_column = 0;
+  // Where the text lies in the store's file and how long it is, packed
+  // with the flags into one word: the store keeps an entry in memory whose
+  // text would not fit.
+  static constexpr int kOffsetBits = 38;
+  static constexpr int kLengthBits = 23;
+  uint64_t m_offset : kOffsetBits = 0;
+  uint64_t m_length : kLengthBits = 0;
+  uint64_t m_setAside : 1 = 0;
+  // Whether the text names its parent by a reference, which a parent
+  // changed meanwhile replaces in place.
+  uint64_t m_parentRef : 1 = 0;
+  uint64_t m_hasDigest : 1 = 0;
 };

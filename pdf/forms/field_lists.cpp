@@ -32,7 +32,7 @@ void FieldLists::Clear() {
   store.Clear();
   fieldSlot.Clear();
   childSlot.Clear();
-  firstByName.clear();
+  takenNames.Clear();
   byContent.clear();
   lastSuffix.clear();
   renamedSlots.clear();

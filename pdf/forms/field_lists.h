@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "pdf/forms/field_holder.h"
+#include "pdf/forms/field_name_pool.h"
 #include "pdf/forms/field_store.h"
+#include "pdf/forms/number_table.h"
 #include "pdf/forms/slot_index.h"
 
 class PdfOutput;
@@ -36,9 +38,12 @@ struct FieldLists {
   std::vector<std::unique_ptr<FieldHolder>> fields;
   std::vector<std::unique_ptr<FieldHolder>> children;
   SlotIndex fieldSlot;
-  SlotIndex childSlot;
-  // The field slot of the first top-level field of each decoded name.
-  std::unordered_map<std::string, size_t> firstByName;
+  // Children are most of the form's entries: their table is indexed by
+  // number.
+  NumberTable childSlot;
+  // The decoded names the top-level fields have taken: in the rename mode
+  // every copy of a form adds its own, hundreds of thousands of them.
+  FieldNamePool takenNames;
   // The field slot of the first top-level field of each decoded name as it
   // came (before any rename) followed by its digest: the field that a later
   // one of that name and content joins.

@@ -29,6 +29,17 @@ uint32_t FieldNamePool::Intern(std::string_view text) {
   }
 }
 
+bool FieldNamePool::Contains(std::string_view text) const {
+  if (m_slots.empty()) return false;
+  const uint32_t hash = m_hash(text);
+  const size_t mask = m_slots.size() - 1;
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    const uint32_t id = m_slots[at];
+    if (id == kEmpty) return false;
+    if (m_spans[id].hash == hash && Text(id) == text) return true;
+  }
+}
+
 std::string_view FieldNamePool::Text(uint32_t id) const {
   if (id >= m_spans.size()) return {};
   const Span& span = m_spans[id];

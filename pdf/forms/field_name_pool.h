@@ -20,6 +20,8 @@ class FieldNamePool {
 
   // The number of text, the same for every equal text.
   uint32_t Intern(std::string_view text);
+  // Whether a text equal to text has a number.
+  bool Contains(std::string_view text) const;
   // The text a number stands for; empty for a number not handed out.
   std::string_view Text(uint32_t id) const;
   size_t size() const { return m_spans.size(); }

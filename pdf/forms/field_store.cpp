@@ -1,5 +1,6 @@
 #include "pdf/forms/field_store.h"
 
+#include <cstring>
 #include <vector>
 
 #include "base/diag.h"
@@ -52,24 +53,31 @@ bool FieldStore::SetAside(FieldHolder& entry) {
     ok = ok && writer.NewLine();
   }
   ok = ok && writer.WriteToken(">>");
-  // The entry keeps its length and places in 32 bits.
-  if (!ok || translator.untagged || m_scratch.size() > INT32_MAX) return false;
-  entry.m_parentAt = static_cast<int32_t>(parentAt);
-  entry.m_parentLength = static_cast<int32_t>(parentLength);
-  entry.m_column = writer.column;
-  FieldHolder::Facts& facts = entry.facts;
+  // The entry keeps where its text lies in a few bits: one too long, or
+  // past the end of the offsets it can hold, stays in memory.
+  constexpr uint64_t kMaxLength = (uint64_t{1} << FieldHolder::kLengthBits) - 1;
+  constexpr int64_t kMaxOffset = (int64_t{1} << FieldHolder::kOffsetBits) - 1;
+  if (!ok || translator.untagged || m_scratch.size() + sizeof(TextLayout) > kMaxLength ||
+      m_file.size() + static_cast<int64_t>(m_scratch.size() + sizeof(TextLayout)) > kMaxOffset)
+    return false;
   const PdfValue* parent = dict->Get(kParent);
+  const TextLayout layout{ReferenceNumber(parent), static_cast<int32_t>(parentAt),
+                          static_cast<int32_t>(parentLength), static_cast<int32_t>(writer.column)};
+  entry.m_parentRef = parentAt >= 0;
+  FieldHolder::Facts& facts = entry.facts;
   facts.hasParent = parent != nullptr;
   facts.parent = ReferenceNumber(parent);
-  entry.m_textParent = facts.parent;
   const PdfValue* t = dict->Get("/T");
   facts.hasName = t != nullptr;
   facts.nameIsString = t && t->kind == ValueKind::String;
   facts.name = t ? m_names.Intern(t->text.view()) : 0;
   facts.hasKids = dict->Get(kKids) != nullptr;
   facts.hasValue = dict->Get("/V") != nullptr;
-  entry.m_offset = m_file.size();
-  entry.m_length = static_cast<uint32_t>(m_scratch.size());
+  entry.m_offset = static_cast<uint64_t>(m_file.size());
+  entry.m_length = m_scratch.size() + sizeof(TextLayout);
+  char head[sizeof(TextLayout)];
+  std::memcpy(head, &layout, sizeof layout);
+  m_file.Append(head, sizeof head);
   m_file.Append(m_scratch.data(), m_scratch.size());
   entry.m_store = this;
   entry.m_setAside = true;
@@ -80,8 +88,10 @@ bool FieldStore::SetAside(FieldHolder& entry) {
 
 bool FieldStore::Load(FieldHolder& entry) {
   if (!entry.m_setAside) return entry.value != nullptr;
-  const char* text = m_file.Read(entry.m_offset, static_cast<size_t>(entry.m_length));
-  std::unique_ptr<PdfValue> dict = text ? ParseValueText(text, entry.m_length) : nullptr;
+  const char* text = m_file.Read(static_cast<int64_t>(entry.m_offset), entry.m_length);
+  const size_t length = entry.m_length - sizeof(TextLayout);
+  std::unique_ptr<PdfValue> dict =
+      text ? ParseValueText(text + sizeof(TextLayout), length) : nullptr;
   if (!dict) {
     // A temporary file that cannot be read back: the entry is written
     // empty rather than not at all, so no reference to it dangles.
@@ -97,20 +107,35 @@ bool FieldStore::Load(FieldHolder& entry) {
 }
 
 bool FieldStore::CanWrite(const FieldHolder& entry) const {
-  return entry.m_setAside && (entry.facts.parent == entry.m_textParent || entry.m_parentAt >= 0);
+  // Without a reference in the text its parent is 0, which the entry's
+  // parent must still be.
+  return entry.m_setAside && (entry.m_parentRef || entry.facts.parent == 0);
+}
+
+void FieldStore::KeepDigest(FieldHolder& entry, const FieldDigest::Value& digest) {
+  entry.m_digest = m_digests.Add(digest);
+  entry.m_hasDigest = true;
+}
+
+const FieldDigest::Value* FieldStore::DigestOf(const FieldHolder& entry) const {
+  return entry.m_hasDigest ? &m_digests.At(entry.m_digest) : nullptr;
 }
 
 bool FieldStore::WriteText(const FieldHolder& entry, TokenWriter& out) {
   if (!CanWrite(entry)) return false;
-  const char* text = m_file.Read(entry.m_offset, static_cast<size_t>(entry.m_length));
-  if (!text) return false;
-  if (entry.facts.parent == entry.m_textParent) {
-    out.WriteData(text, static_cast<int>(entry.m_length));
+  const char* stored = m_file.Read(static_cast<int64_t>(entry.m_offset), entry.m_length);
+  if (!stored) return false;
+  TextLayout layout;
+  std::memcpy(&layout, stored, sizeof layout);
+  const char* text = stored + sizeof layout;
+  const size_t length = entry.m_length - sizeof layout;
+  if (entry.facts.parent == layout.parent) {
+    out.WriteData(text, static_cast<int>(length));
   } else {
     // " N 0 R" in place of the reference the text was written with; its
     // line holds nothing else, so no line break moves.
-    const size_t at = static_cast<size_t>(entry.m_parentAt);
-    const size_t after = at + static_cast<size_t>(entry.m_parentLength);
+    const size_t at = static_cast<size_t>(layout.parentAt);
+    const size_t after = at + static_cast<size_t>(layout.parentLength);
     char buffer[24];
     const char* digits =
         FormatInt(entry.facts.parent % TokenWriter::kTagged, buffer, sizeof buffer, false);
@@ -118,10 +143,10 @@ bool FieldStore::WriteText(const FieldHolder& entry, TokenWriter& out) {
     m_scratch.push_back(' ');
     m_scratch.append(digits);
     m_scratch.append(" 0 R");
-    m_scratch.append(text + after, static_cast<size_t>(entry.m_length) - after);
+    m_scratch.append(text + after, length - after);
     out.WriteData(m_scratch.data(), static_cast<int>(m_scratch.size()));
   }
-  out.column = entry.m_column;
+  out.column = layout.column;
   return true;
 }
 
@@ -136,5 +161,7 @@ void FieldStore::Clear() {
   m_live.clear();
   m_file.Truncate(0);
   m_names.Clear();
+  m_digests.Clear();
+  m_kids.Clear();
   std::string().swap(m_scratch);
 }

@@ -14,7 +14,10 @@
 #include <unordered_set>
 
 #include "base/spill_file.h"
+#include "pdf/forms/field_digest.h"
+#include "pdf/forms/field_digest_list.h"
 #include "pdf/forms/field_name_pool.h"
+#include "pdf/forms/kid_listing.h"
 
 class FieldHolder;
 class TokenWriter;
@@ -37,8 +40,17 @@ class FieldStore {
   bool WriteText(const FieldHolder& entry, TokenWriter& out);
   // Sets aside every entry read back, once there are more than the limit.
   void Trim();
+  // Keeps what the entry holds itself, as a digest, for the merge by name.
+  void KeepDigest(FieldHolder& entry, const FieldDigest::Value& digest);
+  // The digest kept for the entry; null when it has none.
+  const FieldDigest::Value* DigestOf(const FieldHolder& entry) const;
   // Forgets the entry (it is being freed, or leaves the store's care).
-  void Forget(FieldHolder& entry) { m_live.erase(&entry); }
+  void Forget(FieldHolder& entry) {
+    m_live.erase(&entry);
+    m_kids.Forget(&entry);
+  }
+  // The kid indexes of the fields that take kids while inputs are copied.
+  KidListing& kids() { return m_kids; }
   void Clear();
 
   int64_t size() const { return m_file.size(); }
@@ -46,8 +58,20 @@ class FieldStore {
   std::string_view NameText(uint32_t id) const { return m_names.Text(id); }
 
  private:
+  // Before each text, the parent it names, where in it the /Parent
+  // reference lies and the column it ends in: the entry keeps only where
+  // the text lies. A text that names no parent by reference has parent 0.
+  struct TextLayout {
+    int32_t parent;
+    int32_t parentAt;
+    int32_t parentLength;
+    int32_t column;
+  };
+
   SpillFile m_file;
   FieldNamePool m_names;
+  FieldDigestList m_digests;
+  KidListing m_kids;
   std::unordered_set<FieldHolder*> m_live;
   std::string m_scratch;
 };

@@ -12,7 +12,7 @@ size_t ParentCells::CellFor(int number) {
   auto it = m_cellOf.find(number);
   if (it != m_cellOf.end()) return Root(it->second);
   size_t cell = m_cells.size();
-  m_cells.push_back(Cell{number, cell});
+  m_cells.push_back(Cell{number, static_cast<uint32_t>(cell)});
   m_cellOf.emplace(number, cell);
   return cell;
 }
@@ -29,7 +29,7 @@ void ParentCells::Join(int from, int to) {
     return;
   }
   size_t root = Root(target->second);
-  if (root != moved) m_cells[moved].link = root;
+  if (root != moved) m_cells[moved].link = static_cast<uint32_t>(root);
 }
 
 void ParentCells::Clear() {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -23,9 +24,11 @@ class ParentCells {
  private:
   size_t Root(size_t cell);
 
+  // Every top-level field of every copy has had a cell by close: eight
+  // bytes each.
   struct Cell {
-    int number;   // the parent's number, for a cell that is a root
-    size_t link;  // itself for a root, else the cell it joined
+    int number;     // the parent's number, for a cell that is a root
+    uint32_t link;  // itself for a root, else the cell it joined
   };
   std::vector<Cell> m_cells;
   std::unordered_map<int, size_t> m_cellOf;

@@ -42,7 +42,7 @@ void SameNameMerge::Clear() {
 }
 
 void SameNameMerge::AddChild(std::unique_ptr<FieldHolder> child) {
-  m_childrenOf[child->ParentNumber()].push_back(m_lists.children.size());
+  m_childrenOf[child->ParentNumber()].push_back(static_cast<uint32_t>(m_lists.children.size()));
   m_lists.AddChild(std::move(child));
 }
 
@@ -83,10 +83,10 @@ int SameNameMerge::CompareFields(const FieldHolder* a, const FieldHolder* b) {
 void SameNameMerge::Reparent(int from, int to) {
   auto it = m_childrenOf.find(from);
   if (it == m_childrenOf.end() || from == to) return;
-  std::vector<size_t> slots = std::move(it->second);
+  std::vector<uint32_t> slots = std::move(it->second);
   m_childrenOf.erase(it);
-  std::vector<size_t>& target = m_childrenOf[to];
-  for (size_t slot : slots) {
+  std::vector<uint32_t>& target = m_childrenOf[to];
+  for (uint32_t slot : slots) {
     FieldHolder* entry = m_lists.children[slot].get();
     if (!entry || entry->ParentNumber() != from) continue;
     entry->SetParentEntry(to);
@@ -97,7 +97,7 @@ void SameNameMerge::Reparent(int from, int to) {
 void SameNameMerge::SetParent(FieldHolder& entry, int parent) {
   entry.SetParentEntry(parent);
   if (const size_t slot = m_lists.childSlot.Find(entry.objNum); slot != SlotIndex::kNone)
-    m_childrenOf[parent].push_back(slot);
+    m_childrenOf[parent].push_back(static_cast<uint32_t>(slot));
 }
 
 void SameNameMerge::IndexChildren() {
@@ -106,7 +106,7 @@ void SameNameMerge::IndexChildren() {
   for (size_t i = 0; i < m_lists.children.size(); ++i) {
     if (!m_lists.children[i]) continue;
     m_lists.childSlot.Set(m_lists.children[i]->objNum, i);
-    m_childrenOf[m_lists.children[i]->ParentNumber()].push_back(i);
+    m_childrenOf[m_lists.children[i]->ParentNumber()].push_back(static_cast<uint32_t>(i));
   }
 }
 
@@ -125,7 +125,14 @@ void SameNameMerge::Flush(FieldHolder& holder) {
   if (it == m_pending.end()) return;
   PendingKids pending = std::move(it->second);
   m_pending.erase(it);
-  if (PdfValue* kids = holder.KidsArray()) RemoveRefs(*kids, pending.removed);
+  if (PdfValue* kids = holder.KidsArray(); kids && !pending.removed.empty()) {
+    std::vector<int>& removed = pending.removed;
+    std::sort(removed.begin(), removed.end());
+    kids->RemoveElementsIf([&](const PdfValue& element) {
+      return element.kind == ValueKind::Reference &&
+             std::binary_search(removed.begin(), removed.end(), element.number);
+    });
+  }
   if (pending.added.empty()) return;
   PdfValue* kids = holder.KidsArray();
   if (!kids) {
@@ -213,7 +220,10 @@ bool SameNameMerge::MergeRun(size_t start, size_t end, int parent) {
     PdfValue* kids = first->KidsArray();
     if (!kids) return false;
     numbers.erase(first->objNum);
-    if (parentHolder) m_pending[parentHolder].removed.insert(numbers.begin(), numbers.end());
+    if (parentHolder) {
+      std::vector<int>& removed = m_pending[parentHolder].removed;
+      removed.insert(removed.end(), numbers.begin(), numbers.end());
+    }
     std::unordered_set<int> present;
     for (const PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling())
       if (kid->kind == ValueKind::Reference) present.insert(kid->number);
@@ -254,7 +264,7 @@ bool SameNameMerge::MergeRun(size_t start, size_t end, int parent) {
     }
   }
   PendingKids& parentKids = m_pending[parentHolder];
-  parentKids.removed.insert(numbers.begin(), numbers.end());
+  parentKids.removed.insert(parentKids.removed.end(), numbers.begin(), numbers.end());
   std::unique_ptr<PdfValue> kids = PdfValue::MakeArray();
   ElementAppender append(*kids);
   for (FieldHolder* entry : run) {
@@ -285,9 +295,7 @@ bool SameNameMerge::MergeRun(size_t start, size_t end, int parent) {
 // digests differ) stay apart: each other content takes a new name, and the
 // kids of one content join under it in a later pass.
 bool SameNameMerge::RenameDiffering(std::vector<FieldHolder*>& run, int parent) {
-  auto digestOf = [](const FieldHolder* entry) -> const FieldDigest::Value* {
-    return entry->hasDigest ? &entry->digest : nullptr;
-  };
+  auto digestOf = [&](const FieldHolder* entry) { return m_lists.store.DigestOf(*entry); };
   // The earliest input's field keeps the name.
   const FieldHolder* earliest = run.front();
   for (const FieldHolder* entry : run)
@@ -400,12 +408,12 @@ void SameNameMerge::PruneTree() {
     if (!child.HasName()) continue;
     // An empty name is the name of no other field.
     const bool emptyName = child.HasEmptyName();
-    if (!emptyName && m_lists.firstByName.count(std::string(name.view()))) continue;
+    if (!emptyName && m_lists.takenNames.Contains(name.view())) continue;
     m_lists.childSlot.Erase(child.objNum);
     // A top-level field stays in memory: its /Kids are appended to.
     m_lists.store.Forget(child);
     m_lists.fieldSlot.Set(child.objNum, m_lists.fields.size());
-    if (!emptyName) m_lists.firstByName.emplace(std::string(name.view()), m_lists.fields.size());
+    if (!emptyName) m_lists.takenNames.Intern(name.view());
     m_lists.fields.push_back(std::move(m_lists.children[i]));
   }
 }

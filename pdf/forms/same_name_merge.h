@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -49,10 +50,13 @@ class SameNameMerge {
   PdfOutput& m_output;
   FieldLists& m_lists;
   int m_source = 0;
-  // The child slots by parent number (may hold stale slots).
-  std::unordered_map<int, std::vector<size_t>> m_childrenOf;
+  // The child slots by parent number (may hold stale slots), in 32 bits:
+  // there is one for every entry of the form.
+  std::unordered_map<int, std::vector<uint32_t>> m_childrenOf;
   struct PendingKids {
-    std::unordered_set<int> removed;
+    // As they came, sorted when flushed: a parent of a hundred copies'
+    // kids waits with hundreds of them.
+    std::vector<int> removed;
     std::vector<int> added;  // never among the removed
   };
   std::unordered_map<FieldHolder*, PendingKids> m_pending;

@@ -54,11 +54,12 @@ TEST(FieldKids, AddedKidsReachTheArrayOnceInOrder) {
     std::string text = "<< /T (f) /Kids [";
     for (int n : c.had) text += " " + Ref(n);
     text += " ] >>";
+    // The store outlives the entry it keeps the index of.
+    FieldStore store;
     FieldHolder field(test_support::ParseValue(text), Tagged(1), 1);
     std::vector<int> added;
     for (int n : c.added) added.push_back(Tagged(n));
-    for (int n : added) ASSERT_TRUE(field.AddKid(n)) << c.what;
-    FieldStore store;
+    for (int n : added) ASSERT_TRUE(field.AddKid(n, store)) << c.what;
     if (c.setAside) {
       ASSERT_TRUE(store.SetAside(field)) << c.what;
       ASSERT_TRUE(field.setAside()) << c.what;
@@ -68,15 +69,16 @@ TEST(FieldKids, AddedKidsReachTheArrayOnceInOrder) {
     EXPECT_EQ(field.KidsArray()->ElementCount(), static_cast<int>(c.expected.size())) << c.what;
     // Settled, the kids stay as they are.
     field.SettleKids();
-    EXPECT_EQ(field.kidIndex, nullptr) << c.what;
+    EXPECT_FALSE(field.hasKidIndex()) << c.what;
     EXPECT_EQ(Plain(Refs(field.KidsArray())), c.expected) << c.what;
   }
 }
 
 TEST(FieldKids, AFieldWithoutAKidsArrayTakesNoKid) {
   for (const char* text : {"<< /T (f) >>", "<< /T (f) /Kids 3 >>"}) {
+    FieldStore store;
     FieldHolder field(test_support::ParseValue(text), Tagged(1), 1);
-    EXPECT_FALSE(field.AddKid(Tagged(2))) << text;
+    EXPECT_FALSE(field.AddKid(Tagged(2), store)) << text;
     EXPECT_EQ(field.KidsArray(), nullptr) << text;
   }
 }
