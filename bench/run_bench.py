@@ -99,6 +99,12 @@ def commands(workload, mergepdf, out):
         result.append(("qpdf --object-streams=generate",
                        ["qpdf", "--object-streams=generate", "--empty", "--pages"] + pages +
                        ["--", out + "/qpdf-objstm.pdf"], None))
+        if len(inputs) == 1 and not cut:
+            # The whole file, outline and structure tree kept, which --pages
+            # drops: the peer that keeps what the compact output keeps.
+            result.append(("qpdf --object-streams=generate, whole file",
+                           ["qpdf", "--object-streams=generate", inputs[0],
+                            out + "/qpdf-whole.pdf"], None))
     if shutil.which("pdfunite") and not cut:
         result.append(("pdfunite", ["pdfunite"] + inputs + [out + "/pdfunite.pdf"], None))
     if shutil.which("mutool"):

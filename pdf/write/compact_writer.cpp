@@ -29,7 +29,14 @@ int Digits(int n) {
   return digits;
 }
 
+// The lines of the objects this writer writes whole end in a line feed
+// alone, a byte less each: a stream has five of them.
 std::string ObjectLine(int plain) {
+  return std::to_string(plain) + " 0 obj\n";
+}
+
+// An object the token writer goes on to write ends its lines as that does.
+std::string TokenObjectLine(int plain) {
   return std::to_string(plain) + " 0 obj\r\n";
 }
 
@@ -94,7 +101,7 @@ bool CompactWriter::WriteRaw(const char* data, size_t length) {
 }
 
 void CompactWriter::BeginObject(int plain, int sourceNumber, int row, bool shareable) {
-  if (m_group.empty() && m_groupNumber == 0) m_groupNumber = m_output.NewObjectNumber() % kTagged;
+  if (m_group.empty() && m_groupNumber == 0) m_groupNumber = NewFileNumber();
   const int index = m_group.Begin(plain);
   m_output.m_offsets.Set(static_cast<size_t>(plain),
                          kInStreamBit | int64_t{m_groupNumber} << 12 | index);
@@ -127,7 +134,7 @@ bool CompactWriter::BeginFileObject(int plain) {
     return false;
   }
   m_output.m_offsets.Set(static_cast<size_t>(plain), m_output.m_position);
-  return WriteRaw(ObjectLine(plain));
+  return WriteRaw(TokenObjectLine(plain));
 }
 
 void CompactWriter::NoteReference(int plain, bool fromSource) {
@@ -172,7 +179,7 @@ bool CompactWriter::SpillToFile() {
     return false;
   }
   m_output.m_offsets.Set(static_cast<size_t>(m_current), m_output.m_position);
-  return WriteRaw(ObjectLine(m_current)) && WriteRaw(m_scratch);
+  return WriteRaw(TokenObjectLine(m_current)) && WriteRaw(m_scratch);
 }
 
 void CompactWriter::ForgetRecordsOf(int plain) {
@@ -185,6 +192,9 @@ bool CompactWriter::ShareWith(const ObjectDigest::Value& digest, int plain, int 
   if (earlier <= 0 || earlier == plain || !Written(earlier)) return false;
   if (!Rebind(plain, sourceNumber, row, earlier)) return false;
   m_output.m_offsets.Set(static_cast<size_t>(plain), 0);
+  // Nothing names plain any more: the next object takes the number, and
+  // leaves no free row among the rows around it.
+  if (ObjectNumberMap* numbers = m_output.NumberMap()) numbers->ReleaseObjectNumber(plain);
   return true;
 }
 
@@ -202,11 +212,15 @@ bool CompactWriter::Rebind(int plain, int sourceNumber, int row, int earlier) {
   if (Digits(earlier) > Digits(plain)) return false;
   ObjectNumberMap* numbers = m_output.NumberMap();
   if (!numbers || !numbers->Rebind(sourceNumber, row, earlier + kTagged)) return false;
-  // The references to plain still in the open object stream now name the
-  // earlier object, right-aligned in the same room.
+  RewriteRecords(plain, earlier);
+  ++m_counts.shared;
+  return true;
+}
+
+void CompactWriter::RewriteRecords(int plain, int other) {
   auto [first, last] = m_records.equal_range(plain);
   char buffer[16];
-  const char* digits = FormatInt(earlier, buffer, sizeof buffer, false);
+  const char* digits = FormatInt(other, buffer, sizeof buffer, false);
   const size_t length = static_cast<size_t>(buffer + sizeof buffer - 1 - digits);
   std::string& body = m_group.body();
   for (auto it = first; it != last; ++it) {
@@ -217,7 +231,25 @@ bool CompactWriter::Rebind(int plain, int sourceNumber, int row, int earlier) {
     std::memcpy(at + room - length, digits, length);
   }
   m_records.erase(plain);
-  ++m_counts.shared;
+}
+
+int CompactWriter::NewFileNumber() {
+  ObjectNumberMap* numbers = m_output.NumberMap();
+  return (numbers ? numbers->NewFileObjectNumber() : m_output.NewObjectNumber()) % kTagged;
+}
+
+bool CompactWriter::MoveToFileBlock(int& plain, int sourceNumber, int row) {
+  ObjectNumberMap* numbers = m_output.NumberMap();
+  if (!numbers || sourceNumber <= 0 || Exposed(plain) || Promised(plain)) return false;
+  const int moved = numbers->PeekFileObjectNumber();
+  if (moved <= 0 || Digits(moved) > Digits(plain)) return false;
+  if (!numbers->Rebind(sourceNumber, row, moved + kTagged)) return false;
+  numbers->NewFileObjectNumber();
+  RewriteRecords(plain, moved);
+  // Nothing names the old number any more: the next object takes it, and
+  // the run of rows it stands in has no gap.
+  numbers->ReleaseObjectNumber(plain);
+  plain = moved;
   return true;
 }
 
@@ -294,7 +326,7 @@ bool CompactWriter::WriteStream(PdfObject& holder, int row) {
   const int source = number < kTagged ? number : 0;
   ObjectNumberMap* numbers = m_output.NumberMap();
   const int translated = number >= kTagged || !numbers ? number : numbers->RefNum(number, row);
-  const int plain = translated % kTagged;
+  int plain = translated % kTagged;
   if (plain <= 0) {
     m_output.lastError = FailureReason::NullArgument;
     return false;
@@ -342,6 +374,8 @@ bool CompactWriter::WriteStream(PdfObject& holder, int row) {
     }
   }
 
+  MoveToFileBlock(plain, source, row);
+
   DynString sealed;
   if (cipher) {
     // The plain dictionary went to the digest; its strings are encrypted
@@ -356,8 +390,8 @@ bool CompactWriter::WriteStream(PdfObject& holder, int row) {
     size = sealed.length();
   }
   m_output.m_offsets.Set(static_cast<size_t>(plain), m_output.m_position);
-  ok = WriteRaw(ObjectLine(plain)) && WriteRaw(m_scratch) && WriteRaw("\r\nstream\r\n", 10) &&
-       WriteRaw(data, static_cast<size_t>(size)) && WriteRaw("\r\nendstream\r\nendobj\r\n", 21);
+  ok = WriteRaw(ObjectLine(plain)) && WriteRaw(m_scratch) && WriteRaw("\nstream\n", 8) &&
+       WriteRaw(data, static_cast<size_t>(size)) && WriteRaw("\nendstream\nendobj\n", 18);
   m_output.column = 0;
   if (digested) m_table.Add(digest, plain);
   ForgetRecordsOf(plain);
@@ -369,17 +403,17 @@ bool CompactWriter::WriteStreamDict(PdfObject& holder, int row, bool compressed,
   m_sink = &m_scratch;
   m_output.column = 0;
   const PdfDict& dict = *holder.value->dict;
-  bool ok = m_output.WriteToken("<<") && m_output.NewLine();
+  // The entries on as few lines as the writer's line width allows: the
+  // bytes of a line end per entry add up over thousands of streams.
+  bool ok = m_output.WriteToken("<<");
   for (int i = 0; ok && i < dict.entryCount(); ++i) {
     const char* key = nullptr;
     int slot = 0;
     const PdfValue* entry = dict.EntryAt(i, &key, &slot);
     if (!key || !entry || slot == kLength) continue;
-    ok = m_output.WriteToken(key) && m_output.WriteValue(entry, row) && m_output.NewLine();
+    ok = m_output.WriteToken(key) && m_output.WriteValue(entry, row);
   }
-  if (ok && compressed)
-    ok =
-        m_output.WriteToken("/Filter") && m_output.WriteToken("/FlateDecode") && m_output.NewLine();
+  if (ok && compressed) ok = m_output.WriteToken("/Filter") && m_output.WriteToken("/FlateDecode");
   ok = ok && m_output.WriteToken("/Length") && m_output.WriteInt(length) &&
        m_output.WriteToken(">>");
   m_sink = nullptr;
@@ -392,6 +426,11 @@ bool CompactWriter::Flush() {
   for (const auto& [number, record] : m_records)
     if (!Written(number)) Expose(number);
   m_records.clear();
+  // Like objects side by side; each one's entry names its new place.
+  m_group.SortAlike();
+  for (int place = 0; place < m_group.count(); ++place)
+    m_output.m_offsets.Set(static_cast<size_t>(m_group.numberAt(place)),
+                           kInStreamBit | int64_t{m_groupNumber} << 12 | place);
   DynString data;
   std::string entries;
   if (!m_group.Build(data, entries)) return false;
@@ -415,9 +454,9 @@ bool CompactWriter::Flush() {
   m_output.m_offsets.Set(static_cast<size_t>(number), m_output.m_position);
   const std::string head =
       ObjectLine(number) + "<< " + entries + " /Length " + std::to_string(data.length()) + " >>";
-  return WriteRaw(head) && WriteRaw("\r\nstream\r\n", 10) &&
+  return WriteRaw(head) && WriteRaw("\nstream\n", 8) &&
          WriteRaw(data.data(), static_cast<size_t>(data.length())) &&
-         WriteRaw("\r\nendstream\r\nendobj\r\n", 21);
+         WriteRaw("\nendstream\nendobj\n", 18);
 }
 
 bool CompactWriter::Finish() {
@@ -429,7 +468,7 @@ bool CompactWriter::Finish() {
   m_deflater.reset();
   std::vector<bool>().swap(m_exposed);
   std::vector<bool>().swap(m_promised);
-  const int xref = m_output.NewObjectNumber() % kTagged;
+  const int xref = NewFileNumber();
   const int size = m_output.ObjectCount();
   const int64_t start = m_output.m_position;
   m_output.m_offsets.Set(static_cast<size_t>(xref), start);
@@ -480,9 +519,9 @@ bool CompactWriter::Finish() {
   head += " /Length " + std::to_string(counted.length()) + " >>";
   XrefStreamWriter written(
       width, [this](const char* data, size_t length) { return WriteRaw(data, length); });
-  const bool ok = WriteRaw(head) && WriteRaw("\r\nstream\r\n", 10) && fill(written) &&
+  const bool ok = WriteRaw(head) && WriteRaw("\nstream\n", 8) && fill(written) &&
                   written.length() == counted.length() &&
-                  WriteRaw("\r\nendstream\r\nendobj\r\nstartxref\r\n", 32) &&
+                  WriteRaw("\nendstream\nendobj\nstartxref\r\n", 29) &&
                   WriteRaw(std::to_string(start)) && WriteRaw("\r\n%%EOF\r\n", 9);
   m_output.column = 0;
   const int64_t candidates = m_counts.candidates;

@@ -34,11 +34,14 @@ class CompactWriter {
  public:
   // Objects per object stream before it is flushed, unless references to
   // objects not yet written still stand in it; then up to twice as many.
-  static constexpr int kGroupObjects = 200;
+  static constexpr int kGroupObjects = 400;
   static constexpr size_t kGroupBytes = size_t{1} << 18;
   // References noted for a later rewrite at most (some 3 MB); beyond, a
   // reference pins what it names, as one out of reach does.
   static constexpr size_t kMaxRecords = 65536;
+  // Numbers per block of the output's numbering: objects inside object
+  // streams and objects in the file are numbered from blocks of their own.
+  static constexpr int kNumberBlock = 1024;
   // An entry of the offset table for an object inside an object stream:
   // this bit, the stream's number above the low 12 bits, the place below.
   static constexpr int64_t kInStreamBit = int64_t{1} << 39;
@@ -115,6 +118,17 @@ class CompactWriter {
   // with the same digest; true when it was.
   bool ShareWith(const ObjectDigest::Value& digest, int plain, int sourceNumber, int row);
   void ForgetRecordsOf(int plain);
+  // Rewrites the references to plain still in the open object stream to
+  // name other, right-aligned in the same room.
+  void RewriteRecords(int plain, int other);
+  // A copied stream numbered among the objects of object streams takes a
+  // number of the file objects' block when every reference to it can still
+  // be rewritten; its old number is handed back for the next object. True
+  // when plain changed.
+  bool MoveToFileBlock(int& plain, int sourceNumber, int row);
+  // A plain number for an object of the file: an object stream, the
+  // cross-reference stream.
+  int NewFileNumber();
   // Flate of the data into packed; false when that does not make it smaller.
   bool Compress(const char* data, int size, std::string& packed);
   // The dictionary of a stream the writer copies, into m_scratch, its

@@ -79,7 +79,39 @@ bool ObjectNumberMap::Rebind(int number, int row, int taggedNumber) {
 
 int ObjectNumberMap::NewObjectNumber() {
   if (m_released.count() > 0) return m_released.Pop();
+  if (m_blockSize > 0) return TakeFrom(m_members) + kTagged;
   return m_nextNumber++ + kTagged;
+}
+
+void ObjectNumberMap::UseBlocks(int size) {
+  m_blockSize = std::max(size, 0);
+  m_members = Block{};
+  m_files = Block{};
+  // The file objects' block first: they are the fewer, so their numbers
+  // stay below those of the objects around them and never need more
+  // digits than the number they replace.
+  if (m_blockSize > 0) Reserve(m_files);
+}
+
+void ObjectNumberMap::Reserve(Block& block) {
+  block.next = m_nextNumber;
+  block.end = m_nextNumber + m_blockSize;
+  m_nextNumber = block.end;
+}
+
+int ObjectNumberMap::TakeFrom(Block& block) {
+  if (block.next == block.end) Reserve(block);
+  return block.next++;
+}
+
+int ObjectNumberMap::NewFileObjectNumber() {
+  if (m_blockSize == 0) return NewObjectNumber();
+  return TakeFrom(m_files) + kTagged;
+}
+
+int ObjectNumberMap::PeekFileObjectNumber() const {
+  if (m_blockSize == 0) return 0;
+  return m_files.next != m_files.end ? m_files.next : m_nextNumber;
 }
 
 void ObjectNumberMap::ReleaseObjectNumber(int taggedNumber) {

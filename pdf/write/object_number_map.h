@@ -28,6 +28,18 @@ class ObjectNumberMap {
   // A fresh tagged number not tied to any source: the most recently released
   // one, else the next never-used one.
   int NewObjectNumber();
+  // From now on fresh numbers come from two kinds of blocks of `size`
+  // numbers each, taken from the counter in turn as they run out: one for
+  // NewObjectNumber, one for NewFileObjectNumber. A compact output keeps the
+  // objects inside object streams apart from those in the file that way, so
+  // that its cross-reference rows come in runs of one type; numbers a block
+  // leaves unused are free. 0 turns it off (the default).
+  void UseBlocks(int size);
+  // A fresh tagged number from the file objects' block; NewObjectNumber
+  // without blocks.
+  int NewFileObjectNumber();
+  // The plain number NewFileObjectNumber would give next; 0 without blocks.
+  int PeekFileObjectNumber() const;
   // Hands a number back for reuse (last in, first out). Plain output numbers
   // are accepted and stored tagged; 0 is ignored.
   void ReleaseObjectNumber(int taggedNumber);
@@ -60,6 +72,7 @@ class ObjectNumberMap {
   int RowSize(int row) const;
   bool RowLive(int row) const;
   int releasedCount() const { return m_released.count(); }
+  bool usesBlocks() const { return m_blockSize > 0; }
 
  private:
   struct Row {
@@ -78,7 +91,17 @@ class ObjectNumberMap {
   static void Touch(Row& row, int number);
   static void Grow(Row& row, size_t size);
 
+  struct Block {
+    int next = 0;
+    int end = 0;
+  };
+  void Reserve(Block& block);
+  int TakeFrom(Block& block);
+
   int m_nextNumber = 1;
+  int m_blockSize = 0;
+  Block m_members;
+  Block m_files;
   std::vector<Row> m_rows;
   std::priority_queue<int, std::vector<int>, std::greater<int>> m_freeRows;
   ZRArray<int> m_released{100};

@@ -29,6 +29,17 @@ class ObjectStreamWriter {
   // Where the object begun last starts in body().
   size_t lastStart() const { return m_entries.empty() ? 0 : m_entries.back().offset; }
 
+  // Puts objects that begin alike (their first bytes, digits aside: pages
+  // with pages, outline items with outline items) next to each other for
+  // Build, which compresses them better so; among alike ones the order
+  // begun stays. Afterwards numberAt tells the new places.
+  void SortAlike();
+  // The number of the object at place `place` of the stream as Build
+  // writes it.
+  int numberAt(int place) const {
+    return m_entries[static_cast<size_t>(m_order.empty() ? place : m_order[place])].number;
+  }
+
   // The stream's data, compressed where that works, and the entries of its
   // dictionary but /Length: /Type /ObjStm /N /First and /Filter. False for
   // a stream without objects.
@@ -41,6 +52,17 @@ class ObjectStreamWriter {
     int number;
     size_t offset;
   };
+  // Bytes of the object at index in the body.
+  size_t LengthOf(size_t index) const {
+    return (index + 1 < m_entries.size() ? m_entries[index + 1].offset : m_body.size()) -
+           m_entries[index].offset;
+  }
+  size_t At(size_t place) const {
+    return m_order.empty() ? place : static_cast<size_t>(m_order[place]);
+  }
+
   std::vector<Entry> m_entries;
   std::string m_body;
+  // Indices of m_entries in the order written; empty for the order begun.
+  std::vector<int> m_order;
 };

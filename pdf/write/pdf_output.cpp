@@ -105,6 +105,7 @@ int PdfOutput::BeginOutput() {
   encryptNumber = 0;
   serial = NextSerial();
   m_compact = m_wantCompact ? std::make_unique<CompactWriter>(*this) : nullptr;
+  Numbers().UseBlocks(m_compact ? CompactWriter::kNumberBlock : 0);
   return serial;
 }
 

@@ -111,7 +111,7 @@ TEST(CompactMerge, TheCheckerReadsWhatObjectStreamsHold) {
   // objects it held no longer read back.
   const size_t head = bytes.find("/Type /ObjStm");
   ASSERT_NE(head, std::string::npos);
-  const size_t data = bytes.find("stream\r\n", head) + 8;
+  const size_t data = bytes.find("stream\n", head) + 7;
   for (size_t i = data + 2; i < data + 12; ++i) bytes[i] = 'x';
   EXPECT_NE(output_check::Check(bytes).error, "");
 }

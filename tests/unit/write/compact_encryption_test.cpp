@@ -58,8 +58,8 @@ std::string Inflate(const std::string& packed) {
 std::string StreamData(const std::string& file, const std::string& mark) {
   const size_t at = file.find(mark);
   if (at == std::string::npos) return "";
-  const size_t start = file.find("stream\r\n", at) + 8;
-  const size_t end = file.find("\r\nendstream", start);
+  const size_t start = file.find("stream\n", at) + 7;
+  const size_t end = file.find("\nendstream", start);
   return file.substr(start, end - start);
 }
 
@@ -101,8 +101,7 @@ TEST_F(CompactEncryptionTest, StringsPlainOnlyInsideTheEncryptedObjectStream) {
   EXPECT_EQ(file.find("(inside)"), std::string::npos);
   EXPECT_EQ(file.find("(outside)"), std::string::npos);
   EXPECT_NE(file.find("<" + Hex("ENC[outside]") + ">"), std::string::npos) << file;
-  EXPECT_NE(file.find("/Length 10 >>\r\nstream\r\nENC[0 0 m]\r\nendstream"), std::string::npos)
-      << file;
+  EXPECT_NE(file.find("/Length 10 >>\nstream\nENC[0 0 m]\nendstream"), std::string::npos) << file;
 
   const std::string objects = StreamData(file, "/Type /ObjStm");
   ASSERT_GE(objects.size(), 5u);
@@ -114,7 +113,7 @@ TEST_F(CompactEncryptionTest, StringsPlainOnlyInsideTheEncryptedObjectStream) {
   // cross-reference stream, which the cipher never touched.
   const size_t xref = file.find("/Type /XRef");
   ASSERT_NE(xref, std::string::npos);
-  const std::string head = file.substr(xref, file.find("\r\nstream", xref) - xref);
+  const std::string head = file.substr(xref, file.find("\nstream", xref) - xref);
   const int encrypt = ParsedOutput::IntAfter(head, "/Encrypt");
   ASSERT_GT(encrypt, 0) << head;
   EXPECT_NE(head.find("/ID [<"), std::string::npos) << head;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -73,7 +74,9 @@ class WriterTest : public ::testing::Test {
 struct ParsedOutput {
   struct Object {
     size_t offset;
-    std::string body;  // between "N 0 obj\r\n" and "endobj\r\n"
+    // Between "N 0 obj" and "endobj" and their line ends, "\r\n" or, in a
+    // compact output, "\n".
+    std::string body;
   };
   std::map<int, Object> objects;
   std::string xref;  // from "xref" up to "trailer"
@@ -81,12 +84,12 @@ struct ParsedOutput {
   size_t xrefOffset = 0;
 
   explicit ParsedOutput(const std::string& file) {
-    static const std::regex header("(^|\r\n)(\\d+) 0 obj\r\n");
+    static const std::regex header("(^|\n)(\\d+) 0 obj\r?\n");
     for (auto it = std::sregex_iterator(file.begin(), file.end(), header);
          it != std::sregex_iterator(); ++it) {
       size_t start = static_cast<size_t>(it->position(2));
       size_t bodyStart = static_cast<size_t>(it->position(0) + it->length(0));
-      size_t end = file.find("endobj\r\n", bodyStart);
+      size_t end = std::min(file.find("endobj\r\n", bodyStart), file.find("endobj\n", bodyStart));
       if (end == std::string::npos) continue;
       objects[std::stoi((*it)[2])] = Object{start, file.substr(bodyStart, end - bodyStart)};
     }
