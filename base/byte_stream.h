@@ -2,6 +2,7 @@
 // operating-system error codes or zero counts, never exceptions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class ByteStream {
@@ -44,4 +45,7 @@ class ByteStream {
     if (available) *available = 0;
     return nullptr;
   }
+  // The n bytes of the view at from were read and will not be soon again:
+  // a mapping of the file may give back the pages they fill whole.
+  virtual void LetGo(const unsigned char* /*from*/, size_t /*n*/) {}
 };

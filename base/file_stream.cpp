@@ -461,6 +461,18 @@ const unsigned char* FileStream::View(int64_t* available) {
   return rest > 0 ? m_map + m_readPos : nullptr;
 }
 
+void FileStream::LetGo(const unsigned char* from, size_t n) {
+  // The pages are still in the page cache, and a later read maps them
+  // again: nothing that points into the mapping goes stale.
+  if (!m_map || m_owned || !from || from < m_map || n > static_cast<size_t>(m_mapSize) ||
+      from - m_map > m_mapSize - static_cast<int64_t>(n))
+    return;
+  const uintptr_t page = PageBlock::kSmallPage;
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(from) + page - 1) / page * page;
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(from) + n) / page * page;
+  if (end > first) (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+}
+
 void FileStream::OpenStdout() {
   ReleaseHandle();
   m_pending = 0;

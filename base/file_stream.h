@@ -50,6 +50,8 @@ class FileStream : public ByteStream {
   int64_t Seek(int64_t offset, int origin) override;
   void OpenStdout() override;
   const unsigned char* View(int64_t* available) override;
+  // Only a mapping's pages go; those of an input read whole stay.
+  void LetGo(const unsigned char* from, size_t n) override;
   // A read of a mapped part that the file no longer has, or a size or
   // modification time other than at the open. An input read whole at the
   // open is a copy taken at once, and is never reported.

@@ -382,6 +382,10 @@ const unsigned char* PdfFile::InputView(int64_t* available) {
   return stream->View(available);
 }
 
+void PdfFile::LetGoOfView(const unsigned char* from, size_t n) {
+  if (stream) stream->LetGo(from, n);
+}
+
 const PageTree& PdfFile::Tree() {
   if (!m_pageTree.read() && mode == FileMode::Reading) m_pageTree.Read(TreeRoot(), TreeReader());
   return m_pageTree;

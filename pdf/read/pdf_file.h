@@ -59,6 +59,7 @@ class PdfFile : public RawInput, public ObjectResolver, public virtual ErrorSlot
   int ReadRaw(unsigned char* buffer, int n) override;
   bool InputAtEnd() override;
   const unsigned char* InputView(int64_t* available) override;
+  void LetGoOfView(const unsigned char* from, size_t n) override;
   // Offset of objNum in the classic index, 0 when none.
   int64_t IndexOffset(int objNum) const { return xref.IndexOffset(objNum); }
   // Object objNum, decrypted; null when it cannot be read.

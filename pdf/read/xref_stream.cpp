@@ -69,7 +69,10 @@ XrefStream::XrefStream(std::unique_ptr<PdfValue> streamValue, PdfFile* document)
 }
 
 XrefStream::XrefStream(PdfFile* document, std::vector<Entry> entries, int size)
-    : PdfObject(document), m_entries(std::move(entries)), m_size(size) {}
+    : PdfObject(document), m_size(size) {
+  m_entries.reserve(entries.size());
+  for (const Entry& entry : entries) m_entries.emplace_back(entry);
+}
 
 XrefStream::~XrefStream() = default;
 
@@ -119,12 +122,12 @@ void XrefStream::ParseTable() {
   auto compact = [this, &sorted]() {
     if (!sorted)
       std::stable_sort(m_entries.begin(), m_entries.end(),
-                       [](const Entry& a, const Entry& b) { return a.number < b.number; });
+                       [](const Row& a, const Row& b) { return a.number() < b.number(); });
     sorted = true;
     // Of several rows for one number the last one counts.
     size_t kept = 0;
     for (size_t i = 0; i < m_entries.size(); ++i) {
-      if (kept > 0 && m_entries[kept - 1].number == m_entries[i].number)
+      if (kept > 0 && m_entries[kept - 1].number() == m_entries[i].number())
         m_entries[kept - 1] = m_entries[i];
       else
         m_entries[kept++] = m_entries[i];
@@ -156,8 +159,8 @@ void XrefStream::ParseTable() {
         listed = true;
       }
       if (listed) {
-        if (!m_entries.empty() && m_entries.back().number >= entry.number) sorted = false;
-        m_entries.push_back(entry);
+        if (!m_entries.empty() && m_entries.back().number() >= entry.number) sorted = false;
+        m_entries.emplace_back(entry);
         if (m_entries.size() >= compactAt) compact();
       }
     }
@@ -171,14 +174,14 @@ void XrefStream::ParseTable() {
   compact();
 }
 
-const XrefStream::Entry* XrefStream::Find(int number) const {
+const XrefStream::Row* XrefStream::Find(int number) const {
   auto it = std::lower_bound(m_entries.begin(), m_entries.end(), number,
-                             [](const Entry& e, int n) { return e.number < n; });
-  return it != m_entries.end() && it->number == number ? &*it : nullptr;
+                             [](const Row& e, int n) { return e.number() < n; });
+  return it != m_entries.end() && it->number() == number ? &*it : nullptr;
 }
 
-const XrefStream::Entry* XrefStream::Lookup(int number) {
-  const Entry* entry = Find(number);
+const XrefStream::Row* XrefStream::Lookup(int number) {
+  const Row* entry = Find(number);
   if (!entry && m_pendingPrev != 0) {
     // Cleared first: reading the older streams may come back here.
     int64_t older = m_pendingPrev;
@@ -190,27 +193,27 @@ const XrefStream::Entry* XrefStream::Lookup(int number) {
 }
 
 int64_t XrefStream::EntryOffset(int number) const {
-  const Entry* entry = Find(number);
-  return entry ? entry->offset : 0;
+  const Row* entry = Find(number);
+  return entry ? entry->offset() : 0;
 }
 
 int64_t XrefStream::OffsetOf(int number) {
   if (number < 0 || number > m_size || number >= kMaxObjects) return 0;
-  const Entry* entry = Lookup(number);
-  return entry && entry->index == -1 ? entry->offset : 0;
+  const Row* entry = Lookup(number);
+  return entry && !entry->inStream() ? entry->offset() : 0;
 }
 
 int XrefStream::IndexInStream(int number) {
   if (number < 0 || number > m_size) return 0;
-  const Entry* entry = Lookup(number);
-  return entry ? entry->index : 0;
+  const Row* entry = Lookup(number);
+  return entry ? entry->index() : 0;
 }
 
 ObjectStream* XrefStream::ObjectStreamFor(int number) {
   if (number < 0 || number > m_size) return nullptr;
-  const Entry* entry = Lookup(number);
-  if (!entry || entry->index < 0) return nullptr;
-  const int streamNumber = static_cast<int>(entry->offset);
+  const Row* entry = Lookup(number);
+  if (!entry || !entry->inStream()) return nullptr;
+  const int streamNumber = static_cast<int>(entry->offset());
 
   auto cached = [this](int wanted) -> ObjectStream* {
     for (size_t i = 0; i < m_cache.size(); ++i) {
@@ -272,15 +275,15 @@ void XrefStream::AddXrefStream(int64_t start) {
 }
 
 void XrefStream::MergeTableSection(const XrefTable::TableSection& section) {
-  std::vector<Entry> older;
+  std::vector<Row> older;
   older.reserve(section.entries.size());
   for (const auto& [number, at] : section.entries)
-    if (number > 0 && number < kMaxObjects) older.push_back(Entry{number, -1, at});
+    if (number > 0 && number < kMaxObjects) older.emplace_back(Entry{number, -1, at});
   // Of a number listed twice in one table the first entry counts.
   std::stable_sort(older.begin(), older.end(),
-                   [](const Entry& a, const Entry& b) { return a.number < b.number; });
+                   [](const Row& a, const Row& b) { return a.number() < b.number(); });
   older.erase(std::unique(older.begin(), older.end(),
-                          [](const Entry& a, const Entry& b) { return a.number == b.number; }),
+                          [](const Row& a, const Row& b) { return a.number() == b.number(); }),
               older.end());
   MergeMissingFrom(older, std::clamp(section.size, 0, kMaxObjects - 1));
 }
@@ -294,17 +297,17 @@ void XrefStream::MergeInto(XrefStream& newer) {
   newer.MergeMissingFrom(m_entries, m_size);
 }
 
-void XrefStream::MergeMissingFrom(const std::vector<Entry>& older, int olderSize) {
+void XrefStream::MergeMissingFrom(const std::vector<Row>& older, int olderSize) {
   if (olderSize > m_size) m_size = olderSize;
   if (older.empty()) return;
-  std::vector<Entry> merged;
+  std::vector<Row> merged;
   merged.reserve(m_entries.size() + older.size());
   size_t i = 0;
   size_t j = 0;
   while (i < m_entries.size() || j < older.size()) {
-    if (j == older.size() || (i < m_entries.size() && m_entries[i].number < older[j].number)) {
+    if (j == older.size() || (i < m_entries.size() && m_entries[i].number() < older[j].number())) {
       merged.push_back(m_entries[i++]);
-    } else if (i == m_entries.size() || older[j].number < m_entries[i].number) {
+    } else if (i == m_entries.size() || older[j].number() < m_entries[i].number()) {
       merged.push_back(older[j++]);
     } else {
       merged.push_back(m_entries[i++]);  // the newer entry wins

@@ -61,21 +61,50 @@ class XrefStream : public PdfObject {
     int32_t index;   // -1 type 1; the index in the object stream for type 2
     int64_t offset;  // type 1 file offset; type 2 object-stream number
   };
+  // An entry as the index keeps it, in 12 bytes where an Entry takes 16:
+  // a stream lists one per object of its document, and the largest inputs
+  // hold hundreds of thousands.
+  class Row {
+   public:
+    Row() = default;
+    explicit Row(const Entry& entry)
+        : m_numberAndKind((static_cast<uint32_t>(entry.number) & kNumberMask) |
+                          (entry.index >= 0 ? kInStreamBit : 0)),
+          m_low(entry.index >= 0 ? static_cast<uint32_t>(entry.index)
+                                 : static_cast<uint32_t>(static_cast<uint64_t>(entry.offset))),
+          m_high(entry.index >= 0
+                     ? static_cast<uint32_t>(entry.offset)
+                     : static_cast<uint32_t>(static_cast<uint64_t>(entry.offset) >> 32)) {}
+    int32_t number() const { return static_cast<int32_t>(m_numberAndKind & kNumberMask); }
+    bool inStream() const { return (m_numberAndKind & kInStreamBit) != 0; }
+    int32_t index() const { return inStream() ? static_cast<int32_t>(m_low) : -1; }
+    int64_t offset() const {
+      return inStream() ? int64_t{m_high}
+                        : static_cast<int64_t>(uint64_t{m_high} << 32 | uint64_t{m_low});
+    }
+
+   private:
+    static constexpr uint32_t kInStreamBit = uint32_t{1} << 31;
+    static constexpr uint32_t kNumberMask = kInStreamBit - 1;
+    uint32_t m_numberAndKind = 0;
+    uint32_t m_low = 0;   // type 1: the offset's low half; type 2: the index
+    uint32_t m_high = 0;  // type 1: the offset's high half; type 2: the stream
+  };
   // An index that no stream of the file holds (a rebuilt one): entries
   // sorted by number, one per number; size is the highest number.
   XrefStream(PdfFile* file, std::vector<Entry> entries, int size);
 
  private:
   void ParseTable();
-  const Entry* Find(int number) const;
+  const Row* Find(int number) const;
   // Find, merging older streams first when the entry is missing.
-  const Entry* Lookup(int number);
-  void MergeMissingFrom(const std::vector<Entry>& older, int olderSize);
+  const Row* Lookup(int number);
+  void MergeMissingFrom(const std::vector<Row>& older, int olderSize);
   void MergeTableSection(const XrefTable::TableSection& section);
 
   // Sorted by number, one entry per listed object: memory follows the rows
   // present in the data, never the declared /Size.
-  std::vector<Entry> m_entries;
+  std::vector<Row> m_entries;
   int m_size = 0;
   int m_widths[3] = {0, 0, 0};
   int m_rowWidth = 0;

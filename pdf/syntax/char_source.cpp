@@ -26,6 +26,10 @@ void DocumentSource::SetWindow() {
   base = m_startOffset + m_consumed;
 }
 
+void DocumentSource::LetGo(const unsigned char* from, size_t n) {
+  if (m_view && m_input) m_input->LetGoOfView(from, n);
+}
+
 bool DocumentSource::AtEnd() {
   if (m_view) return pos >= fill && m_consumed + fill >= m_viewLength;
   return pos >= fill && (!m_input || m_input->InputAtEnd());

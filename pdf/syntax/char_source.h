@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 class RawInput;
@@ -31,6 +32,9 @@ class CharSource {
   }
   // Offset in the underlying input of the next byte to deliver.
   int64_t Position() const { return base + pos; }
+  // The n bytes of the window at from were taken and are not read again
+  // soon (a long string that was copied out).
+  virtual void LetGo(const unsigned char* /*from*/, size_t /*n*/) {}
 
   const unsigned char* data = nullptr;
   int32_t pos = 0;
@@ -62,6 +66,7 @@ class DocumentSource : public CharSource {
 
   // True when the source reads from the input's view instead of its buffer.
   bool Mapped() const { return m_view != nullptr; }
+  void LetGo(const unsigned char* from, size_t n) override;
 
  private:
   // Windows over a view are bounded so that positions fit the int32 fields.

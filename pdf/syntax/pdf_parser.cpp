@@ -214,7 +214,26 @@ void PdfParser::ParseAtom(PdfValue* node) {
 
 void PdfParser::ParseString(PdfValue* node) {
   node->kind = ValueKind::String;
-  node->text = lexer.text;
+  if (lexer.text.capacity() > kTakenStringBytes) {
+    // A long string takes the lexer's buffer instead of a copy: a megabyte
+    // of private data in a page's dictionary was held twice while it was
+    // read. The buffer keeps the room it grew to: fitted, its memory went
+    // back to the system on every such string and came again page by page
+    // for the next one, some 300 faults a string.
+    node->text = std::move(lexer.text);
+    // The pages of a mapped input that held it are not needed either. The
+    // scan stops a byte or two past the closing parenthesis, and the text
+    // is the string as written; a page at either end may hold other bytes
+    // and stays.
+    CharSource* source = lexer.source;
+    const size_t written = static_cast<size_t>(node->text.length());
+    if (source && source->pos >= 0 && static_cast<size_t>(source->pos) > written + 2)
+      source->LetGo(source->data + source->pos - written - 2, written);
+    lexer.text.ResizeForOverwrite(PdfLexer::kReservedText);
+    lexer.text.Clear();
+  } else {
+    node->text = lexer.text;
+  }
   NextToken();
 }
 

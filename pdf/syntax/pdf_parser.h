@@ -23,6 +23,8 @@ class PdfParser {
   // Data read for a stream whose length is unknown, before giving up.
   static constexpr int kScanLimit = 32000;
   static constexpr int kTypeNameSize = 24;
+  // A string token whose buffer grew past this is taken, not copied.
+  static constexpr int kTakenStringBytes = 64 << 10;
 
   // resolver reads indirect /Length objects and collapses "N 0 R 0 R" runs;
   // without one, indirect lengths count as unknown.

@@ -2,6 +2,7 @@
 // its current position. Implemented by the document class.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class RawInput {
@@ -17,4 +18,6 @@ class RawInput {
     *available = 0;
     return nullptr;
   }
+  // n bytes of the view at from were read and are not needed again soon.
+  virtual void LetGoOfView(const unsigned char* /*from*/, size_t /*n*/) {}
 };

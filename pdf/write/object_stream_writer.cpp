@@ -18,6 +18,11 @@ void ObjectStreamWriter::DropLast() {
   m_order.clear();
   m_body.resize(m_entries.back().offset);
   m_entries.pop_back();
+  // An object written once for an earlier one leaves no stream to flush:
+  // the room a huge one took goes back now, not at the next flush, which a
+  // run of inputs whose objects are all shared may never reach.
+  if (m_body.capacity() > kKeptBodyBytes && m_body.size() <= kKeptBodyBytes / 2)
+    m_body.shrink_to_fit();
 }
 
 void ObjectStreamWriter::SortAlike() {
@@ -104,4 +109,7 @@ void ObjectStreamWriter::Clear() {
   m_entries.clear();
   m_body.clear();
   m_order.clear();
+  // One huge object (a megabyte of private data in a dictionary) must not
+  // leave its room held for the rest of the run.
+  if (m_body.capacity() > kKeptBodyBytes) std::string().swap(m_body);
 }

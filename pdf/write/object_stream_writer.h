@@ -16,6 +16,8 @@ class ObjectStreamWriter {
   // The place of an object in the stream fits the 12 low bits of an entry
   // of the output's offset table.
   static constexpr int kMaxObjects = 4095;
+  // Clear keeps a body buffer up to this size for the next stream.
+  static constexpr size_t kKeptBodyBytes = size_t{1} << 19;
 
   // Starts the next object (plain number); its bytes are appended to body().
   // Returns its index in the stream.

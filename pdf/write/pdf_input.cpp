@@ -182,6 +182,13 @@ bool PDFInput::WriteCopied(PdfObject& holder) {
   if (!written) written = output->WriteObject(holder, row);
   for (auto hook = m_hooks.rbegin(); hook != m_hooks.rend(); ++hook)
     (*hook)->AfterWrite(holder, *this);
+  // The data of a long stream, read in place from a mapped input, was
+  // written: the pages it filled need not stay with the process while the
+  // rest of the input is copied.
+  const PdfValue* value = holder.value.get();
+  if (value && !value->streamData && value->StreamSize() >= kLetGoStreamBytes)
+    LetGoOfView(reinterpret_cast<const unsigned char*>(value->StreamBytes()),
+                static_cast<size_t>(value->StreamSize()));
   return written;
 }
 

@@ -36,6 +36,10 @@ struct PageLeaf {
 
 class PDFInput : public PdfFile, public ObjectCache {
  public:
+  // A stream of at least this many bytes read in place from a mapped input
+  // gives its pages back once it is written.
+  static constexpr int kLetGoStreamBytes = 64 << 10;
+
   PDFInput();
   ~PDFInput() override;
 

@@ -32,6 +32,19 @@ int Tagged(int number) {
   return Plain(number) + TokenWriter::kTagged;
 }
 
+// Bytes of one write past which a captured object grows to fit them.
+constexpr size_t kLongWrite = size_t{64} << 10;
+
+// Appends to the captured object. A long piece (a string of a megabyte)
+// makes room for itself and a little more at once: doubling would hold
+// the old buffer and one of twice its size, beside the value being
+// written, when the next token after it arrived.
+void AppendCaptured(std::string& sink, const char* data, size_t length) {
+  if (length >= kLongWrite && sink.size() + length > sink.capacity())
+    sink.reserve(sink.size() + length + kLongWrite);
+  sink.append(data, length);
+}
+
 }  // namespace
 
 PdfOutput::PdfOutput() = default;
@@ -200,7 +213,7 @@ bool PdfOutput::WriteBytes(const char* data, int length) {
       lastError = FailureReason::NullArgument;
       return false;
     }
-    m_compact->sink()->append(data, static_cast<size_t>(length));
+    AppendCaptured(*m_compact->sink(), data, static_cast<size_t>(length));
     return true;
   }
   // Every token passes here: the usual case goes straight to the stream,
@@ -259,7 +272,7 @@ bool PdfOutput::WriteStreamKeyword() {
 __attribute__((noinline)) bool PdfOutput::WriteSeparatedCompact(bool blank, std::string_view text) {
   if (std::string* sink = m_compact->sink()) {
     if (blank) sink->push_back(' ');
-    sink->append(text);
+    AppendCaptured(*sink, text.data(), text.size());
     return true;
   }
   return WriteSeparatedToFile(blank, text);

@@ -13,33 +13,48 @@ size_t ObjectDigestTable::Home(const ObjectDigest::Value& digest) const {
   return static_cast<size_t>(h) & (m_slotCount - 1);
 }
 
-bool ObjectDigestTable::Same(const Slot& slot, const ObjectDigest::Value& digest) {
-  return std::memcmp(slot.digest.data(), digest.data(), kKeptBytes) == 0;
+int ObjectDigestTable::NumberIn(const unsigned char* slot) {
+  int32_t number = 0;
+  std::memcpy(&number, slot + kKeptBytes, sizeof number);
+  return number;
+}
+
+void ObjectDigestTable::Fill(unsigned char* slot, const ObjectDigest::Value& digest, int number) {
+  const int32_t stored = number;
+  std::memcpy(slot, digest.data(), kKeptBytes);
+  std::memcpy(slot + kKeptBytes, &stored, sizeof stored);
+}
+
+bool ObjectDigestTable::Same(const unsigned char* slot, const ObjectDigest::Value& digest) {
+  return std::memcmp(slot, digest.data(), kKeptBytes) == 0;
 }
 
 int ObjectDigestTable::Find(const ObjectDigest::Value& digest) const {
-  if (m_slots.empty()) return 0;
+  if (!m_slots) return 0;
   const size_t home = Home(digest);
   for (size_t i = 0; i < kProbe && i < m_slotCount; ++i) {
-    const Slot& slot = m_slots[(home + i) & (m_slotCount - 1)];
-    if (slot.number == 0) return 0;
-    if (Same(slot, digest)) return slot.number;
+    const unsigned char* slot = SlotAt((home + i) & (m_slotCount - 1));
+    const int number = NumberIn(slot);
+    if (number == 0) return 0;
+    if (Same(slot, digest)) return number;
   }
   return 0;
 }
 
 void ObjectDigestTable::Add(const ObjectDigest::Value& digest, int number) {
   if (number <= 0) return;
-  if (m_slots.empty()) m_slots.resize(m_slotCount);
+  if (!m_slots) {
+    // Without memory for the table nothing is written once for several.
+    m_slots = ZeroPages(m_slotCount * kSlotBytes);
+    if (!m_slots) return;
+  }
   const size_t home = Home(digest);
   for (size_t i = 0; i < kProbe && i < m_slotCount; ++i) {
-    Slot& slot = m_slots[(home + i) & (m_slotCount - 1)];
-    if (slot.number == 0 || Same(slot, digest)) {
-      std::memcpy(slot.digest.data(), digest.data(), kKeptBytes);
-      slot.number = number;
+    unsigned char* slot = SlotAt((home + i) & (m_slotCount - 1));
+    if (NumberIn(slot) == 0 || Same(slot, digest)) {
+      Fill(slot, digest, number);
       return;
     }
   }
-  std::memcpy(m_slots[home].digest.data(), digest.data(), kKeptBytes);
-  m_slots[home].number = number;
+  Fill(SlotAt(home), digest, number);
 }

@@ -7,13 +7,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
+#include "base/zero_pages.h"
 #include "pdf/write/dedup/object_digest.h"
 
 class ObjectDigestTable {
  public:
-  // 2^15 slots of 20 bytes: 640 KB, taken when the first digest is added.
+  // 2^15 slots of 20 bytes: 640 KB, taken when the first digest is added,
+  // in pages that become resident as slots in them are filled.
   static constexpr size_t kDefaultSlots = size_t{1} << 15;
   // The first 128 bits of the digest are kept: a false match stays out of
   // reach, and the table holds twice the objects in the same room.
@@ -29,17 +30,20 @@ class ObjectDigestTable {
 
   size_t slotCount() const { return m_slotCount; }
   // Forgets every digest and gives the slots' memory back.
-  void Release() { std::vector<Slot>().swap(m_slots); }
+  void Release() { m_slots = ZeroPages(); }
 
  private:
-  struct Slot {
-    std::array<unsigned char, kKeptBytes> digest;
-    int number = 0;  // 0: empty
-  };
-  static bool Same(const Slot& slot, const ObjectDigest::Value& digest);
+  // A slot is the kept bytes of a digest, then its number (0: empty), in
+  // the byte order of the machine.
+  static constexpr size_t kSlotBytes = kKeptBytes + sizeof(int32_t);
+
+  unsigned char* SlotAt(size_t index) const { return m_slots.data() + index * kSlotBytes; }
+  static int NumberIn(const unsigned char* slot);
+  static void Fill(unsigned char* slot, const ObjectDigest::Value& digest, int number);
+  static bool Same(const unsigned char* slot, const ObjectDigest::Value& digest);
 
   size_t Home(const ObjectDigest::Value& digest) const;
 
   size_t m_slotCount;
-  std::vector<Slot> m_slots;
+  ZeroPages m_slots;
 };

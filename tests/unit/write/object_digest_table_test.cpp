@@ -49,4 +49,28 @@ TEST(ObjectDigestTable, FindsWhatItHoldsAndNeverAnotherNumber) {
   EXPECT_EQ(table.Find(DigestOf("object 200")), 5000);
 }
 
+// The table of the default size, laid on pages that fill as they are
+// touched: thousands of digests come back as added (a few of a crowded
+// neighbourhood lost, never mistaken), a released table knows none of them
+// and fills again.
+TEST(ObjectDigestTable, DefaultSizeHoldsManyAndFillsAgainAfterRelease) {
+  ObjectDigestTable table;
+  EXPECT_EQ(table.slotCount(), ObjectDigestTable::kDefaultSlots);
+  for (int i = 1; i <= 20000; ++i) table.Add(DigestOf("kept " + std::to_string(i)), i);
+  int found = 0;
+  for (int i = 1; i <= 20000; ++i) {
+    const int number = table.Find(DigestOf("kept " + std::to_string(i)));
+    ASSERT_TRUE(number == 0 || number == i) << i << " found as " << number;
+    if (number == i) ++found;
+  }
+  EXPECT_GT(found, 19000);
+  EXPECT_EQ(table.Find(DigestOf("kept 20000")), 20000);
+  EXPECT_EQ(table.Find(DigestOf("kept 20001")), 0);
+  table.Release();
+  EXPECT_EQ(table.Find(DigestOf("kept 1")), 0);
+  table.Add(DigestOf("kept 20"), 77);
+  EXPECT_EQ(table.Find(DigestOf("kept 20")), 77);
+  EXPECT_EQ(table.Find(DigestOf("kept 2")), 0);
+}
+
 }  // namespace

@@ -56,4 +56,33 @@ TEST(ObjectStreamWriter, PairsPointAtEachObjectAfterFirst) {
   EXPECT_FALSE(group.Build(data, entries));
 }
 
+// A huge object gives its room back once it is dropped or flushed; what
+// stays in the stream, and what comes after, is kept byte for byte.
+TEST(ObjectStreamWriter, HugeObjectLeavesNoRoomBehindAndKeepsTheRest) {
+  const size_t kept = ObjectStreamWriter::kKeptBodyBytes;
+  ObjectStreamWriter group;
+  group.Begin(1);
+  group.body() += "<< /First 1 >>\r\n";
+  group.Begin(2);
+  group.body() += "(" + std::string(3 * kept, 'x') + ")\r\n";
+  group.DropLast();
+  EXPECT_EQ(group.body(), "<< /First 1 >>\r\n");
+  EXPECT_LE(group.body().capacity(), kept);
+  group.Begin(3);
+  group.body() += "[3]\r\n";
+  EXPECT_EQ(group.count(), 2);
+  EXPECT_EQ(group.body(), "<< /First 1 >>\r\n[3]\r\n");
+
+  group.Begin(4);
+  group.body() += std::string(2 * kept, 'y');
+  DynString data;
+  std::string entries;
+  ASSERT_TRUE(group.Build(data, entries));
+  EXPECT_TRUE(Inflate(data) ==
+              "1 0 3 16 4 21\n<< /First 1 >>\r\n[3]\r\n" + std::string(2 * kept, 'y'));
+  group.Clear();
+  EXPECT_TRUE(group.empty());
+  EXPECT_LE(group.body().capacity(), kept);
+}
+
 }  // namespace
