@@ -25,7 +25,9 @@
 #define MERGEPDF_NODE_POOL 1
 #endif
 
-template <size_t kSize>
+// kAlign is the nodes' alignment: a type that needs less than the largest
+// packs its nodes tighter, where hundreds of thousands of them live at once.
+template <size_t kSize, size_t kAlign = alignof(std::max_align_t)>
 class NodePool {
  public:
   static void* Allocate() {
@@ -55,7 +57,7 @@ class NodePool {
  private:
   union Node {
     Node* next;
-    alignas(std::max_align_t) unsigned char bytes[kSize];
+    alignas(kAlign) unsigned char bytes[kSize];
   };
   static constexpr size_t kNodesPerBlock = 512;
 

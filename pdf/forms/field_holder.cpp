@@ -14,9 +14,13 @@
 FieldHolder::FieldHolder(std::unique_ptr<PdfValue> value_, int number, int source_)
     : value(std::move(value_)), objNum(number), source(source_) {}
 
+namespace {
+using Pool = NodePool<sizeof(FieldHolder), alignof(FieldHolder)>;
+}  // namespace
+
 void* FieldHolder::operator new(size_t size) {
   if (size != sizeof(FieldHolder)) return ::operator new(size);
-  return NodePool<sizeof(FieldHolder)>::Allocate();
+  return Pool::Allocate();
 }
 
 void FieldHolder::operator delete(void* pointer, size_t size) {
@@ -24,25 +28,30 @@ void FieldHolder::operator delete(void* pointer, size_t size) {
     ::operator delete(pointer);
     return;
   }
-  NodePool<sizeof(FieldHolder)>::Release(pointer);
+  Pool::Release(pointer);
 }
 
 FieldHolder::~FieldHolder() {
-  if (m_store) m_store->Forget(*this);
+  if (FieldStore* home = store()) home->Forget(*this);
+}
+
+FieldStore* FieldHolder::store() const {
+  return m_store != 0 ? FieldStore::ById(static_cast<uint32_t>(m_store)) : nullptr;
 }
 
 PdfValue* FieldHolder::Dict() const {
-  if (m_setAside && m_store) m_store->Load(const_cast<FieldHolder&>(*this));
+  if (m_setAside)
+    if (FieldStore* home = store()) home->Load(const_cast<FieldHolder&>(*this));
   return value.get();
 }
 
 bool FieldHolder::Write(PdfOutput* target, int mapIndex) {
   // Set-aside text holds its strings plain: an encrypted output reads it
   // back and writes it as a value.
-  if (m_setAside && m_store && target && mapIndex == 0 && !target->stringCipher() &&
-      m_store->CanWrite(*this)) {
+  FieldStore* home = m_setAside ? store() : nullptr;
+  if (home && target && mapIndex == 0 && !target->stringCipher() && home->CanWrite(*this)) {
     if (!target->BeginObject(objNum, mapIndex)) return false;
-    if (m_store->WriteText(*this, *target)) return target->EndObj();
+    if (home->WriteText(*this, *target)) return target->EndObj();
     // Unreadable: the object is ended, empty, so no reference dangles.
     target->WriteToken("<<");
     target->WriteToken(">>");
@@ -97,7 +106,8 @@ PdfValue* FieldHolder::KidsArray() const {
 }
 
 void FieldHolder::AppendAddedKids() const {
-  KidListing::Index* index = m_store ? m_store->kids().Find(this) : nullptr;
+  FieldStore* home = store();
+  KidListing::Index* index = home ? home->kids().Find(this) : nullptr;
   if (!index || index->added.empty()) return;
   PdfValue* kids = StoredKids();
   if (!kids) return;
@@ -107,14 +117,24 @@ void FieldHolder::AppendAddedKids() const {
 }
 
 bool FieldHolder::hasKidIndex() const {
-  return m_store && m_store->kids().Find(this);
+  FieldStore* home = store();
+  return home && home->kids().Find(this);
 }
 
 bool FieldHolder::AddKid(int number, FieldStore& store) {
   PdfValue* kids = StoredKids();
   if (!kids) return false;
-  if (!m_store) m_store = &store;
-  KidListing& listing = m_store->kids();
+  // An entry stays in the care of one store; one past the stores that can
+  // take entries keeps its kids in the array.
+  if (m_store == 0) m_store = store.id();
+  FieldStore* home = this->store();
+  if (!home) {
+    for (const PdfValue* e = kids->FirstElement(); e; e = e->NextSibling())
+      if (e->kind == ValueKind::Reference && e->number == number) return true;
+    ElementAppender(*kids).Append(PdfValue::MakeReference(number));
+    return true;
+  }
+  KidListing& listing = home->kids();
   KidListing::Index* index = listing.Find(this);
   if (!index) {
     index = &listing.Make(this);
@@ -127,13 +147,14 @@ bool FieldHolder::AddKid(int number, FieldStore& store) {
 
 void FieldHolder::SettleKids() {
   AppendAddedKids();
-  KidListing::Index* index = m_store ? m_store->kids().Find(this) : nullptr;
+  FieldStore* home = store();
+  KidListing::Index* index = home ? home->kids().Find(this) : nullptr;
   if (!index) return;
   if (const PdfValue* kids = StoredKids()) {
     for (const PdfValue* e = kids->FirstElement(); e; e = e->NextSibling())
-      if (e->kind == ValueKind::Reference) m_store->kids().Unmark(*index, e->number);
+      if (e->kind == ValueKind::Reference) home->kids().Unmark(*index, e->number);
   }
-  m_store->kids().Forget(this);
+  home->kids().Forget(this);
 }
 
 DynString FieldHolder::Name() const {
@@ -148,7 +169,8 @@ DynString FieldHolder::Name() const {
 
 std::string_view FieldHolder::RawName() const {
   if (setAside())
-    return facts.hasName && m_store ? m_store->NameText(facts.name) : std::string_view();
+    if (FieldStore* home = facts.hasName ? store() : nullptr) return home->NameText(facts.name);
+  return std::string_view();
   const PdfValue* dict = Dict();
   const PdfValue* t = dict ? dict->Get("/T") : nullptr;
   return t ? t->text.view() : std::string_view();
@@ -191,4 +213,4 @@ DynString FieldHolder::NameOf(const PdfValue* dict) {
 }
 
 // A form of many copies holds hundreds of thousands of entries.
-static_assert(sizeof(FieldHolder) <= 48, "a field entry grew");
+static_assert(sizeof(FieldHolder) <= 40, "a field entry grew");

@@ -105,14 +105,18 @@ class FieldHolder {
   // The array as it stands, without the added kids.
   PdfValue* StoredKids() const;
   void AppendAddedKids() const;
+  // The store that has the entry in its care (FieldStore::ById); null
+  // while none has.
+  FieldStore* store() const;
   // The digest's number in the store.
   uint32_t m_digest = 0;
-  FieldStore* m_store = nullptr;
   // Where the text lies in the store's file and how long it is, packed
-  // with the flags into one word: the store keeps an entry in memory whose
-  // text would not fit.
-  static constexpr int kOffsetBits = 38;
+  // with the store's number and the flags into one word: the store keeps
+  // an entry in memory whose text would not fit.
+  static constexpr int kStoreBits = 5;
+  static constexpr int kOffsetBits = 33;
   static constexpr int kLengthBits = 23;
+  uint64_t m_store : kStoreBits = 0;
   uint64_t m_offset : kOffsetBits = 0;
   uint64_t m_length : kLengthBits = 0;
   uint64_t m_setAside : 1 = 0;

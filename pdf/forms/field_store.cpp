@@ -1,5 +1,6 @@
 #include "pdf/forms/field_store.h"
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -23,13 +24,38 @@ class TaggedOnly : public ReferenceTranslator {
   bool untagged = false;
 };
 
+// The stores alive, by number; slot 0 stays empty. The program runs on
+// one thread.
+std::array<FieldStore*, FieldStore::kMaxStores + 1> g_stores{};
+
 }  // namespace
+
+FieldStore::FieldStore() {
+  static_assert(FieldHolder::kStoreBits == kStoreBits, "a store number does not fit an entry");
+  for (uint32_t id = 1; id <= kMaxStores; ++id) {
+    if (!g_stores[id]) {
+      g_stores[id] = this;
+      m_id = id;
+      return;
+    }
+  }
+}
+
+FieldStore::~FieldStore() {
+  if (m_id != 0) g_stores[m_id] = nullptr;
+}
+
+FieldStore* FieldStore::ById(uint32_t id) {
+  return id <= kMaxStores ? g_stores[id] : nullptr;
+}
 
 bool FieldStore::SetAside(FieldHolder& entry) {
   // The kids added as numbers go into the text.
   if (!entry.m_setAside) entry.AppendAddedKids();
   PdfValue* dict = entry.value.get();
-  if (entry.m_setAside || !dict || !dict->IsDictionary() || dict->HasStream()) return false;
+  if (m_id == 0 || (entry.m_store != 0 && entry.m_store != m_id) || entry.m_setAside || !dict ||
+      !dict->IsDictionary() || dict->HasStream())
+    return false;
   m_scratch.clear();
   TaggedOnly translator;
   TextWriter writer(m_scratch, translator);
@@ -79,7 +105,7 @@ bool FieldStore::SetAside(FieldHolder& entry) {
   std::memcpy(head, &layout, sizeof layout);
   m_file.Append(head, sizeof head);
   m_file.Append(m_scratch.data(), m_scratch.size());
-  entry.m_store = this;
+  entry.m_store = m_id;
   entry.m_setAside = true;
   entry.value.reset();
   m_live.erase(&entry);

@@ -26,6 +26,21 @@ class FieldStore {
  public:
   // Entries read back before they are all set aside again.
   static constexpr size_t kLiveLimit = 64;
+  // Stores alive at once that can take entries: an entry names its store
+  // by a number of a few bits instead of a pointer, a word less in each of
+  // hundreds of thousands. A run has one; a store past the limit takes
+  // none, and its entries stay as they are.
+  static constexpr int kStoreBits = 5;
+  static constexpr uint32_t kMaxStores = (uint32_t{1} << kStoreBits) - 1;
+
+  FieldStore();
+  ~FieldStore();
+  FieldStore(const FieldStore&) = delete;
+  FieldStore& operator=(const FieldStore&) = delete;
+  // The store alive under a number an entry holds; null for 0.
+  static FieldStore* ById(uint32_t id);
+  // This store's number; 0 when it has none.
+  uint32_t id() const { return m_id; }
 
   // Sets the entry's dictionary aside; false (the entry unchanged) when it
   // cannot be written back as it is.
@@ -68,6 +83,7 @@ class FieldStore {
     int32_t column;
   };
 
+  uint32_t m_id = 0;
   SpillFile m_file;
   FieldNamePool m_names;
   FieldDigestList m_digests;

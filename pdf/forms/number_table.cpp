@@ -5,7 +5,8 @@ size_t NumberTable::Find(int number) const {
   const size_t at = static_cast<size_t>(number);
   const size_t block = at / kBlock;
   if (block >= m_blocks.size() || !m_blocks[block]) return kNone;
-  const uint32_t cell = (*m_blocks[block])[at % kBlock];
+  const uint32_t cell = CellAt(*m_blocks[block], at % kBlock);
+  if (cell == kFar) return m_far.Find(number);
   return cell == 0 ? kNone : static_cast<size_t>(cell - 1);
 }
 
@@ -18,9 +19,17 @@ void NumberTable::Set(int number, size_t slot) {
   const size_t block = at / kBlock;
   if (block >= m_blocks.size()) m_blocks.resize(block + 1);
   if (!m_blocks[block]) m_blocks[block] = std::make_unique<Block>(Block{});
-  uint32_t& cell = (*m_blocks[block])[at % kBlock];
-  if (cell == 0) ++m_count;
-  cell = static_cast<uint32_t>(slot + 1);
+  Block& cells = *m_blocks[block];
+  const uint32_t old = CellAt(cells, at % kBlock);
+  if (slot + 1 < kFar) {
+    if (old == kFar) m_far.Erase(number);
+    if (old == 0 || old == kFar) ++m_count;
+    SetCell(cells, at % kBlock, static_cast<uint32_t>(slot + 1));
+    return;
+  }
+  if (old != 0 && old != kFar) --m_count;
+  SetCell(cells, at % kBlock, kFar);
+  m_far.Set(number, slot);
 }
 
 bool NumberTable::Erase(int number) {
@@ -28,9 +37,11 @@ bool NumberTable::Erase(int number) {
   const size_t at = static_cast<size_t>(number);
   const size_t block = at / kBlock;
   if (block >= m_blocks.size() || !m_blocks[block]) return false;
-  uint32_t& cell = (*m_blocks[block])[at % kBlock];
+  Block& cells = *m_blocks[block];
+  const uint32_t cell = CellAt(cells, at % kBlock);
   if (cell == 0) return false;
-  cell = 0;
+  SetCell(cells, at % kBlock, 0);
+  if (cell == kFar) return m_far.Erase(number);
   --m_count;
   return true;
 }

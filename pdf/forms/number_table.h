@@ -1,9 +1,10 @@
 // A number-to-slot table over the output's object numbers. They are dense
 // and come nearly in order, so the table is an array indexed by the number,
-// in blocks made as numbers reach them: four bytes a number, and no old
+// in blocks made as numbers reach them: three bytes a number, and no old
 // and new array alive at once while it grows, where a hash table of a
 // hundred thousand numbers doubles through megabytes. Numbers far outside
-// the output's range go to a small hash table beside it.
+// the output's range, and slots too large for a cell, go to a small hash
+// table beside it.
 #pragma once
 
 #include <array>
@@ -33,11 +34,27 @@ class NumberTable {
   void Clear();
 
  private:
-  // A cell holds the slot plus one; zero is none.
-  using Block = std::array<uint32_t, kBlock>;
+  // A cell holds the slot plus one in three bytes, low byte first; zero is
+  // none, and kFar sends the number to the hash table. A form's slots stay
+  // far below that, and a fourth byte for each of the output's numbers
+  // would be a quarter of the table.
+  static constexpr size_t kCellBytes = 3;
+  static constexpr uint32_t kFar = (uint32_t{1} << (8 * kCellBytes)) - 1;
+  using Block = std::array<uint8_t, kBlock * kCellBytes>;
   static bool Direct(int number) { return number >= 0 && number < kDirectLimit; }
+  static uint32_t CellAt(const Block& block, size_t at) {
+    const uint8_t* cell = block.data() + at * kCellBytes;
+    return uint32_t{cell[0]} | uint32_t{cell[1]} << 8 | uint32_t{cell[2]} << 16;
+  }
+  static void SetCell(Block& block, size_t at, uint32_t value) {
+    uint8_t* cell = block.data() + at * kCellBytes;
+    cell[0] = static_cast<uint8_t>(value);
+    cell[1] = static_cast<uint8_t>(value >> 8);
+    cell[2] = static_cast<uint8_t>(value >> 16);
+  }
 
   std::vector<std::unique_ptr<Block>> m_blocks;
+  // The numbers whose slot is in a cell.
   size_t m_count = 0;
   SlotIndex m_far;
 };
