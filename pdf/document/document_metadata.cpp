@@ -6,6 +6,7 @@
 #include "pdf/document/text_string_utf8.h"
 #include "pdf/filters/stream_decoder.h"
 #include "pdf/read/pdf_object.h"
+#include "pdf/syntax/output_cipher.h"
 #include "pdf/syntax/pdf_codec.h"
 #include "pdf/syntax/pdf_value.h"
 #include "pdf/write/pdf_input.h"
@@ -124,20 +125,31 @@ int DocumentMetadata::Write(PdfOutput& output, const PdfValue* info, int number)
   if (!packet) return 0;
   const std::string text = packet->Serialize();
   if (number == 0) number = output.NewObjectNumber();
+  // Unfiltered, so that a tool that knows nothing of PDF finds the packet;
+  // but in an encrypted output it is encrypted like every other stream,
+  // since the encryption dictionary does not say otherwise and readers
+  // decrypt it.
+  DynString sealed;
+  const char* data = text.data();
+  int length = static_cast<int>(text.size());
+  if (OutputCipher* cipher = output.streamCipher()) {
+    if (!cipher->Encrypt(text.data(), length, sealed)) return 0;
+    data = sealed.data();
+    length = sealed.length();
+  }
   if (!output.BeginObject(number, 0)) return 0;
-  // Unfiltered, so that a tool that knows nothing of PDF finds the packet.
   output.WriteToken("<<");
   output.WriteToken("/Type");
   output.WriteToken("/Metadata");
   output.WriteToken("/Subtype");
   output.WriteToken("/XML");
   output.WriteToken("/Length");
-  output.WriteInt(static_cast<int>(text.size()));
+  output.WriteInt(length);
   output.WriteToken(">>");
   output.NewLine();
   output.WriteStreamKeyword();
   output.NewLine();
-  output.WriteData(text.data(), static_cast<int>(text.size()));
+  output.WriteData(data, length);
   output.WriteData("\r\nendstream\r\n", 13);
   output.EndObj();
   return number;

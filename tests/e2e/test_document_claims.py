@@ -250,6 +250,20 @@ class MetadataTests(E2ETestCase):
         out = self.merged("-c", "Title", a, a, "out.pdf")
         self.assertEqual(xmp(out), (None, None))
 
+    def test_packet_of_an_encrypted_output_decrypts_as_written(self):
+        # The encryption dictionary leaves /EncryptMetadata at its default, so
+        # a reader decrypts the packet: it must have been encrypted.
+        a = self.write("a.pdf", with_packet({"pdfuaid:part": "1"}, Title="T"))
+        plain = xmp(self.merged(a, "plain.pdf"))
+        for n, options in enumerate((["--encrypt"], ["--encrypt", "--compact"])):
+            with self.subTest(options=options):
+                name = "enc%d.pdf" % n
+                self.assertRun(self.merge("-o", *options, "--owner-password=owner", a, name), 0)
+                self.assertValidPdf(name, shape=False)
+                out = self.path(name)
+                self.assertNotIn(b"<?xpacket", out.read_bytes())
+                self.assertEqual(xmp(out), plain)
+
 
 if __name__ == "__main__":
     sys.exit(env.main())
