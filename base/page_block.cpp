@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-PageBlock::PageBlock(size_t size) {
+PageBlock::PageBlock(size_t size, Pages pages) {
   if (size == 0 || size > SIZE_MAX - 2 * kPiece) return;
-  if (size < kPiece) {
+  if (size < kPiece || pages == Pages::OnFirstWrite) {
     // Less than a piece: whole small pages, as many as asked for. A huge
     // page would make all of a piece resident for a few kilobytes.
     const size_t want = (size + kSmallPage - 1) / kSmallPage * kSmallPage;
@@ -15,7 +15,7 @@ PageBlock::PageBlock(size_t size) {
     m_data = static_cast<unsigned char*>(map);
     m_size = want;
 #ifdef MADV_POPULATE_WRITE
-    (void)::madvise(m_data, m_size, MADV_POPULATE_WRITE);
+    if (pages == Pages::Populated) (void)::madvise(m_data, m_size, MADV_POPULATE_WRITE);
 #endif
     return;
   }

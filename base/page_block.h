@@ -5,6 +5,11 @@
 // pages, it takes one page per piece. A block of less than a piece is made
 // of small pages, populated the same way. The write block of the output and
 // the read buffer of small inputs are such blocks.
+//
+// A block whose pages come with their first writes instead reads as zeros
+// and holds only the pages written: a table of fixed size that a short run
+// fills sparsely (the identical-object table) holds what it touched, where
+// a zero-filled vector makes every page resident at once.
 #pragma once
 
 #include <cstddef>
@@ -14,11 +19,13 @@ class PageBlock {
  public:
   static constexpr size_t kPiece = size_t{2} << 20;
   static constexpr size_t kSmallPage = 4096;
+  enum class Pages { Populated, OnFirstWrite };
 
   PageBlock() = default;
   // At least size bytes, rounded up to whole pieces (below a piece, to whole
-  // small pages); empty when the system has no memory for it.
-  explicit PageBlock(size_t size);
+  // small pages); empty when size is 0 or the system has no memory for it.
+  // Pages made OnFirstWrite are small pages, all of them.
+  explicit PageBlock(size_t size, Pages pages = Pages::Populated);
   ~PageBlock();
   PageBlock(PageBlock&& other) noexcept
       : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)) {}

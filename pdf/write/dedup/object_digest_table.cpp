@@ -45,7 +45,7 @@ void ObjectDigestTable::Add(const ObjectDigest::Value& digest, int number) {
   if (number <= 0) return;
   if (!m_slots) {
     // Without memory for the table nothing is written once for several.
-    m_slots = ZeroPages(m_slotCount * kSlotBytes);
+    m_slots = PageBlock(m_slotCount * kSlotBytes, PageBlock::Pages::OnFirstWrite);
     if (!m_slots) return;
   }
   const size_t home = Home(digest);

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/zero_pages.h"
+#include "base/page_block.h"
 #include "pdf/write/dedup/object_digest.h"
 
 class ObjectDigestTable {
@@ -30,7 +30,7 @@ class ObjectDigestTable {
 
   size_t slotCount() const { return m_slotCount; }
   // Forgets every digest and gives the slots' memory back.
-  void Release() { m_slots = ZeroPages(); }
+  void Release() { m_slots = PageBlock(); }
 
  private:
   // A slot is the kept bytes of a digest, then its number (0: empty), in
@@ -45,5 +45,5 @@ class ObjectDigestTable {
   size_t Home(const ObjectDigest::Value& digest) const;
 
   size_t m_slotCount;
-  ZeroPages m_slots;
+  PageBlock m_slots;
 };

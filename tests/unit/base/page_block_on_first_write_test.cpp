@@ -1,4 +1,4 @@
-#include "base/zero_pages.h"
+#include "base/page_block.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@ size_t Page() {
 
 // Whole pages, all zero, every byte of them writable and kept: a table laid
 // on the block reads empty slots as zeros and finds what it wrote.
-TEST(ZeroPages, HoldsWholeZeroedPagesThatKeepWhatIsWritten) {
+TEST(PageBlockOnFirstWrite, HoldsWholeZeroedPagesThatKeepWhatIsWritten) {
   const size_t page = Page();
   for (size_t size : {size_t{1}, page - 1, page, page + 1, size_t{655360}}) {
-    ZeroPages block(size);
+    PageBlock block(size, PageBlock::Pages::OnFirstWrite);
     ASSERT_TRUE(block) << size;
     EXPECT_GE(block.size(), size);
     EXPECT_LT(block.size(), size + page);
@@ -33,25 +33,25 @@ TEST(ZeroPages, HoldsWholeZeroedPagesThatKeepWhatIsWritten) {
   }
 }
 
-TEST(ZeroPages, EmptyForNothingAndMovesItsPagesWhole) {
-  ZeroPages none(0);
+TEST(PageBlockOnFirstWrite, EmptyForNothingAndMovesItsPagesWhole) {
+  PageBlock none(0, PageBlock::Pages::OnFirstWrite);
   EXPECT_FALSE(none);
   EXPECT_EQ(none.size(), 0u);
 
-  ZeroPages block(10000);
+  PageBlock block(10000, PageBlock::Pages::OnFirstWrite);
   ASSERT_TRUE(block);
   block.data()[9999] = 7;
   unsigned char* pages = block.data();
-  ZeroPages moved(std::move(block));
+  PageBlock moved(std::move(block));
   EXPECT_FALSE(block);
   EXPECT_EQ(moved.data(), pages);
   EXPECT_EQ(moved.data()[9999], 7);
-  ZeroPages assigned(100);
+  PageBlock assigned(100, PageBlock::Pages::OnFirstWrite);
   assigned = std::move(moved);
   EXPECT_FALSE(moved);
   EXPECT_EQ(assigned.data(), pages);
   EXPECT_EQ(assigned.size(), (10000 + Page() - 1) / Page() * Page());
-  assigned = ZeroPages();
+  assigned = PageBlock();
   EXPECT_FALSE(assigned);
 }
 
