@@ -362,9 +362,10 @@ class QpdfFiles : public ::testing::Test {
   bool Encrypt(const std::string& user, const std::string& owner, const std::string& options,
                EncryptedFile* file) {
     std::filesystem::path out = m_dir / "encrypted.pdf";
-    std::string command = "qpdf --allow-weak-crypto --object-streams=disable --encrypt '" + user +
-                          "' '" + owner + "' " + options + " -- '" +
-                          (m_dir / "plain.pdf").string() + "' '" + out.string() + "' 2>&1";
+    std::string command =
+        "qpdf --allow-weak-crypto --static-id --object-streams=disable --encrypt '" + user + "' '" +
+        owner + "' " + options + " -- '" + (m_dir / "plain.pdf").string() + "' '" + out.string() +
+        "' 2>&1";
     if (std::system(command.c_str()) != 0) return false;
     std::ifstream in(out, std::ios::binary);
     std::stringstream text;
