@@ -18,24 +18,13 @@
 #include "pdf/syntax/pdf_value.h"
 #include "pdf/syntax/token_writer.h"
 #include "support/test_support.h"
+#include "unit/forms/field_test_values.h"
 
 namespace {
 
-struct Identity : ReferenceTranslator {
-  int RefNum(int number, int /*row*/) override { return number; }
-};
-
-std::string TextOf(const PdfValue* value) {
-  std::string text;
-  Identity identity;
-  TextWriter writer(text, identity);
-  if (value) writer.WriteValue(value, 0);
-  return text;
-}
-
-std::string Ref(int number) {
-  return std::to_string(TokenWriter::kTagged + number) + " 0 R";
-}
+using forms_test::Identity;
+using forms_test::Ref;
+using forms_test::TextOf;
 
 FieldDigest::Value DigestFor(uint32_t seed) {
   FieldDigest::Value digest{};

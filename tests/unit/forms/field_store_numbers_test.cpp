@@ -13,18 +13,11 @@
 #include "pdf/syntax/pdf_dict.h"
 #include "pdf/syntax/pdf_value.h"
 #include "pdf/syntax/token_writer.h"
+#include "unit/forms/field_test_values.h"
 #include "unit/forms/forms_fixture.h"
 
 namespace forms_test {
 namespace {
-
-int Tagged(int number) {
-  return TokenWriter::kTagged + number;
-}
-
-std::string Ref(int number) {
-  return std::to_string(Tagged(number)) + " 0 R";
-}
 
 std::unique_ptr<FieldHolder> Entry(int store, int i) {
   const std::string text = "<< /Parent " + Ref(1000 + store) + " /T (s" + std::to_string(store) +

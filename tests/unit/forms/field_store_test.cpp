@@ -11,22 +11,11 @@
 #include "pdf/forms/field_store.h"
 #include "pdf/forms/form_merge.h"
 #include "pdf/forms/value_text.h"
+#include "unit/forms/field_test_values.h"
 #include "unit/forms/forms_fixture.h"
 
 namespace forms_test {
 namespace {
-
-struct Identity : ReferenceTranslator {
-  int RefNum(int number, int /*row*/) override { return number; }
-};
-
-std::string TextOf(const PdfValue* value) {
-  std::string text;
-  Identity identity;
-  TextWriter writer(text, identity);
-  if (value) writer.WriteValue(value, 0);
-  return text;
-}
 
 // A field dictionary whose references are output numbers, as the merge
 // files them.

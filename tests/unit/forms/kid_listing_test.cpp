@@ -13,12 +13,11 @@
 #include "pdf/syntax/pdf_value.h"
 #include "pdf/syntax/token_writer.h"
 #include "support/test_support.h"
+#include "unit/forms/field_test_values.h"
 
 namespace {
 
-int Tagged(int number) {
-  return TokenWriter::kTagged + number;
-}
+using forms_test::Tagged;
 
 std::unique_ptr<FieldHolder> Field(const std::vector<int>& kids, int number) {
   std::string text = "<< /T (f" + std::to_string(number) + ") /Kids [";
