@@ -38,6 +38,8 @@ std::string ObjectLine(int plain) {
 
 // What stands between a stream's dictionary and its data.
 constexpr std::string_view kStreamKeyword = "\nstream\n";
+// What ends the data of a stream and its object.
+constexpr std::string_view kStreamEnd = "\nendstream\nendobj\n";
 
 // An object the token writer goes on to write ends its lines as that does.
 std::string TokenObjectLine(int plain) {
@@ -417,7 +419,7 @@ bool CompactWriter::WriteStream(PdfObject& holder, int row) {
   }
   m_output.m_offsets.Set(static_cast<size_t>(plain), m_output.m_position);
   ok = WriteRaw(ObjectLine(plain)) && WriteRaw(m_scratch) && WriteRaw(kStreamKeyword) &&
-       WriteRaw(data, static_cast<size_t>(size)) && WriteRaw("\nendstream\nendobj\n", 18);
+       WriteRaw(data, static_cast<size_t>(size)) && WriteRaw(kStreamEnd);
   m_output.column = 0;
   if (digested) m_table.Add(digest, plain);
   if (byKey && ok) m_streams.Add(key, plain, same);
@@ -513,9 +515,8 @@ bool CompactWriter::Flush() {
   m_output.m_offsets.Set(static_cast<size_t>(number), m_output.m_position);
   const std::string head =
       ObjectLine(number) + "<< " + entries + " /Length " + std::to_string(data.length()) + " >>";
-  return WriteRaw(head) && WriteRaw("\nstream\n", 8) &&
-         WriteRaw(data.data(), static_cast<size_t>(data.length())) &&
-         WriteRaw("\nendstream\nendobj\n", 18);
+  return WriteRaw(head) && WriteRaw(kStreamKeyword) &&
+         WriteRaw(data.data(), static_cast<size_t>(data.length())) && WriteRaw(kStreamEnd);
 }
 
 bool CompactWriter::Finish() {
@@ -580,10 +581,10 @@ bool CompactWriter::Finish() {
   head += " /Length " + std::to_string(counted.length()) + " >>";
   XrefStreamWriter written(
       width, [this](const char* data, size_t length) { return WriteRaw(data, length); });
-  const bool ok = WriteRaw(head) && WriteRaw("\nstream\n", 8) && fill(written) &&
-                  written.length() == counted.length() &&
-                  WriteRaw("\nendstream\nendobj\nstartxref\r\n", 29) &&
-                  WriteRaw(std::to_string(start)) && WriteRaw("\r\n%%EOF\r\n", 9);
+  const bool ok = WriteRaw(head) && WriteRaw(kStreamKeyword) && fill(written) &&
+                  written.length() == counted.length() && WriteRaw(kStreamEnd) &&
+                  WriteRaw("startxref\r\n", 11) && WriteRaw(std::to_string(start)) &&
+                  WriteRaw("\r\n%%EOF\r\n", 9);
   m_output.column = 0;
   const int64_t candidates = m_counts.candidates;
   DiagPrintf(
