@@ -42,7 +42,36 @@ bool TokenWriter::WriteText(const DynString& text) {
   return WriteToken(text.view());
 }
 
+bool TokenWriter::IsRegular(char c) {
+  switch (c) {
+    case '\0':
+    case '\t':
+    case '\n':
+    case '\f':
+    case '\r':
+    case ' ':
+    case '(':
+    case ')':
+    case '<':
+    case '>':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+    case '/':
+    case '%':
+      return false;
+    default:
+      return true;
+  }
+}
+
 bool TokenWriter::NewLine() {
+  if (m_tight) [[unlikely]] {
+    // No line end; the next token is still offered its blank.
+    column = 1;
+    return true;
+  }
   column = 0;
   return WriteBytes("\r\n", 2) || Failed();
 }
@@ -117,6 +146,12 @@ bool TokenWriter::WriteCString(const char* text) {
 }
 
 const PdfValue* TokenWriter::WriteIntegerRun(const PdfValue* element) {
+  if (m_tight) [[unlikely]] {
+    // The first number after whatever came before, as any token; the rest
+    // on one line, a blank between each two.
+    if (!WriteInt(element->number)) return element->NextSibling();
+    element = element->NextSibling();
+  }
   // Laid out as WriteToken lays out each number, into one buffer.
   char run[512];
   size_t used = 0;
@@ -131,7 +166,7 @@ const PdfValue* TokenWriter::WriteIntegerRun(const PdfValue* element) {
     const int length = static_cast<int>(buffer + sizeof buffer - 1 - digits);
     // Room for a line end, a blank and the digits.
     if (used + 3 + static_cast<size_t>(length) > sizeof run) flush();
-    if (at > 0 && at + length > kLineWidth) {
+    if (!m_tight && at > 0 && at + length > kLineWidth) {
       run[used++] = '\r';
       run[used++] = '\n';
       at = 0;

@@ -70,6 +70,19 @@ class TokenWriter : public ReferenceTranslator, public ByteSink, public virtual 
   }
   OutputCipher* stringCipher() const { return m_strings; }
 
+  // Tight layout: no line ends, a blank only between two tokens that would
+  // otherwise run together, decided by the writer that sees the previous
+  // byte (see NeedsBlank). For objects inside a compressed object stream,
+  // which no one reads by lines: every byte saved there is a byte less to
+  // compress. Off by default.
+  void SetTight(bool on) { m_tight = on; }
+  bool tight() const { return m_tight; }
+  // Whether a blank must stand between a token ending in `last` and one
+  // beginning with `first` for a reader to see two tokens.
+  static bool NeedsBlank(char last, char first) { return IsRegular(last) && IsRegular(first); }
+  // Not white space and not a delimiter.
+  static bool IsRegular(char c);
+
   // Current output column; -1 until the file header has been written.
   int column = -1;
 
@@ -92,4 +105,5 @@ class TokenWriter : public ReferenceTranslator, public ByteSink, public virtual 
   const PdfValue* WriteIntegerRun(const PdfValue* element);
 
   OutputCipher* m_strings = nullptr;
+  bool m_tight = false;
 };

@@ -106,13 +106,20 @@ bool CompactWriter::WriteRaw(const char* data, size_t length) {
   return ok;
 }
 
+void CompactWriter::SetSink(std::string* sink) {
+  m_sink = sink;
+  // What is gathered here is read by offsets only, and compressed or
+  // short: it takes the tight layout; what goes to the file keeps lines.
+  m_output.SetTight(sink != nullptr);
+}
+
 void CompactWriter::BeginObject(int plain, int sourceNumber, int row, bool shareable) {
   if (m_group.empty() && m_groupNumber == 0) m_groupNumber = NewFileNumber();
   const int index = m_group.Begin(plain);
   m_output.m_offsets.Set(static_cast<size_t>(plain),
                          kInStreamBit | int64_t{m_groupNumber} << 12 | index);
   m_capturing = true;
-  m_sink = &m_group.body();
+  SetSink(&m_group.body());
   m_current = plain;
   m_currentSource = sourceNumber;
   m_currentRow = row;
@@ -132,7 +139,7 @@ bool CompactWriter::BeginFileObject(int plain) {
   if (m_capturing) {
     // An object left open in the object stream: what follows is the file's.
     m_capturing = false;
-    m_sink = nullptr;
+    SetSink(nullptr);
     ResumeStrings();
   }
   if (m_output.m_position >= kInStreamBit) {
@@ -171,7 +178,7 @@ bool CompactWriter::SpillToFile() {
   m_scratch.assign(m_group.body(), start);
   m_group.DropLast();
   m_capturing = false;
-  m_sink = nullptr;
+  SetSink(nullptr);
   ResumeStrings();
   // What was gathered went without the string cipher; in the file it would
   // stand unencrypted. No stream the program makes itself has a string in
@@ -185,7 +192,11 @@ bool CompactWriter::SpillToFile() {
     return false;
   }
   m_output.m_offsets.Set(static_cast<size_t>(m_current), m_output.m_position);
-  return WriteRaw(TokenObjectLine(m_current)) && WriteRaw(m_scratch);
+  // The stream keyword the writer goes on to write begins a line of its own.
+  if (!WriteRaw(TokenObjectLine(m_current)) || !WriteRaw(m_scratch) || !WriteRaw("\r\n", 2))
+    return false;
+  m_output.column = 0;
+  return true;
 }
 
 void CompactWriter::ForgetRecordsOf(int plain) {
@@ -264,9 +275,13 @@ bool CompactWriter::MoveToFileBlock(int& plain, int sourceNumber, int row) {
 
 bool CompactWriter::EndObject() {
   m_capturing = false;
-  m_sink = nullptr;
+  SetSink(nullptr);
   ResumeStrings();
   const size_t start = m_group.lastStart();
+  // Objects are reordered before the stream is built: one that ends in a
+  // number or a keyword must not run into whatever follows it.
+  std::string& body = m_group.body();
+  if (body.size() > start && TokenWriter::IsRegular(body.back())) body.push_back('\n');
   if (m_currentShareable && m_currentSource > 0 && m_pendingInCurrent == 0 && !Exposed(m_current)) {
     // Every reference in it names an object written already: its bytes are
     // final.
@@ -461,7 +476,7 @@ const StreamKeyTable::Entry* CompactWriter::SameStream(const StreamKeyTable::Can
 
 bool CompactWriter::WriteStreamDict(PdfObject& holder, int row, bool compressed, int length) {
   m_scratch.clear();
-  m_sink = &m_scratch;
+  SetSink(&m_scratch);
   m_output.column = 0;
   const PdfDict& dict = *holder.value->dict;
   // The entries on as few lines as the writer's line width allows: the
@@ -477,7 +492,7 @@ bool CompactWriter::WriteStreamDict(PdfObject& holder, int row, bool compressed,
   if (ok && compressed) ok = m_output.WriteToken("/Filter") && m_output.WriteToken("/FlateDecode");
   ok = ok && m_output.WriteToken("/Length") && m_output.WriteInt(length) &&
        m_output.WriteToken(">>");
-  m_sink = nullptr;
+  SetSink(nullptr);
   return ok;
 }
 
@@ -514,7 +529,7 @@ bool CompactWriter::Flush() {
   }
   m_output.m_offsets.Set(static_cast<size_t>(number), m_output.m_position);
   const std::string head =
-      ObjectLine(number) + "<< " + entries + " /Length " + std::to_string(data.length()) + " >>";
+      ObjectLine(number) + "<<" + entries + "/Length " + std::to_string(data.length()) + ">>";
   return WriteRaw(head) && WriteRaw(kStreamKeyword) &&
          WriteRaw(data.data(), static_cast<size_t>(data.length())) && WriteRaw(kStreamEnd);
 }
@@ -562,23 +577,23 @@ bool CompactWriter::Finish() {
   XrefStreamWriter counted(width);
   if (!fill(counted)) return false;
 
-  std::string head = ObjectLine(xref) + "<< " + counted.DictEntries() + " /Size " +
-                     std::to_string(size) + " /Root " +
+  std::string head = ObjectLine(xref) + "<<" + counted.DictEntries() + "/Size " +
+                     std::to_string(size) + "/Root " +
                      std::to_string(m_output.rootNumber % kTagged) + " 0 R";
   if (m_output.infoNumber != 0)
-    head += " /Info " + std::to_string(m_output.infoNumber % kTagged) + " 0 R";
+    head += "/Info " + std::to_string(m_output.infoNumber % kTagged) + " 0 R";
   // The cross-reference stream itself is never encrypted: it tells a reader
   // where the key is.
   if (m_output.encryptNumber != 0)
-    head += " /Encrypt " + std::to_string(m_output.encryptNumber % kTagged) + " 0 R";
+    head += "/Encrypt " + std::to_string(m_output.encryptNumber % kTagged) + " 0 R";
   if (!m_output.fileId[0].empty()) {
     DynString first;
     DynString second;
     EncodeString(m_output.fileId[0].data(), m_output.fileId[0].length(), first, StringSyntax::Hex);
     EncodeString(m_output.fileId[1].data(), m_output.fileId[1].length(), second, StringSyntax::Hex);
-    head += " /ID [" + std::string(first.view()) + std::string(second.view()) + "]";
+    head += "/ID[" + std::string(first.view()) + std::string(second.view()) + "]";
   }
-  head += " /Length " + std::to_string(counted.length()) + " >>";
+  head += "/Length " + std::to_string(counted.length()) + ">>";
   XrefStreamWriter written(
       width, [this](const char* data, size_t length) { return WriteRaw(data, length); });
   const bool ok = WriteRaw(head) && WriteRaw(kStreamKeyword) && fill(written) &&

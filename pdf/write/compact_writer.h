@@ -142,6 +142,9 @@ class CompactWriter {
   // The dictionary of a stream the writer copies, into m_scratch, its
   // /Length direct; false when a write failed.
   bool WriteStreamDict(PdfObject& holder, int row, bool compressed, int length);
+  // Where the bytes of tokens go from now on (null: the file), and the
+  // layout they take there.
+  void SetSink(std::string* sink);
   // The string cipher of the output, given back once the object being
   // captured leaves the object stream.
   void ResumeStrings();

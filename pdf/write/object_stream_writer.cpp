@@ -63,7 +63,7 @@ bool ObjectStreamWriter::Build(DynString& data, std::string& entries) const {
   }
   // The objects begin on a line of their own.
   pairs.back() = '\n';
-  entries = "/Type /ObjStm /N " + std::to_string(m_entries.size()) + " /First " +
+  entries = "/Type/ObjStm/N " + std::to_string(m_entries.size()) + "/First " +
             std::to_string(pairs.size());
   // The pairs and the objects are compressed as one piece of data without
   // being put together first.
@@ -92,7 +92,7 @@ bool ObjectStreamWriter::Build(DynString& data, std::string& entries) const {
     if (ok) data.Resize(produced);
   }
   if (ok) {
-    entries += " /Filter /FlateDecode";
+    entries += "/Filter/FlateDecode";
   } else {
     // Data that does not compress goes out as it is.
     std::string whole = pairs;

@@ -271,7 +271,11 @@ bool PdfOutput::WriteStreamKeyword() {
 
 __attribute__((noinline)) bool PdfOutput::WriteSeparatedCompact(bool blank, std::string_view text) {
   if (std::string* sink = m_compact->sink()) {
-    if (blank) sink->push_back(' ');
+    // A tight layout writes the blank only where the two tokens would run
+    // together without it.
+    if (blank &&
+        (!tight() || (!sink->empty() && !text.empty() && NeedsBlank(sink->back(), text.front()))))
+      sink->push_back(' ');
     AppendCaptured(*sink, text.data(), text.size());
     return true;
   }

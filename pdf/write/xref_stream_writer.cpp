@@ -74,6 +74,6 @@ bool XrefStreamWriter::Finish() {
 
 std::string XrefStreamWriter::DictEntries() const {
   const std::string columns = std::to_string(m_previous.size());
-  return "/Type /XRef /W [1 " + std::to_string(m_width) +
-         " 2] /Filter /FlateDecode /DecodeParms << /Columns " + columns + " /Predictor 12 >>";
+  return "/Type/XRef/W[1 " + std::to_string(m_width) +
+         " 2]/Filter/FlateDecode/DecodeParms<</Columns " + columns + "/Predictor 12>>";
 }

@@ -60,7 +60,7 @@ class CompactEncryptedTests(E2ETestCase):
         data = enc.read_bytes()
         self.assertEqual(data[:10], b"%PDF-1.5\r\n")
         self.assertNotIn(b"\r\ntrailer\r\n", data)
-        self.assertRegex(data, rb"/Type /XRef [^\r]*/Encrypt \d+ 0 R")
+        self.assertRegex(data, rb"/Type/XRef[^\r]*/Encrypt \d+ 0 R")
         want = xref_kinds(plain, None)
         self.assertGreater(want.get("compressed", 0), 0, want)
         want["uncompressed"] = want.get("uncompressed", 0) + 2

@@ -109,7 +109,7 @@ TEST(CompactMerge, TheCheckerReadsWhatObjectStreamsHold) {
   ASSERT_EQ(output_check::Check(bytes).error, "");
   // The compressed data of the first object stream turns to noise: the
   // objects it held no longer read back.
-  const size_t head = bytes.find("/Type /ObjStm");
+  const size_t head = bytes.find("/Type/ObjStm");
   ASSERT_NE(head, std::string::npos);
   const size_t data = bytes.find("stream\n", head) + 7;
   for (size_t i = data + 2; i < data + 12; ++i) bytes[i] = 'x';

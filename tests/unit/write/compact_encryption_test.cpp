@@ -101,26 +101,26 @@ TEST_F(CompactEncryptionTest, StringsPlainOnlyInsideTheEncryptedObjectStream) {
   EXPECT_EQ(file.find("(inside)"), std::string::npos);
   EXPECT_EQ(file.find("(outside)"), std::string::npos);
   EXPECT_NE(file.find("<" + Hex("ENC[outside]") + ">"), std::string::npos) << file;
-  EXPECT_NE(file.find("/Length 10 >>\nstream\nENC[0 0 m]\nendstream"), std::string::npos) << file;
+  EXPECT_NE(file.find("/Length 10>>\nstream\nENC[0 0 m]\nendstream"), std::string::npos) << file;
 
-  const std::string objects = StreamData(file, "/Type /ObjStm");
+  const std::string objects = StreamData(file, "/Type/ObjStm");
   ASSERT_GE(objects.size(), 5u);
   ASSERT_EQ(objects.substr(0, 4), "ENC[");
   ASSERT_EQ(objects.back(), ']');
-  EXPECT_NE(Inflate(objects.substr(4, objects.size() - 5)).find("/T (inside)"), std::string::npos);
+  EXPECT_NE(Inflate(objects.substr(4, objects.size() - 5)).find("/T(inside)"), std::string::npos);
 
   // The encryption dictionary is an object of the file, named by the
   // cross-reference stream, which the cipher never touched.
-  const size_t xref = file.find("/Type /XRef");
+  const size_t xref = file.find("/Type/XRef");
   ASSERT_NE(xref, std::string::npos);
   const std::string head = file.substr(xref, file.find("\nstream", xref) - xref);
   const int encrypt = ParsedOutput::IntAfter(head, "/Encrypt");
   ASSERT_GT(encrypt, 0) << head;
-  EXPECT_NE(head.find("/ID [<"), std::string::npos) << head;
+  EXPECT_NE(head.find("/ID[<"), std::string::npos) << head;
   ParsedOutput parsed(file);
   ASSERT_TRUE(parsed.objects.count(encrypt)) << file;
   EXPECT_NE(parsed.objects.at(encrypt).body.find("/O (dictionary string)"), std::string::npos);
-  EXPECT_FALSE(Inflate(StreamData(file, "/Type /XRef")).empty());
+  EXPECT_FALSE(Inflate(StreamData(file, "/Type/XRef")).empty());
 }
 
 TEST_F(CompactEncryptionTest, AStreamBegunInAnObjectStreamWithAStringFailsRatherThanLeaks) {

@@ -30,8 +30,8 @@ TEST(ObjectStreamWriter, PairsPointAtEachObjectAfterFirst) {
   DynString data;
   std::string entries;
   ASSERT_TRUE(group.Build(data, entries));
-  EXPECT_NE(entries.find("/Type /ObjStm /N 3 "), std::string::npos) << entries;
-  EXPECT_NE(entries.find("/Filter /FlateDecode"), std::string::npos) << entries;
+  EXPECT_NE(entries.find("/Type/ObjStm/N 3/"), std::string::npos) << entries;
+  EXPECT_NE(entries.find("/Filter/FlateDecode"), std::string::npos) << entries;
   const size_t firstAt = entries.find("/First ");
   ASSERT_NE(firstAt, std::string::npos);
   const size_t first = std::stoul(entries.substr(firstAt + 7));

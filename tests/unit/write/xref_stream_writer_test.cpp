@@ -75,7 +75,7 @@ TEST(XrefStreamWriter, RowsReadBackThroughThePredictor) {
       EXPECT_EQ(back[i].last, rows[i].last) << i;
     }
     const std::string entries = writer.DictEntries();
-    EXPECT_NE(entries.find("/W [1 " + std::to_string(width) + " 2]"), std::string::npos);
+    EXPECT_NE(entries.find("/W[1 " + std::to_string(width) + " 2]"), std::string::npos);
     EXPECT_NE(entries.find("/Columns " + std::to_string(width + 3)), std::string::npos);
     EXPECT_NE(entries.find("/Predictor 12"), std::string::npos);
   }
