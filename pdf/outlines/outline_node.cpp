@@ -46,7 +46,7 @@ OutlineItem OutlineItem::AddItem(const DynString& title, int page) {
   // The page is translated before the bookmark takes a number, as the tree
   // always did.
   const int shown = output->RefNum(page, 0);
-  const int number = output->NewObjectNumber();
+  const int number = output->NewItemNumber();
   // A closed bookmark counts its children negatively.
   OutlineRoot::AddClamped(m_root->m_entries[m_index].count, -1);
   return m_root->Append(m_index, title, number, shown);

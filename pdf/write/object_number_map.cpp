@@ -87,6 +87,7 @@ void ObjectNumberMap::UseBlocks(int size) {
   m_blockSize = std::max(size, 0);
   m_members = Block{};
   m_files = Block{};
+  m_items = Block{0, 0, kFirstItemBlock};
   // The file objects' block first: they are the fewer, so their numbers
   // stay below those of the objects around them and never need more
   // digits than the number they replace.
@@ -94,8 +95,11 @@ void ObjectNumberMap::UseBlocks(int size) {
 }
 
 void ObjectNumberMap::Reserve(Block& block) {
+  const int size = block.grow > 0 ? std::min(block.grow, m_blockSize) : m_blockSize;
+  // A growing block doubles with each reservation up to the block size.
+  if (block.grow > 0) block.grow = size < m_blockSize ? 2 * size : 0;
   block.next = m_nextNumber;
-  block.end = m_nextNumber + m_blockSize;
+  block.end = m_nextNumber + size;
   m_nextNumber = block.end;
 }
 
@@ -107,6 +111,11 @@ int ObjectNumberMap::TakeFrom(Block& block) {
 int ObjectNumberMap::NewFileObjectNumber() {
   if (m_blockSize == 0) return NewObjectNumber();
   return TakeFrom(m_files) + kTagged;
+}
+
+int ObjectNumberMap::NewItemNumber() {
+  if (m_blockSize == 0) return NewObjectNumber();
+  return TakeFrom(m_items) + kTagged;
 }
 
 int ObjectNumberMap::PeekFileObjectNumber() const {

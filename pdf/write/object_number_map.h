@@ -38,6 +38,11 @@ class ObjectNumberMap {
   // A fresh tagged number from the file objects' block; NewObjectNumber
   // without blocks.
   int NewFileObjectNumber();
+  // A fresh tagged number from a block of the program's own bookmarks;
+  // NewObjectNumber without blocks. Numbered in a run of their own, the
+  // bookmarks' /Prev and /Next, and their rows of the cross-reference
+  // stream, follow one another.
+  int NewItemNumber();
   // The plain number NewFileObjectNumber would give next; 0 without blocks.
   int PeekFileObjectNumber() const;
   // Hands a number back for reuse (last in, first out). Plain output numbers
@@ -94,14 +99,21 @@ class ObjectNumberMap {
   struct Block {
     int next = 0;
     int end = 0;
+    // Numbers the next reservation takes; 0 for the block size.
+    int grow = 0;
   };
   void Reserve(Block& block);
   int TakeFrom(Block& block);
+  // The bookmarks' first blocks are small: a short document has a few
+  // bookmarks of the program's own, and the numbers of a block they leave
+  // unused would be free rows, and longer numbers for all that follows.
+  static constexpr int kFirstItemBlock = 16;
 
   int m_nextNumber = 1;
   int m_blockSize = 0;
   Block m_members;
   Block m_files;
+  Block m_items;
   std::vector<Row> m_rows;
   std::priority_queue<int, std::vector<int>, std::greater<int>> m_freeRows;
   ZRArray<int> m_released{100};

@@ -153,6 +153,10 @@ int PdfOutput::NewObjectNumber() {
   return Numbers().NewObjectNumber();
 }
 
+int PdfOutput::NewItemNumber() {
+  return Numbers().NewItemNumber();
+}
+
 void PdfOutput::ReleaseObjectNumber(int taggedNumber) {
   Numbers().ReleaseObjectNumber(taggedNumber);
 }

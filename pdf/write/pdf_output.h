@@ -79,6 +79,8 @@ class PdfOutput : public TokenWriter, public PdfFile {
   bool ShareWithPromised(int tagged, int sourceNumber, int row, int earlier);
   // A fresh output number, tagged.
   int NewObjectNumber();
+  // The number of a bookmark the program makes (ObjectNumberMap::NewItemNumber).
+  int NewItemNumber();
   void ReleaseObjectNumber(int taggedNumber);
   int NewRow();
   void FreeRow(int row);
