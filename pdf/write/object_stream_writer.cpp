@@ -28,7 +28,7 @@ void ObjectStreamWriter::DropLast() {
 void ObjectStreamWriter::SortAlike() {
   // What an object begins with, its digits left out (they differ between
   // objects of one kind), cut to a fixed length.
-  constexpr size_t kKey = 24;
+  constexpr size_t kKey = 16;
   using Key = std::array<char, kKey>;
   std::vector<Key> keys(m_entries.size());
   for (size_t i = 0; i < m_entries.size(); ++i) {
