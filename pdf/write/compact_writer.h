@@ -35,7 +35,7 @@ class CompactWriter {
  public:
   // Objects per object stream before it is flushed, unless references to
   // objects not yet written still stand in it; then up to twice as many.
-  static constexpr int kGroupObjects = 400;
+  static constexpr int kGroupObjects = 800;
   static constexpr size_t kGroupBytes = size_t{1} << 18;
   // References noted for a later rewrite at most (some 3 MB); beyond, a
   // reference pins what it names, as one out of reach does.
