@@ -67,13 +67,8 @@ bool TokenWriter::IsRegular(char c) {
 }
 
 bool TokenWriter::NewLine() {
-  if (m_tight) [[unlikely]] {
-    // No line end; the next token is still offered its blank.
-    column = 1;
-    return true;
-  }
   column = 0;
-  return WriteBytes("\r\n", 2) || Failed();
+  return WriteBytes(kLineEnd, 2) || Failed();
 }
 
 bool TokenWriter::EndObj() {
@@ -145,13 +140,34 @@ bool TokenWriter::WriteCString(const char* text) {
   return WriteStringBytes(DynString(text));
 }
 
-const PdfValue* TokenWriter::WriteIntegerRun(const PdfValue* element) {
-  if (m_tight) [[unlikely]] {
-    // The first number after whatever came before, as any token; the rest
-    // on one line, a blank between each two.
-    if (!WriteInt(element->number)) return element->NextSibling();
-    element = element->NextSibling();
+const PdfValue* TokenWriter::WriteTightIntegerRun(const PdfValue* element) {
+  // The first number after whatever came before, as any token; the rest
+  // with a blank between each two and no line ends, in few writes.
+  if (!WriteInt(element->number)) return element->NextSibling();
+  char run[512];
+  size_t used = 0;
+  auto flush = [&] {
+    if (used > 0 && !WriteBytes(run, static_cast<int>(used))) Failed();
+    column += static_cast<int>(used);
+    used = 0;
+  };
+  for (element = element->NextSibling(); element && element->kind == ValueKind::Integer;
+       element = element->NextSibling()) {
+    char buffer[16];
+    const char* digits = FormatInt(element->number, buffer, sizeof buffer, false);
+    const size_t length = static_cast<size_t>(buffer + sizeof buffer - 1 - digits);
+    if (used + 1 + length > sizeof run) flush();
+    run[used++] = ' ';
+    std::memcpy(run + used, digits, length);
+    used += length;
   }
+  flush();
+  return element;
+}
+
+const PdfValue* TokenWriter::WriteIntegerRun(const PdfValue* element) {
+  if (m_tight) [[unlikely]]
+    return WriteTightIntegerRun(element);
   // Laid out as WriteToken lays out each number, into one buffer.
   char run[512];
   size_t used = 0;
@@ -166,7 +182,7 @@ const PdfValue* TokenWriter::WriteIntegerRun(const PdfValue* element) {
     const int length = static_cast<int>(buffer + sizeof buffer - 1 - digits);
     // Room for a line end, a blank and the digits.
     if (used + 3 + static_cast<size_t>(length) > sizeof run) flush();
-    if (!m_tight && at > 0 && at + length > kLineWidth) {
+    if (at > 0 && at + length > kLineWidth) {
       run[used++] = '\r';
       run[used++] = '\n';
       at = 0;

@@ -20,6 +20,9 @@ class TokenWriter : public ReferenceTranslator, public ByteSink, public virtual 
  public:
   static constexpr int kTagged = 10000000;  // output numbers travel as n + kTagged
   static constexpr int kLineWidth = 75;
+  // What NewLine writes, always from here: a writer with a tight layout
+  // knows a line end by its address and leaves it out.
+  static constexpr char kLineEnd[] = "\r\n";
 
   ~TokenWriter() override = default;
 
@@ -71,10 +74,10 @@ class TokenWriter : public ReferenceTranslator, public ByteSink, public virtual 
   OutputCipher* stringCipher() const { return m_strings; }
 
   // Tight layout: no line ends, a blank only between two tokens that would
-  // otherwise run together, decided by the writer that sees the previous
-  // byte (see NeedsBlank). For objects inside a compressed object stream,
-  // which no one reads by lines: every byte saved there is a byte less to
-  // compress. Off by default.
+  // otherwise run together. The writer that sees the previous byte decides
+  // on the blank (see NeedsBlank) and drops what NewLine writes. For objects inside a compressed
+  // object stream, which no one reads by lines: every byte saved there is a byte less to compress.
+  // Off by default.
   void SetTight(bool on) { m_tight = on; }
   bool tight() const { return m_tight; }
   // Whether a blank must stand between a token ending in `last` and one
@@ -103,6 +106,8 @@ class TokenWriter : public ReferenceTranslator, public ByteSink, public virtual 
   // widths of a font are hundreds of numbers); returns the first element
   // after them.
   const PdfValue* WriteIntegerRun(const PdfValue* element);
+  // The same in the tight layout.
+  const PdfValue* WriteTightIntegerRun(const PdfValue* element);
 
   OutputCipher* m_strings = nullptr;
   bool m_tight = false;

@@ -217,6 +217,11 @@ bool PdfOutput::WriteBytes(const char* data, int length) {
       lastError = FailureReason::NullArgument;
       return false;
     }
+    if (data == kLineEnd && tight()) {
+      // No line end; the next token is still offered its blank.
+      column = 1;
+      return true;
+    }
     AppendCaptured(*m_compact->sink(), data, static_cast<size_t>(length));
     return true;
   }
