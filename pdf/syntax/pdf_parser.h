@@ -20,7 +20,7 @@ class PdfParser {
   // Arrays and dictionaries nested deeper than this end the parse; the
   // innermost value becomes None.
   static constexpr int kMaxDepth = 500;
-  // Data read for a stream whose length is unknown, before giving up.
+  // The first room made for a stream whose length is unknown.
   static constexpr int kScanLimit = 32000;
   static constexpr int kTypeNameSize = 24;
   // A string token whose buffer grew past this is taken, not copied.

@@ -20,4 +20,10 @@ class RawInput {
   }
   // n bytes of the view at from were read and are not needed again soon.
   virtual void LetGoOfView(const unsigned char* /*from*/, size_t /*n*/) {}
+
+  // The input offset from which no "endstream" follows, once a stream of
+  // unknown length was scanned to the end in vain: a later stream of unknown
+  // length that starts there or beyond cannot end either, so that a damaged
+  // file with many of them is read in one pass, not one pass each.
+  int64_t noEndstreamFrom = INT64_MAX;
 };
