@@ -303,6 +303,21 @@ TEST(Parser, UnknownLengthRunsToEndstreamAtAnySize) {
   }
 }
 
+// All the scans of one input share an allowance: once it is spent, a stream
+// of unknown length ends its object's read after 32,000 bytes, as before, so
+// that a hostile file of many long ones stays one pass over the input.
+TEST(Parser, UnknownLengthPastTheInputsAllowanceFails) {
+  FakeDocument doc(StreamObject(7, "9 0 R", Bytes(40000)));
+  doc.input.endstreamScans.bytesPastFree = EndstreamScans::kAllowance - 1000;
+  DiagCapture capture;
+  EXPECT_EQ(doc.Parse(), 0);
+  EXPECT_TRUE(capture.Contains("stream buffer too small (indirect length)\n"));
+  FakeDocument fits(StreamObject(7, "9 0 R", Bytes(31000)));
+  fits.input.endstreamScans.bytesPastFree = EndstreamScans::kAllowance;
+  EXPECT_EQ(fits.Parse(), 7);
+  EXPECT_EQ(fits.Data(), Bytes(31000) + "\r\n");
+}
+
 // Once a stream of unknown length was followed to the end of the input in
 // vain, a later one that starts beyond it fails at once instead of reading
 // the rest of the input again; one that starts before it still finds an
