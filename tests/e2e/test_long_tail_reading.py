@@ -68,6 +68,19 @@ def header_end(data):
     return at
 
 
+def image_page(pixels, side, colour_space):
+    """A one-page document whose page shows one square image, object 1."""
+    w = pdfgen.PdfWriter()
+    image = w.add(w.stream(pixels, "/Type /XObject /Subtype /Image /Width %d /Height %d "
+                           "/ColorSpace %s /BitsPerComponent 8" % (side, side, colour_space)))
+    content = w.add(w.stream("q 400 0 0 400 100 200 cm /Im Do Q"))
+    w.add("<< /Type /Catalog /Pages 4 0 R >>")
+    w.add("<< /Type /Pages /Kids [5 0 R] /Count 1 >>")
+    w.add("<< /Type /Page /Parent 4 0 R /MediaBox [0 0 612 792] /Contents %d 0 R "
+          "/Resources << /XObject << /Im %d 0 R >> >> >>" % (content, image))
+    return w.build(root=3)
+
+
 class LongTailReadingTests(E2ETestCase):
 
     def check_like_qpdf(self, damaged, pages):
@@ -88,16 +101,8 @@ class LongTailReadingTests(E2ETestCase):
         # Object 1 is the page's image, as in scanned documents; the shift
         # marks it free. qpdf gives up on such a file, so the undamaged
         # document is the judge.
-        w = pdfgen.PdfWriter()
-        image = w.add(w.stream(bytes((x * 4) & 0xFF for y in range(64) for x in range(64)),
-                               "/Type /XObject /Subtype /Image /Width 64 /Height 64 "
-                               "/ColorSpace /DeviceGray /BitsPerComponent 8"))
-        content = w.add(w.stream("q 400 0 0 400 100 200 cm /Im Do Q"))
-        w.add("<< /Type /Catalog /Pages 4 0 R >>")
-        w.add("<< /Type /Pages /Kids [5 0 R] /Count 1 >>")
-        w.add("<< /Type /Page /Parent 4 0 R /MediaBox [0 0 612 792] /Contents %d 0 R "
-              "/Resources << /XObject << /Im %d 0 R >> >> >>" % (content, image))
-        source = self.write("source.pdf", w.build(root=3))
+        pixels = bytes((x * 4) & 0xFF for y in range(64) for x in range(64))
+        source = self.write("source.pdf", image_page(pixels, 64, "/DeviceGray"))
         name = self.write("d.pdf", shifted_subsection(self.path(source).read_bytes()))
         res = self.merge("-o", name, "out.pdf")
         self.assertRun(res, 0, stdout=progress(name), stderr=b"")
@@ -146,16 +151,8 @@ class LongTailReadingTests(E2ETestCase):
     def test_a_large_image_whose_length_object_is_missing(self):
         # An image of 120 KB, far longer than a scan for "endstream" used to
         # follow: it was dropped and the page came out without it, exit 0.
-        w = pdfgen.PdfWriter()
         pixels = bytes(((x * 3) ^ (y * 5)) & 0xFF for y in range(200) for x in range(600))
-        image = w.add(w.stream(pixels, "/Type /XObject /Subtype /Image /Width 200 /Height 200 "
-                               "/ColorSpace /DeviceRGB /BitsPerComponent 8"))
-        content = w.add(w.stream("q 400 0 0 400 100 200 cm /Im Do Q"))
-        w.add("<< /Type /Catalog /Pages 4 0 R >>")
-        w.add("<< /Type /Pages /Kids [5 0 R] /Count 1 >>")
-        w.add("<< /Type /Page /Parent 4 0 R /MediaBox [0 0 612 792] /Contents %d 0 R "
-              "/Resources << /XObject << /Im %d 0 R >> >> >>" % (content, image))
-        source = self.write("source.pdf", w.build(root=3))
+        source = self.write("source.pdf", image_page(pixels, 200, "/DeviceRGB"))
         data = self.path(source).read_bytes()
         length = b"/Length %d" % len(pixels)
         # Padded to the same width, so that the table's offsets stay right.
