@@ -167,6 +167,16 @@ void PdfLexer::ScanToken() {
     if (c < 0) return EndOfInput();
     ch = static_cast<unsigned char>(c);
   }
+  // A number may carry a plus sign (+7, +.5), which says nothing: it is
+  // read as the number without it. Taken for a stray character, it ended
+  // the value and lost the rest of an array such as a media box.
+  if (ch == '+' && (source->pos < source->fill || source->FillBuffer())) {
+    const unsigned char next = source->data[source->pos];
+    if (IsDigit(next) || next == '.') {
+      ch = next;
+      ++source->pos;
+    }
+  }
 
   if (ScanInWindow()) return;
   text.Clear();

@@ -54,6 +54,18 @@ TEST(Parser, ScalarsKeepTheirText) {
   EXPECT_EQ(v->ElementAt(8)->number, PdfValue::kOutOfRange);
 }
 
+// Signed with a plus, the numbers of a media box stay numbers and the array
+// keeps every element.
+TEST(Parser, NumbersWithAPlusSignKeepTheArray) {
+  auto v = ParseText("[+0 0 +612 +.5 -3]");
+  ASSERT_EQ(v->kind, ValueKind::Array);
+  EXPECT_EQ(ElementKinds(*v),
+            (std::vector<ValueKind>{ValueKind::Integer, ValueKind::Integer, ValueKind::Integer,
+                                    ValueKind::Atom, ValueKind::Integer}));
+  EXPECT_EQ(v->ElementAt(2)->number, 612);
+  EXPECT_EQ(v->ElementAt(3)->text, ".5");
+}
+
 TEST(Parser, ReferenceWithParseNext) {
   auto v = ParseText("12 0 R");
   EXPECT_EQ(v->kind, ValueKind::Reference);
