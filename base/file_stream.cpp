@@ -156,9 +156,14 @@ constexpr int64_t kMaxReservation = 64 << 20;
 
 void FileStream::ReserveAhead(uint32_t n) {
   if (!m_reserving) return;
-  int64_t end = m_writtenEnd + n;
+  const int64_t start = m_writtenEnd;
+  const int64_t end = start + n;
   m_writtenEnd = end;
   if (end <= m_reservedEnd) return;
+  // An output that ends within the first reservation gains nothing from it:
+  // giving back what it did not fill took longer than writing the file.
+  if (end <= kMinReservation) return;
+  if (!m_reserved) m_reservedEnd = start;
   int64_t chunk = std::clamp(m_reservedEnd, kMinReservation, kMaxReservation);
   int64_t upTo = std::max(end, m_reservedEnd + chunk);
   // Without room or support the file is simply written without it.
