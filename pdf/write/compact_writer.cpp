@@ -38,6 +38,8 @@ std::string ObjectLine(int plain) {
 
 // What stands between a stream's dictionary and its data.
 constexpr std::string_view kStreamKeyword = "\nstream\n";
+// What is read back from the output at a time to be compared.
+constexpr size_t kReadBackPiece = 64 * 1024;
 // What ends the data of a stream and its object.
 constexpr std::string_view kStreamEnd = "\nendstream\nendobj\n";
 
@@ -379,12 +381,22 @@ bool CompactWriter::WriteStream(PdfObject& holder, int row) {
   const StreamKeyTable::Entry* same = nullptr;
   ObjectDigest::Value digest;
   bool digested = false;
+  bool crcKnown = false;
   if (byKey) {
-    uLong crc = crc32_z(0L, reinterpret_cast<const Bytef*>(m_scratch.data()), m_scratch.size());
-    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(data), static_cast<size_t>(size));
-    key = StreamKeyTable::Key{static_cast<uint32_t>(crc), static_cast<uint32_t>(m_scratch.size()),
+    key = StreamKeyTable::Key{0, static_cast<uint32_t>(m_scratch.size()),
                               static_cast<uint32_t>(size)};
-    same = SameStream(m_streams.Find(key), data, static_cast<size_t>(size));
+    // A stream of lengths seen once is compared with that one at once (the
+    // copy of a file repeated); the CRCs sort out two or more.
+    const StreamKeyTable::Candidates candidates = m_streams.Find(key);
+    if (candidates.count == 1) {
+      same = SameStream(candidates, nullptr, data, static_cast<size_t>(size));
+    } else if (candidates.count > 1) {
+      uLong crc = crc32_z(0L, reinterpret_cast<const Bytef*>(m_scratch.data()), m_scratch.size());
+      crc = crc32_z(crc, reinterpret_cast<const Bytef*>(data), static_cast<size_t>(size));
+      key.crc = static_cast<uint32_t>(crc);
+      crcKnown = true;
+      same = SameStream(candidates, &key.crc, data, static_cast<size_t>(size));
+    }
   } else {
     m_digest.Reset();
     m_digest.Update(m_scratch.data(), m_scratch.size());
@@ -422,18 +434,18 @@ bool CompactWriter::WriteStream(PdfObject& holder, int row) {
        WriteRaw(data, static_cast<size_t>(size)) && WriteRaw(kStreamEnd);
   m_output.column = 0;
   if (digested) m_table.Add(digest, plain);
-  if (byKey && ok) m_streams.Add(key, plain, same);
+  if (byKey && ok) m_streams.Add(key, crcKnown, plain, same);
   ForgetRecordsOf(plain);
   return ok;
 }
 
 bool CompactWriter::SameAsWritten(int64_t at, const char* bytes, size_t n) {
   // In pieces: a large image is compared without a copy of its size.
-  constexpr size_t kPiece = 64 * 1024;
-  if (n > 0 && m_readBack.size() < std::min(n, kPiece)) m_readBack.resize(std::min(n, kPiece));
+  if (n > 0 && m_readBack.size() < std::min(n, kReadBackPiece))
+    m_readBack.resize(std::min(n, kReadBackPiece));
   FileStream* file = m_output.m_fileStream;
   for (size_t done = 0; done < n;) {
-    const size_t piece = std::min(n - done, kPiece);
+    const size_t piece = std::min(n - done, kReadBackPiece);
     if (!file->ReadBack(at + static_cast<int64_t>(done), m_readBack.data(),
                         static_cast<uint32_t>(piece)) ||
         std::memcmp(m_readBack.data(), bytes + done, piece) != 0)
@@ -443,17 +455,53 @@ bool CompactWriter::SameAsWritten(int64_t at, const char* bytes, size_t n) {
   return true;
 }
 
-const StreamKeyTable::Entry* CompactWriter::SameStream(const StreamKeyTable::Candidates& candidates,
-                                                       const char* data, size_t size) {
+bool CompactWriter::CrcOfWritten(int64_t at, const char* bytes, size_t n, uLong& crc, bool& same) {
+  if (n > 0 && m_readBack.size() < std::min(n, kReadBackPiece))
+    m_readBack.resize(std::min(n, kReadBackPiece));
+  FileStream* file = m_output.m_fileStream;
+  for (size_t done = 0; done < n;) {
+    const size_t piece = std::min(n - done, kReadBackPiece);
+    if (!file->ReadBack(at + static_cast<int64_t>(done), m_readBack.data(),
+                        static_cast<uint32_t>(piece)))
+      return false;
+    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(m_readBack.data()), piece);
+    same = same && std::memcmp(m_readBack.data(), bytes + done, piece) == 0;
+    done += piece;
+  }
+  return true;
+}
+
+StreamKeyTable::Entry* CompactWriter::SameStream(const StreamKeyTable::Candidates& candidates,
+                                                 const uint32_t* crc, const char* data,
+                                                 size_t size) {
   for (size_t i = 0; i < candidates.count; ++i) {
-    const StreamKeyTable::Entry* entry = candidates.entries[i];
+    StreamKeyTable::Entry* entry = candidates.entries[i];
     // Its dictionary follows its "N 0 obj" line, and its data the
     // dictionary and the keyword.
     const int64_t at =
         m_output.OffsetOf(entry->number) + static_cast<int64_t>(ObjectLine(entry->number).size());
-    if (SameAsWritten(at, m_scratch.data(), m_scratch.size()) &&
-        SameAsWritten(at + static_cast<int64_t>(m_scratch.size() + kStreamKeyword.size()), data,
-                      size))
+    const int64_t dataAt = at + static_cast<int64_t>(m_scratch.size() + kStreamKeyword.size());
+    if (!crc) {
+      if (SameAsWritten(at, m_scratch.data(), m_scratch.size()) &&
+          SameAsWritten(dataAt, data, size))
+        return entry;
+      continue;
+    }
+    if (!entry->crcKnown) {
+      // The first of its lengths to meet another: its bytes are read back
+      // once, for its CRC and the comparison together. One that cannot be
+      // read stays as it was.
+      uLong written = crc32_z(0L, nullptr, 0);
+      bool same = true;
+      if (!CrcOfWritten(at, m_scratch.data(), m_scratch.size(), written, same) ||
+          !CrcOfWritten(dataAt, data, size, written, same))
+        continue;
+      StreamKeyTable::SetCrc(*entry, static_cast<uint32_t>(written));
+      if (same) return entry;
+      continue;
+    }
+    if (entry->key.crc == *crc && SameAsWritten(at, m_scratch.data(), m_scratch.size()) &&
+        SameAsWritten(dataAt, data, size))
       return entry;
   }
   return nullptr;

@@ -4,10 +4,14 @@
 // back from the output, so no two different streams are ever joined, and
 // no stream pays for a cryptographic digest (SHA-256 was a sixth of a small
 // document's run with --compact; CRC-32 takes less than half of that).
+// Most streams share their lengths with no other: a stream's CRC is taken
+// only once another of the same lengths comes, so its entry may hold
+// lengths alone until then.
 //
-// A key finds its entries among a few slots after its home slot; once the
-// table has grown to its bound and they are all taken, the newest takes the
-// home slot, and what the table cannot hold is written again.
+// A key finds its entries among a few slots after the home slot of its
+// lengths; once the table has grown to its bound and they are all taken,
+// the newest takes the home slot, and what the table cannot hold is written
+// again.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +29,8 @@ class StreamKeyTable {
   // Where the stream's bytes are in the output follows from its number.
   struct Entry {
     Key key;
-    int number = 0;  // output number (plain); 0: a free slot
+    int number : 31 = 0;        // output number (plain); 0: a free slot
+    unsigned crcKnown : 1 = 0;  // key.crc holds the CRC; else it is 0
   };
 
   // 2^15 slots of 16 bytes at most (512 KB), from 64, doubled when a
@@ -35,16 +40,22 @@ class StreamKeyTable {
 
   explicit StreamKeyTable(size_t maxSlots = kMaxSlots);
 
-  // The entries of key, nearest first; count of them, at most kProbe.
+  // The entries of the lengths of key, nearest first, whether their CRC is
+  // known or not; count of them, at most kProbe.
   struct Candidates {
-    const Entry* entries[kProbe];
+    Entry* entries[kProbe];
     size_t count = 0;
   };
-  Candidates Find(const Key& key) const;
-  // Remembers the stream number written with key. same: the entry (from
-  // Find) whose bytes were found equal to this stream's, which it replaces;
-  // null when none was.
-  void Add(const Key& key, int number, const Entry* same);
+  Candidates Find(const Key& key);
+  // Remembers the stream number written with key, whose crc counts when
+  // crcKnown. same: the entry (from Find) whose bytes were found equal to
+  // this stream's, which it replaces; null when none was.
+  void Add(const Key& key, bool crcKnown, int number, const Entry* same);
+  // The CRC of an entry (from Find) taken once another of its lengths came.
+  static void SetCrc(Entry& entry, uint32_t crc) {
+    entry.key.crc = crc;
+    entry.crcKnown = 1;
+  }
 
   size_t slotCount() const { return m_slots.size(); }
   // Forgets every stream and gives the memory back.
@@ -54,7 +65,7 @@ class StreamKeyTable {
   }
 
  private:
-  size_t Home(const Key& key) const;
+  size_t Home(const Key& key) const;  // of its lengths alone
   void Grow();
 
   size_t m_maxSlots;

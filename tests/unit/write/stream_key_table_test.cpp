@@ -18,15 +18,15 @@ TEST(StreamKeyTable, KeepsStreamsOfOneKeyApartAndReplacesOnlyTheSame) {
   StreamKeyTable table;
   const Key key{0xDEADBEEF, 20, 300};
   EXPECT_EQ(table.Find(key).count, 0u);
-  table.Add(key, 5, nullptr);
-  table.Add(key, 9, nullptr);  // same key, bytes found different
-  table.Add(Key{0xDEADBEEF, 20, 301}, 11, nullptr);
+  table.Add(key, true, 5, nullptr);
+  table.Add(key, true, 9, nullptr);  // same key, bytes found different
+  table.Add(Key{0xDEADBEEF, 20, 301}, true, 11, nullptr);
   StreamKeyTable::Candidates found = table.Find(key);
   ASSERT_EQ(found.count, 2u);
   EXPECT_EQ(found.entries[0]->number, 5);
   EXPECT_EQ(found.entries[1]->number, 9);
   // A third stream whose bytes equal the second's takes its place.
-  table.Add(key, 12, found.entries[1]);
+  table.Add(key, true, 12, found.entries[1]);
   found = table.Find(key);
   ASSERT_EQ(found.count, 2u);
   EXPECT_EQ(found.entries[0]->number, 5);
@@ -54,7 +54,8 @@ TEST(StreamKeyTable, GrowsUpToItsBoundAndThenForgetsTheOldest) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     StreamKeyTable table(c.maxSlots);
-    for (uint32_t i = 1; i <= c.streams; ++i) table.Add(KeyOf(i), static_cast<int>(i), nullptr);
+    for (uint32_t i = 1; i <= c.streams; ++i)
+      table.Add(KeyOf(i), true, static_cast<int>(i), nullptr);
     EXPECT_LE(table.slotCount(), c.maxSlots);
     uint32_t found = 0;
     for (uint32_t i = 1; i <= c.streams; ++i) {
