@@ -101,6 +101,15 @@ class FileStream : public ByteStream {
   // Copies n bytes that were written at offset into dest, from the block or
   // from the file; false when they cannot be had.
   bool ReadBack(int64_t offset, char* dest, uint32_t n);
+  // The n bytes written at offset where they lie in the block, when they
+  // all still do (nothing skipped ahead); null otherwise. Valid until the
+  // next write.
+  const char* InBlock(int64_t offset, uint32_t n) const {
+    if (!CanReadBack() || offset < m_fileEnd || offset - m_fileEnd > m_pending ||
+        n > m_pending - static_cast<uint32_t>(offset - m_fileEnd))
+      return nullptr;
+    return m_block.chars() + (offset - m_fileEnd);
+  }
 
   // Null (the default): nobody fills the block but the writer.
   void SetFlushBarrier(FlushBarrier* barrier) { m_barrier = barrier; }

@@ -440,10 +440,14 @@ bool CompactWriter::WriteStream(PdfObject& holder, int row) {
 }
 
 bool CompactWriter::SameAsWritten(int64_t at, const char* bytes, size_t n) {
+  FileStream* file = m_output.m_fileStream;
+  if (n <= UINT32_MAX) {
+    if (const char* written = file->InBlock(at, static_cast<uint32_t>(n)))
+      return std::memcmp(written, bytes, n) == 0;
+  }
   // In pieces: a large image is compared without a copy of its size.
   if (n > 0 && m_readBack.size() < std::min(n, kReadBackPiece))
     m_readBack.resize(std::min(n, kReadBackPiece));
-  FileStream* file = m_output.m_fileStream;
   for (size_t done = 0; done < n;) {
     const size_t piece = std::min(n - done, kReadBackPiece);
     if (!file->ReadBack(at + static_cast<int64_t>(done), m_readBack.data(),
@@ -456,9 +460,16 @@ bool CompactWriter::SameAsWritten(int64_t at, const char* bytes, size_t n) {
 }
 
 bool CompactWriter::CrcOfWritten(int64_t at, const char* bytes, size_t n, uLong& crc, bool& same) {
+  FileStream* file = m_output.m_fileStream;
+  if (n <= UINT32_MAX) {
+    if (const char* written = file->InBlock(at, static_cast<uint32_t>(n))) {
+      crc = crc32_z(crc, reinterpret_cast<const Bytef*>(written), n);
+      same = same && std::memcmp(written, bytes, n) == 0;
+      return true;
+    }
+  }
   if (n > 0 && m_readBack.size() < std::min(n, kReadBackPiece))
     m_readBack.resize(std::min(n, kReadBackPiece));
-  FileStream* file = m_output.m_fileStream;
   for (size_t done = 0; done < n;) {
     const size_t piece = std::min(n - done, kReadBackPiece);
     if (!file->ReadBack(at + static_cast<int64_t>(done), m_readBack.data(),
