@@ -1,7 +1,9 @@
 // ByteStream over POSIX files. Writes are gathered in a block of 2 MB so
 // that the serializer's many small tokens become few system writes, and so
 // that the page cache takes the output in large folios: on Linux one write
-// of 1 MB costs a fraction of what 256 writes of 4 KB cost. A file opened
+// of 1 MB costs a fraction of what 256 writes of 4 KB cost. The first block
+// may be the part of a piece that the first input's buffer left (see
+// SpareBuffer); it gives way to a whole block once the output has 4 MB. A file opened
 // for reading is mapped into memory when the system allows it, so that the
 // jumps of a document between its objects cost no system call and the lexer
 // can read straight from the mapping (View); files that cannot be mapped
@@ -30,6 +32,8 @@ class FlushBarrier {
 class FileStream : public ByteStream {
  public:
   static constexpr uint32_t kBufferSize = PageBlock::kPiece;
+  // Output bytes written before a smaller first block gives way.
+  static constexpr int64_t kGrowBlockAfter = int64_t{4} << 20;
 
   FileStream() = default;
   // The owning document closes the stream first; this only gives the
@@ -79,7 +83,11 @@ class FileStream : public ByteStream {
 
   // Sends the block to the file, so that the next TakeFromBlock starts an
   // empty one; 0 or the error code.
-  int FlushBlock() { return FlushPending(); }
+  int FlushBlock() {
+    const int error = FlushPending();
+    if (error == 0) GrowBlock();
+    return error;
+  }
   uint32_t blockCapacity() const { return m_capacity; }
 
   // Flushes the block and leaves n bytes of the file to be written later
@@ -123,6 +131,10 @@ class FileStream : public ByteStream {
   static int WriteAll(int handle, const char* data, uint32_t n, uint32_t* written);
   int FlushPending();
   void MakeBlock();
+  // A whole block in place of a smaller first one, once it is empty and the
+  // output has grown; the first stays when there is no memory for it.
+  // Called where more bytes follow a flush.
+  void GrowBlock();
   void ReserveAhead(uint32_t n);
   void ReleaseHandle();
   void Unmap();
