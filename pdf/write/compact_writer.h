@@ -120,17 +120,14 @@ class CompactWriter {
   bool ShareWith(const ObjectDigest::Value& digest, int plain, int sourceNumber, int row);
   // The same with the earlier object found (0: none).
   bool ShareWithEarlier(int earlier, int plain, int sourceNumber, int row);
-  // The candidate among those of a stream's lengths whose bytes, read back
-  // from the output, are the dictionary in m_scratch and data; null when
-  // none. Given the CRC of the stream (crc), only candidates of that CRC
-  // are compared, and one whose CRC was not taken gets it here; without,
-  // every candidate is compared.
-  StreamKeyTable::Entry* SameStream(const StreamKeyTable::Candidates& candidates,
-                                    const uint32_t* crc, const char* data, size_t size);
+  // The candidate among those of a stream's key whose bytes, read back from
+  // the output, are the dictionary in m_scratch and data; null when none.
+  StreamKeyTable::Entry* SameStream(const StreamKeyTable::Candidates& candidates, const char* data,
+                                    size_t size);
+  bool SameAsFirst(const StreamKeyTable::Entry& first, const char* data, size_t size);
   bool SameAsWritten(int64_t at, const char* bytes, size_t n);
-  // Adds the n bytes written at offset at to crc, and clears same where
-  // they differ from bytes; false when they cannot be read back.
-  bool CrcOfWritten(int64_t at, const char* bytes, size_t n, unsigned long& crc, bool& same);
+  // The CRC of the first stream of its lengths, from its bytes read back.
+  void TakeCrc(StreamKeyTable::Entry& first);
   void ForgetRecordsOf(int plain);
   // Rewrites the references to plain still in the open object stream to
   // name other, right-aligned in the same room.

@@ -1,7 +1,7 @@
 // Streams of equal lengths in a compact merge: the second of a length pair
 // is compared with the first, read back from the output (from the write
-// block, or from the file once the block went out); CRCs are taken from the
-// third on, the earlier ones' from their bytes read back. Streams of one length pair whose bytes
+// block, or from the file once the block went out); once two differ, CRCs
+// are taken, the first's from its bytes read back. Streams of one length pair whose bytes
 // differ stay apart; those whose bytes match are written once, within an input and across inputs.
 #include <gtest/gtest.h>
 
@@ -61,6 +61,12 @@ std::string Document(const std::vector<Page>& pages) {
   return pdf.Finish();
 }
 
+std::vector<Page> Twelve() {
+  std::vector<Page> pages;
+  for (int i = 0; i < 12; ++i) pages.push_back({"(aa" + std::to_string(10 + i) + ") Tj"});
+  return pages;
+}
+
 int RefOf(const PdfValue* value) {
   return value && value->kind == ValueKind::Reference ? value->number : 0;
 }
@@ -81,6 +87,8 @@ TEST(CompactStreamLengths, StreamsOfOneLengthPairJoinOnlyWhenTheirBytesMatch) {
        1,
        3},
       {"across inputs", {{"(aaaa) Tj"}, {"(aaab) Tj"}}, 3, 2},
+      // More of one length pair than the slots a key looks at.
+      {"twelve of one length pair, twice", Twelve(), 2, 12},
       {"read back from the file",
        {{"(aaaa) Tj"}, {"(aaab) Tj", true}, {"(aaaa) Tj"}, {"(aaab) Tj", true}},
        2,

@@ -1,6 +1,7 @@
-// The stream key table finds a stream's entries by its lengths alone: an
-// entry whose CRC was never taken is a candidate like the others, and gets
-// its CRC in place once another stream of its lengths comes.
+// The stream key table keeps the first stream of its lengths apart from the
+// streams placed by their CRC: the first is found by its lengths alone,
+// takes its CRC in place, and is never among the candidates of a CRC; the
+// entries of the two kinds survive the table's growth where they were.
 #include <gtest/gtest.h>
 
 #include "pdf/write/dedup/stream_key_table.h"
@@ -9,51 +10,70 @@ namespace {
 
 using Key = StreamKeyTable::Key;
 
-TEST(StreamKeyLengths, EntriesWithoutCrcAreCandidatesOfTheirLengths) {
+TEST(StreamKeyLengths, TheFirstOfItsLengthsIsFoundByThemAlone) {
   StreamKeyTable table;
-  table.Add(Key{0xAAAA, 30, 400}, false, 3, nullptr);
-  table.Add(Key{0, 30, 401}, false, 4, nullptr);
-  table.Add(Key{0xBBBB, 30, 400}, true, 7, nullptr);
+  EXPECT_EQ(table.FindFirst(Key{0, 30, 400}), nullptr);
+  table.AddFirst(Key{0xAAAA, 30, 400}, 3);
+  table.AddFirst(Key{0, 30, 401}, 4);
 
-  StreamKeyTable::Candidates found = table.Find(Key{0x1234, 30, 400});
-  ASSERT_EQ(found.count, 2u);
-  EXPECT_EQ(found.entries[0]->number, 3);
-  // Added without its CRC: whatever was passed is not kept.
-  EXPECT_EQ(found.entries[0]->crcKnown, 0u);
-  EXPECT_EQ(found.entries[0]->key.crc, 0u);
-  EXPECT_EQ(found.entries[1]->number, 7);
-  EXPECT_EQ(found.entries[1]->crcKnown, 1u);
-  EXPECT_EQ(found.entries[1]->key.crc, 0xBBBBu);
+  StreamKeyTable::Entry* first = table.FindFirst(Key{0x1234, 30, 400});
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->number, 3);
+  // Placed without its CRC: whatever was passed is not kept.
+  EXPECT_EQ(first->crcKnown, 0u);
+  EXPECT_EQ(first->key.crc, 0u);
+  EXPECT_EQ(first->others, 0u);
+  EXPECT_EQ(table.FindFirst(Key{0, 31, 400}), nullptr);
 
-  StreamKeyTable::SetCrc(*found.entries[0], 0xCCCC);
-  found = table.Find(Key{0, 30, 400});
-  ASSERT_EQ(found.count, 2u);
-  EXPECT_EQ(found.entries[0]->crcKnown, 1u);
-  EXPECT_EQ(found.entries[0]->key.crc, 0xCCCCu);
+  // Another of its lengths came and differed: the first takes its CRC, the
+  // other is placed by its own.
+  StreamKeyTable::SetCrc(*first, 0xCCCC);
+  first->others = 1;
+  table.AddByCrc(Key{0xBBBB, 30, 400}, 7, nullptr);
+  first = table.FindFirst(Key{0, 30, 400});
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->number, 3);
+  EXPECT_EQ(first->key.crc, 0xCCCCu);
+  EXPECT_EQ(first->others, 1u);
+  // The first is not a candidate of its CRC; the other is of its own.
+  EXPECT_EQ(table.FindByCrc(Key{0xCCCC, 30, 400}).count, 0u);
+  const StreamKeyTable::Candidates found = table.FindByCrc(Key{0xBBBB, 30, 400});
+  ASSERT_EQ(found.count, 1u);
+  EXPECT_EQ(found.entries[0]->number, 7);
 
-  // A stream found equal to the first takes its entry, with its own CRC.
-  table.Add(Key{0xCCCC, 30, 400}, true, 9, found.entries[0]);
-  found = table.Find(Key{0, 30, 400});
-  ASSERT_EQ(found.count, 2u);
-  EXPECT_EQ(found.entries[0]->number, 9);
-  EXPECT_EQ(found.entries[0]->key.crc, 0xCCCCu);
-
-  ASSERT_EQ(table.Find(Key{0, 30, 401}).count, 1u);
-  EXPECT_EQ(table.Find(Key{0, 31, 400}).count, 0u);
+  // A stream found equal to the first takes its place and keeps its marks.
+  StreamKeyTable::Replace(*first, 9);
+  first = table.FindFirst(Key{0, 30, 400});
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->number, 9);
+  EXPECT_EQ(first->key.crc, 0xCCCCu);
+  EXPECT_EQ(first->others, 1u);
+  ASSERT_NE(table.FindFirst(Key{0, 30, 401}), nullptr);
 }
 
-// Entries survive the table's growth with their CRC taken or not.
-TEST(StreamKeyLengths, GrowthKeepsWhetherTheCrcWasTaken) {
+TEST(StreamKeyLengths, GrowthKeepsEachKindWhereItIsFound) {
   StreamKeyTable table;
-  for (uint32_t i = 1; i <= 3000; ++i)
-    table.Add(Key{i, 10 + i % 5, 100 + i}, i % 2 == 0, static_cast<int>(i), nullptr);
+  for (uint32_t i = 1; i <= 3000; ++i) {
+    const Key key{i * 2654435761u, 10 + i % 5, 100 + i};
+    if (i % 2 == 0)
+      table.AddByCrc(key, static_cast<int>(i), nullptr);
+    else
+      table.AddFirst(key, static_cast<int>(i));
+  }
   for (uint32_t i = 1; i <= 3000; ++i) {
     SCOPED_TRACE(i);
-    const StreamKeyTable::Candidates found = table.Find(Key{0, 10 + i % 5, 100 + i});
-    ASSERT_EQ(found.count, 1u);
-    EXPECT_EQ(found.entries[0]->number, static_cast<int>(i));
-    EXPECT_EQ(found.entries[0]->crcKnown, i % 2 == 0 ? 1u : 0u);
-    EXPECT_EQ(found.entries[0]->key.crc, i % 2 == 0 ? i : 0u);
+    const Key key{i * 2654435761u, 10 + i % 5, 100 + i};
+    const StreamKeyTable::Entry* first = table.FindFirst(key);
+    const StreamKeyTable::Candidates byCrc = table.FindByCrc(key);
+    if (i % 2 == 0) {
+      EXPECT_EQ(first, nullptr);
+      ASSERT_EQ(byCrc.count, 1u);
+      EXPECT_EQ(byCrc.entries[0]->number, static_cast<int>(i));
+    } else {
+      ASSERT_NE(first, nullptr);
+      EXPECT_EQ(first->number, static_cast<int>(i));
+      EXPECT_EQ(byCrc.count, 0u);
+    }
   }
 }
 
