@@ -180,14 +180,9 @@ constexpr int64_t kMaxReservation = 64 << 20;
 
 void FileStream::ReserveAhead(uint32_t n) {
   if (!m_reserving) return;
-  const int64_t start = m_writtenEnd;
-  const int64_t end = start + n;
+  int64_t end = m_writtenEnd + n;
   m_writtenEnd = end;
   if (end <= m_reservedEnd) return;
-  // An output that ends within the first reservation gains nothing from it:
-  // giving back what it did not fill took longer than writing the file.
-  if (end <= kMinReservation) return;
-  if (!m_reserved) m_reservedEnd = start;
   int64_t chunk = std::clamp(m_reservedEnd, kMinReservation, kMaxReservation);
   int64_t upTo = std::max(end, m_reservedEnd + chunk);
   // Without room or support the file is simply written without it.
@@ -199,10 +194,12 @@ void FileStream::ReserveAhead(uint32_t n) {
   m_reserved = true;
 }
 
-int FileStream::FlushPending() {
+int FileStream::FlushPending(bool last) {
   if (m_pending == 0) return 0;
   if (m_barrier) m_barrier->BeforeFlush();
-  ReserveAhead(m_pending);
+  // An output written whole at its close gains nothing from a reservation:
+  // giving back what it did not fill took longer than writing the file.
+  if (!last || m_reserved) ReserveAhead(m_pending);
   uint32_t written = 0;
   int error = WriteAll(m_handle, m_block.chars(), m_pending, &written);
   if (error) {
@@ -377,7 +374,7 @@ int FileStream::Close() {
     m_pending = 0;
     return 0;
   }
-  int writeError = FlushPending();
+  int writeError = FlushPending(true);
   Unmap();
   if (m_reserved) {
     // What was reserved beyond the end goes back.
@@ -432,9 +429,7 @@ void FileStream::GrowBlock() {
   // Only with the block empty, every part taken from it filled; never at
   // the last flush, which would make it for nothing.
   // A first block of nearly the whole size stays.
-  if (!m_block || m_pending != 0 || m_capacity >= kBufferSize / 4 * 3 ||
-      m_fileEnd < kGrowBlockAfter)
-    return;
+  if (!m_block || m_pending != 0 || m_capacity >= kBufferSize / 4 * 3) return;
   // The old one goes first, so that the two are never held at once; without
   // memory for the new one the writes go to the file at once.
   m_block = PageBlock();

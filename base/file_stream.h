@@ -3,7 +3,8 @@
 // that the page cache takes the output in large folios: on Linux one write
 // of 1 MB costs a fraction of what 256 writes of 4 KB cost. The first block
 // may be the part of a piece that the first input's buffer left (see
-// SpareBuffer); it gives way to a whole block once the output has 4 MB. A file opened
+// SpareBuffer); it gives way to a whole block once it was written out and
+// more follows, so that only an output that fits it is written from it. A file opened
 // for reading is mapped into memory when the system allows it, so that the
 // jumps of a document between its objects cost no system call and the lexer
 // can read straight from the mapping (View); files that cannot be mapped
@@ -32,8 +33,6 @@ class FlushBarrier {
 class FileStream : public ByteStream {
  public:
   static constexpr uint32_t kBufferSize = PageBlock::kPiece;
-  // Output bytes written before a smaller first block gives way.
-  static constexpr int64_t kGrowBlockAfter = int64_t{4} << 20;
 
   FileStream() = default;
   // The owning document closes the stream first; this only gives the
@@ -129,11 +128,12 @@ class FileStream : public ByteStream {
  private:
   // Writes all of data (retrying partial writes); 0 or the error code.
   static int WriteAll(int handle, const char* data, uint32_t n, uint32_t* written);
-  int FlushPending();
+  // last: the flush of the close, after which nothing is written.
+  int FlushPending(bool last = false);
   void MakeBlock();
-  // A whole block in place of a smaller first one, once it is empty and the
-  // output has grown; the first stays when there is no memory for it.
-  // Called where more bytes follow a flush.
+  // A whole block in place of a smaller first one, once it is empty; the
+  // first stays when there is no memory for it. Called where more bytes
+  // follow a flush.
   void GrowBlock();
   void ReserveAhead(uint32_t n);
   void ReleaseHandle();

@@ -1,6 +1,6 @@
 // The first small input's read buffer and the output's first write block
 // share one piece: the block is what the buffer left, and gives way to a
-// whole block once the output has grown. A large first input, or a block
+// whole block once it went to the file and more follows. A large first input, or a block
 // made before any input, leaves each its own memory. Whatever the block,
 // the output holds exactly what was written, and the input reads as its
 // own bytes meanwhile.
@@ -27,7 +27,7 @@ TEST(SharedFirstBlock, TheFirstBlockIsWhatTheFirstBufferLeft) {
     const char* what;
     size_t inputSize;  // 0: the output writes before any input is read
     uint32_t firstCapacity;
-    uint32_t laterCapacity;  // past 4 MB of output
+    uint32_t laterCapacity;  // once the first block went to the file
   };
   const Case cases[] = {
       // 100 KB and the buffer's offset, in steps of 64 KB: 128 KB.
