@@ -41,6 +41,11 @@ constexpr size_t kWholeReadStep = size_t{64} << 10;
 // that one serves them all once it has grown. While it waits its bytes
 // belong to no file: under the address sanitizer a read of them (stream
 // data used after its input closed) is reported.
+//
+// The first buffer, made before any write block, is cut from a piece of
+// 2 MB when it leaves room enough: the rest becomes the first write block.
+// One huge page populated costs a third of the small pages of a buffer of
+// 1 MB, and a one-paper run holds 2 MB instead of 3 MB.
 class SpareBuffer {
  public:
   ~SpareBuffer() { Unpoison(); }
@@ -73,13 +78,30 @@ class SpareBuffer {
       m_buffer = PageBlock();
       m_largest =
           std::max(m_largest, (need + kWholeReadStep - 1) / kWholeReadStep * kWholeReadStep);
+      if (!m_blockMade && !m_tail && m_largest + kMinSharedBlock <= PageBlock::kPiece) {
+        PageBlock piece(PageBlock::kPiece);
+        if (piece) {
+          m_tail = piece.SplitOff(m_largest);
+          return piece;
+        }
+      }
       return PageBlock(m_largest);
     }
     Unpoison();
     return std::move(m_buffer);
   }
 
+  // The rest of the piece the first buffer was cut from, or an empty block;
+  // from now on no buffer leaves a rest, which nothing would take.
+  PageBlock TakeWriteBlock() {
+    m_blockMade = true;
+    return std::move(m_tail);
+  }
+
  private:
+  // Less than this left of the piece is not a write block worth having.
+  static constexpr size_t kMinSharedBlock = size_t{512} << 10;
+
   void Unpoison() {
 #if defined(__SANITIZE_ADDRESS__)
     if (m_buffer) {
@@ -91,6 +113,8 @@ class SpareBuffer {
 
   PageBlock m_buffer;
   size_t m_largest = 0;
+  PageBlock m_tail;
+  bool m_blockMade = false;
 };
 
 thread_local SpareBuffer g_spareWholeRead;
@@ -170,10 +194,12 @@ void FileStream::ReserveAhead(uint32_t n) {
   m_reserved = true;
 }
 
-int FileStream::FlushPending() {
+int FileStream::FlushPending(bool last) {
   if (m_pending == 0) return 0;
   if (m_barrier) m_barrier->BeforeFlush();
-  ReserveAhead(m_pending);
+  // An output written whole at its close gains nothing from a reservation:
+  // giving back what it did not fill took longer than writing the file.
+  if (!last || m_reserved) ReserveAhead(m_pending);
   uint32_t written = 0;
   int error = WriteAll(m_handle, m_block.chars(), m_pending, &written);
   if (error) {
@@ -348,7 +374,7 @@ int FileStream::Close() {
     m_pending = 0;
     return 0;
   }
-  int writeError = FlushPending();
+  int writeError = FlushPending(true);
   Unmap();
   if (m_reserved) {
     // What was reserved beyond the end goes back.
@@ -394,6 +420,19 @@ int32_t FileStream::Read(void* buffer, int32_t n) {
 
 void FileStream::MakeBlock() {
   // Without memory for the block every write goes to the file at once.
+  m_block = g_spareWholeRead.TakeWriteBlock();
+  if (!m_block) m_block = PageBlock(kBufferSize);
+  m_capacity = static_cast<uint32_t>(std::min<size_t>(m_block.size(), kBufferSize));
+}
+
+void FileStream::GrowBlock() {
+  // Only with the block empty, every part taken from it filled; never at
+  // the last flush, which would make it for nothing.
+  // A first block of nearly the whole size stays.
+  if (!m_block || m_pending != 0 || m_capacity >= kBufferSize / 4 * 3) return;
+  // The old one goes first, so that the two are never held at once; without
+  // memory for the new one the writes go to the file at once.
+  m_block = PageBlock();
   m_block = PageBlock(kBufferSize);
   m_capacity = m_block ? kBufferSize : 0;
 }
@@ -409,6 +448,7 @@ int32_t FileStream::Write(const void* data, int32_t n) {
     return n;
   }
   if (FlushPending() != 0) return 0;
+  GrowBlock();
   if (count >= m_capacity) {
     uint32_t written = 0;
     ReserveAhead(count);

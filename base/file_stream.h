@@ -1,7 +1,10 @@
 // ByteStream over POSIX files. Writes are gathered in a block of 2 MB so
 // that the serializer's many small tokens become few system writes, and so
 // that the page cache takes the output in large folios: on Linux one write
-// of 1 MB costs a fraction of what 256 writes of 4 KB cost. A file opened
+// of 1 MB costs a fraction of what 256 writes of 4 KB cost. The first block
+// may be the part of a piece that the first input's buffer left (see
+// SpareBuffer); it gives way to a whole block once it was written out and
+// more follows, so that only an output that fits it is written from it. A file opened
 // for reading is mapped into memory when the system allows it, so that the
 // jumps of a document between its objects cost no system call and the lexer
 // can read straight from the mapping (View); files that cannot be mapped
@@ -79,7 +82,11 @@ class FileStream : public ByteStream {
 
   // Sends the block to the file, so that the next TakeFromBlock starts an
   // empty one; 0 or the error code.
-  int FlushBlock() { return FlushPending(); }
+  int FlushBlock() {
+    const int error = FlushPending();
+    if (error == 0) GrowBlock();
+    return error;
+  }
   uint32_t blockCapacity() const { return m_capacity; }
 
   // Flushes the block and leaves n bytes of the file to be written later
@@ -101,6 +108,15 @@ class FileStream : public ByteStream {
   // Copies n bytes that were written at offset into dest, from the block or
   // from the file; false when they cannot be had.
   bool ReadBack(int64_t offset, char* dest, uint32_t n);
+  // The n bytes written at offset where they lie in the block, when they
+  // all still do (nothing skipped ahead); null otherwise. Valid until the
+  // next write.
+  const char* InBlock(int64_t offset, uint32_t n) const {
+    if (!CanReadBack() || offset < m_fileEnd || offset - m_fileEnd > m_pending ||
+        n > m_pending - static_cast<uint32_t>(offset - m_fileEnd))
+      return nullptr;
+    return m_block.chars() + (offset - m_fileEnd);
+  }
 
   // Null (the default): nobody fills the block but the writer.
   void SetFlushBarrier(FlushBarrier* barrier) { m_barrier = barrier; }
@@ -112,8 +128,13 @@ class FileStream : public ByteStream {
  private:
   // Writes all of data (retrying partial writes); 0 or the error code.
   static int WriteAll(int handle, const char* data, uint32_t n, uint32_t* written);
-  int FlushPending();
+  // last: the flush of the close, after which nothing is written.
+  int FlushPending(bool last = false);
   void MakeBlock();
+  // A whole block in place of a smaller first one, once it is empty; the
+  // first stays when there is no memory for it. Called where more bytes
+  // follow a flush.
+  void GrowBlock();
   void ReserveAhead(uint32_t n);
   void ReleaseHandle();
   void Unmap();

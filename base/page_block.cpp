@@ -42,6 +42,16 @@ PageBlock::PageBlock(size_t size, Pages pages) {
 #endif
 }
 
+PageBlock PageBlock::SplitOff(size_t at) {
+  const size_t cut = (at + kSmallPage - 1) / kSmallPage * kSmallPage;
+  PageBlock rest;
+  if (!m_data || at == 0 || cut >= m_size) return rest;
+  rest.m_data = m_data + cut;
+  rest.m_size = m_size - cut;
+  m_size = cut;
+  return rest;
+}
+
 PageBlock::~PageBlock() {
   Release();
 }

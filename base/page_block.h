@@ -4,7 +4,8 @@
 // whole, aligned 2 MB pieces that the system is asked to back with huge
 // pages, it takes one page per piece. A block of less than a piece is made
 // of small pages, populated the same way. The write block of the output and
-// the read buffer of small inputs are such blocks.
+// the read buffer of small inputs are such blocks, and may be the two parts
+// of one piece.
 //
 // A block whose pages come with their first writes instead reads as zeros
 // and holds only the pages written: a table of fixed size that a short run
@@ -32,6 +33,12 @@ class PageBlock {
   PageBlock& operator=(PageBlock&& other) noexcept;
   PageBlock(const PageBlock&) = delete;
   PageBlock& operator=(const PageBlock&) = delete;
+
+  // Cuts the block at `at` (rounded up to a small page): this keeps what
+  // lies before, the block returned holds the rest, its pages as they were
+  // (a huge page split in two stays resident). Empty, with this block as it
+  // was, when `at` is 0 or nothing is left after it.
+  PageBlock SplitOff(size_t at);
 
   unsigned char* data() const { return m_data; }
   char* chars() const { return reinterpret_cast<char*>(m_data); }

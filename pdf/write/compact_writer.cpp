@@ -38,6 +38,8 @@ std::string ObjectLine(int plain) {
 
 // What stands between a stream's dictionary and its data.
 constexpr std::string_view kStreamKeyword = "\nstream\n";
+// What is read back from the output at a time to be compared.
+constexpr size_t kReadBackPiece = 64 * 1024;
 // What ends the data of a stream and its object.
 constexpr std::string_view kStreamEnd = "\nendstream\nendobj\n";
 
@@ -394,12 +396,38 @@ bool CompactWriter::WriteStream(PdfObject& holder, int row) {
   const StreamKeyTable::Entry* same = nullptr;
   ObjectDigest::Value digest;
   bool digested = false;
+  // Where the stream goes once written: as the first of its lengths, or
+  // by its CRC.
+  StreamKeyTable::Entry* first = nullptr;
+  bool byCrc = false;
   if (byKey) {
-    uLong crc = crc32_z(0L, reinterpret_cast<const Bytef*>(m_scratch.data()), m_scratch.size());
-    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(data), static_cast<size_t>(size));
-    key = StreamKeyTable::Key{static_cast<uint32_t>(crc), static_cast<uint32_t>(m_scratch.size()),
+    key = StreamKeyTable::Key{0, static_cast<uint32_t>(m_scratch.size()),
                               static_cast<uint32_t>(size)};
-    same = SameStream(m_streams.Find(key), data, static_cast<size_t>(size));
+    first = m_streams.FindFirst(key);
+    if (first && !first->others) {
+      // The second of its lengths (the copy of a file repeated, most
+      // often) is compared with the first at once; the CRCs of both are
+      // taken only when they differ.
+      if (SameAsFirst(*first, data, static_cast<size_t>(size))) {
+        same = first;
+      } else {
+        if (!first->crcKnown) TakeCrc(*first);
+        first->others = 1;
+        byCrc = true;
+      }
+    } else if (first) {
+      byCrc = true;
+    }
+    if (byCrc) {
+      uLong crc = crc32_z(0L, reinterpret_cast<const Bytef*>(m_scratch.data()), m_scratch.size());
+      crc = crc32_z(crc, reinterpret_cast<const Bytef*>(data), static_cast<size_t>(size));
+      key.crc = static_cast<uint32_t>(crc);
+      if (first->crcKnown && first->key.crc == key.crc &&
+          SameAsFirst(*first, data, static_cast<size_t>(size)))
+        same = first;
+      else
+        same = SameStream(m_streams.FindByCrc(key), data, static_cast<size_t>(size));
+    }
   } else {
     m_digest.Reset();
     m_digest.Update(m_scratch.data(), m_scratch.size());
@@ -437,18 +465,29 @@ bool CompactWriter::WriteStream(PdfObject& holder, int row) {
        WriteRaw(data, static_cast<size_t>(size)) && WriteRaw(kStreamEnd);
   m_output.column = 0;
   if (digested) m_table.Add(digest, plain);
-  if (byKey && ok) m_streams.Add(key, plain, same);
+  if (byKey && ok) {
+    if (same == first && first)
+      StreamKeyTable::Replace(*first, plain);
+    else if (byCrc)
+      m_streams.AddByCrc(key, plain, same);
+    else
+      m_streams.AddFirst(key, plain);
+  }
   ForgetRecordsOf(plain);
   return ok;
 }
 
 bool CompactWriter::SameAsWritten(int64_t at, const char* bytes, size_t n) {
-  // In pieces: a large image is compared without a copy of its size.
-  constexpr size_t kPiece = 64 * 1024;
-  if (n > 0 && m_readBack.size() < std::min(n, kPiece)) m_readBack.resize(std::min(n, kPiece));
   FileStream* file = m_output.m_fileStream;
+  if (n <= UINT32_MAX) {
+    if (const char* written = file->InBlock(at, static_cast<uint32_t>(n)))
+      return std::memcmp(written, bytes, n) == 0;
+  }
+  // In pieces: a large image is compared without a copy of its size.
+  if (n > 0 && m_readBack.size() < std::min(n, kReadBackPiece))
+    m_readBack.resize(std::min(n, kReadBackPiece));
   for (size_t done = 0; done < n;) {
-    const size_t piece = std::min(n - done, kPiece);
+    const size_t piece = std::min(n - done, kReadBackPiece);
     if (!file->ReadBack(at + static_cast<int64_t>(done), m_readBack.data(),
                         static_cast<uint32_t>(piece)) ||
         std::memcmp(m_readBack.data(), bytes + done, piece) != 0)
@@ -458,10 +497,61 @@ bool CompactWriter::SameAsWritten(int64_t at, const char* bytes, size_t n) {
   return true;
 }
 
-const StreamKeyTable::Entry* CompactWriter::SameStream(const StreamKeyTable::Candidates& candidates,
-                                                       const char* data, size_t size) {
+void CompactWriter::TakeCrc(StreamKeyTable::Entry& first) {
+  const int64_t at =
+      m_output.OffsetOf(first.number) + static_cast<int64_t>(ObjectLine(first.number).size());
+  const size_t n = first.key.dictLength + kStreamKeyword.size() + first.key.dataLength;
+  FileStream* file = m_output.m_fileStream;
+  uLong crc = crc32_z(0L, nullptr, 0);
+  // The dictionary and the data, without the keyword between them.
+  auto add = [&](const char* bytes, size_t from, size_t length) {
+    const size_t dictEnd = first.key.dictLength;
+    const size_t dataStart = dictEnd + kStreamKeyword.size();
+    for (size_t i = from; i < from + length;) {
+      if (i < dictEnd) {
+        const size_t part = std::min(from + length, dictEnd) - i;
+        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(bytes + (i - from)), part);
+        i += part;
+      } else if (i < dataStart) {
+        i = std::min(from + length, dataStart);
+      } else {
+        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(bytes + (i - from)), from + length - i);
+        i = from + length;
+      }
+    }
+  };
+  if (n <= UINT32_MAX) {
+    if (const char* written = file->InBlock(at, static_cast<uint32_t>(n))) {
+      add(written, 0, n);
+      StreamKeyTable::SetCrc(first, static_cast<uint32_t>(crc));
+      return;
+    }
+  }
+  if (n > 0 && m_readBack.size() < std::min(n, kReadBackPiece))
+    m_readBack.resize(std::min(n, kReadBackPiece));
+  for (size_t done = 0; done < n;) {
+    const size_t piece = std::min(n - done, kReadBackPiece);
+    // One that cannot be read back keeps no CRC, and so meets no other.
+    if (!file->ReadBack(at + static_cast<int64_t>(done), m_readBack.data(),
+                        static_cast<uint32_t>(piece)))
+      return;
+    add(m_readBack.data(), done, piece);
+    done += piece;
+  }
+  StreamKeyTable::SetCrc(first, static_cast<uint32_t>(crc));
+}
+
+bool CompactWriter::SameAsFirst(const StreamKeyTable::Entry& first, const char* data, size_t size) {
+  StreamKeyTable::Candidates one;
+  one.entries[0] = const_cast<StreamKeyTable::Entry*>(&first);
+  one.count = 1;
+  return SameStream(one, data, size) != nullptr;
+}
+
+StreamKeyTable::Entry* CompactWriter::SameStream(const StreamKeyTable::Candidates& candidates,
+                                                 const char* data, size_t size) {
   for (size_t i = 0; i < candidates.count; ++i) {
-    const StreamKeyTable::Entry* entry = candidates.entries[i];
+    StreamKeyTable::Entry* entry = candidates.entries[i];
     // Its dictionary follows its "N 0 obj" line, and its data the
     // dictionary and the keyword.
     const int64_t at =

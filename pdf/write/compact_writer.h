@@ -122,9 +122,12 @@ class CompactWriter {
   bool ShareWithEarlier(int earlier, int plain, int sourceNumber, int row);
   // The candidate among those of a stream's key whose bytes, read back from
   // the output, are the dictionary in m_scratch and data; null when none.
-  const StreamKeyTable::Entry* SameStream(const StreamKeyTable::Candidates& candidates,
-                                          const char* data, size_t size);
+  StreamKeyTable::Entry* SameStream(const StreamKeyTable::Candidates& candidates, const char* data,
+                                    size_t size);
+  bool SameAsFirst(const StreamKeyTable::Entry& first, const char* data, size_t size);
   bool SameAsWritten(int64_t at, const char* bytes, size_t n);
+  // The CRC of the first stream of its lengths, from its bytes read back.
+  void TakeCrc(StreamKeyTable::Entry& first);
   void ForgetRecordsOf(int plain);
   // Rewrites the references to plain still in the open object stream to
   // name other, right-aligned in the same room.

@@ -589,6 +589,11 @@ void PdfOutput::WriteCatalogEntries() {
 }
 
 bool PdfOutput::WriteXrefAndTrailer() {
+  // An offset that found no memory would leave its object out of the index.
+  if (m_offsets.failed()) {
+    lastError = ErrorState::System(ENOMEM);
+    return false;
+  }
   if (m_compact) return m_compact->Finish();
   // One more than the highest number ever allocated, written or not.
   const int size = m_numbers ? m_numbers->nextNumber() : 1;

@@ -17,25 +17,25 @@ Key KeyOf(uint32_t i) {
 TEST(StreamKeyTable, KeepsStreamsOfOneKeyApartAndReplacesOnlyTheSame) {
   StreamKeyTable table;
   const Key key{0xDEADBEEF, 20, 300};
-  EXPECT_EQ(table.Find(key).count, 0u);
-  table.Add(key, 5, nullptr);
-  table.Add(key, 9, nullptr);  // same key, bytes found different
-  table.Add(Key{0xDEADBEEF, 20, 301}, 11, nullptr);
-  StreamKeyTable::Candidates found = table.Find(key);
+  EXPECT_EQ(table.FindByCrc(key).count, 0u);
+  table.AddByCrc(key, 5, nullptr);
+  table.AddByCrc(key, 9, nullptr);  // same key, bytes found different
+  table.AddByCrc(Key{0xDEADBEEF, 20, 301}, 11, nullptr);
+  StreamKeyTable::Candidates found = table.FindByCrc(key);
   ASSERT_EQ(found.count, 2u);
   EXPECT_EQ(found.entries[0]->number, 5);
   EXPECT_EQ(found.entries[1]->number, 9);
   // A third stream whose bytes equal the second's takes its place.
-  table.Add(key, 12, found.entries[1]);
-  found = table.Find(key);
+  table.AddByCrc(key, 12, found.entries[1]);
+  found = table.FindByCrc(key);
   ASSERT_EQ(found.count, 2u);
   EXPECT_EQ(found.entries[0]->number, 5);
   EXPECT_EQ(found.entries[1]->number, 12);
   // Each length is part of the key.
-  ASSERT_EQ(table.Find(Key{0xDEADBEEF, 20, 301}).count, 1u);
-  EXPECT_EQ(table.Find(Key{0xDEADBEEF, 21, 300}).count, 0u);
+  ASSERT_EQ(table.FindByCrc(Key{0xDEADBEEF, 20, 301}).count, 1u);
+  EXPECT_EQ(table.FindByCrc(Key{0xDEADBEEF, 21, 300}).count, 0u);
   table.Release();
-  EXPECT_EQ(table.Find(key).count, 0u);
+  EXPECT_EQ(table.FindByCrc(key).count, 0u);
 }
 
 // Below its bound the table grows and finds every stream it was given;
@@ -54,11 +54,12 @@ TEST(StreamKeyTable, GrowsUpToItsBoundAndThenForgetsTheOldest) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     StreamKeyTable table(c.maxSlots);
-    for (uint32_t i = 1; i <= c.streams; ++i) table.Add(KeyOf(i), static_cast<int>(i), nullptr);
+    for (uint32_t i = 1; i <= c.streams; ++i)
+      table.AddByCrc(KeyOf(i), static_cast<int>(i), nullptr);
     EXPECT_LE(table.slotCount(), c.maxSlots);
     uint32_t found = 0;
     for (uint32_t i = 1; i <= c.streams; ++i) {
-      const StreamKeyTable::Candidates candidates = table.Find(KeyOf(i));
+      const StreamKeyTable::Candidates candidates = table.FindByCrc(KeyOf(i));
       for (size_t k = 0; k < candidates.count; ++k) {
         EXPECT_TRUE(candidates.entries[k]->key == KeyOf(i));
         EXPECT_EQ(candidates.entries[k]->number, static_cast<int>(i));
@@ -68,7 +69,7 @@ TEST(StreamKeyTable, GrowsUpToItsBoundAndThenForgetsTheOldest) {
     if (c.allFound) {
       EXPECT_EQ(found, c.streams);
     }
-    EXPECT_EQ(table.Find(KeyOf(c.streams)).count, 1u);
+    EXPECT_EQ(table.FindByCrc(KeyOf(c.streams)).count, 1u);
   }
 }
 
