@@ -117,9 +117,31 @@ TEST(CompactStreamLengths, StreamsOfOneLengthPairJoinOnlyWhenTheirBytesMatch) {
     // Every page shows its own bytes, whatever it was joined with.
     std::set<int> contents;
     std::set<int> forms;
+    // The pages in the order of the page tree: a compact output numbers its
+    // objects in runs of their kinds, not in page order.
+    std::vector<int> order;
+    std::vector<int> pending;
+    for (const auto& [number, object] : objects)
+      if (object->typeCode == kKindPages && !object->value->Get("/Parent"))
+        pending.push_back(number);
+    while (!pending.empty()) {
+      const int node = pending.back();
+      pending.pop_back();
+      ASSERT_TRUE(objects.count(node)) << "tree node " << node;
+      if (objects[node]->typeCode == kKindPage) {
+        order.push_back(node);
+        continue;
+      }
+      const PdfValue* kids = objects[node]->value->Get("/Kids");
+      ASSERT_TRUE(kids);
+      std::vector<int> below;
+      for (const PdfValue* kid = kids->FirstElement(); kid; kid = kid->NextSibling())
+        below.push_back(RefOf(kid));
+      pending.insert(pending.end(), below.rbegin(), below.rend());
+    }
     int page = 0;
-    for (const auto& [number, object] : objects) {
-      if (object->typeCode != kKindPage) continue;
+    for (const int number : order) {
+      const std::unique_ptr<PdfObject>& object = objects[number];
       const Page& source = c.pages[static_cast<size_t>(page) % c.pages.size()];
       ++page;
       const int content = RefOf(object->value->Get("/Contents"));
