@@ -112,13 +112,22 @@ ObjectStream::PieceResult ObjectStream::DecodeInPieces() {
     spilling = false;
   }
   if (!spilling) {
-    value->ZRStreamValueAllocate(kept.data(), kept.length(), nullptr);
+    TakeDecoded(std::move(kept));
     return PieceResult::kDone;
   }
   value->ZRStreamValueAllocate(nullptr, 0, nullptr);
   m_spill = std::move(spill);
   m_spillSize = static_cast<int>(total);
   return PieceResult::kDone;
+}
+
+// The decoded bytes become the holder's data as they are: a copy would
+// hold a large stream twice while it is made. The decoder's room to grow
+// goes back, since the stream may stay cached while the input is read.
+void ObjectStream::TakeDecoded(DynString decoded) {
+  decoded.ShrinkToFit();
+  value->AdoptStream(std::make_unique<DynString>(std::move(decoded)));
+  value->dict->RemoveEntry(kFilter);
 }
 
 int ObjectStream::MemberNumber(int index) const {
@@ -151,8 +160,7 @@ ReadResult ObjectStream::Read(PdfFile* document, int number) {
     DynString decoded;
     if (!Decode(*value, document, decoded)) return kNotRead;
     if (!Unpredict(PredictorParamsOf(*value), decoded)) return kNotRead;
-    value->ZRStreamValueAllocate(decoded.data(), decoded.length(), nullptr);
-    decoded.Clear();
+    TakeDecoded(std::move(decoded));
   }
 
   const int length = m_spill ? m_spillSize : value->StreamSize();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/dyn_string.h"
 #include "base/spill_file.h"
 
 #include "pdf/read/pdf_object.h"
@@ -49,6 +50,7 @@ class ObjectStream : public PdfObject {
   // that kind (it is decoded the usual way) or too large to decode.
   enum class PieceResult { kNotPieced, kDone, kFailed };
   PieceResult DecodeInPieces();
+  void TakeDecoded(DynString decoded);
 
   int m_count = 0;
   int m_first = 0;
