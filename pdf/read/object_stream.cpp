@@ -80,7 +80,7 @@ ObjectStream::PieceResult ObjectStream::DecodeInPieces() {
       PredictorParamsOf(stream).Predicted())
     return PieceResult::kNotPieced;
   const auto* raw = reinterpret_cast<const unsigned char*>(stream.StreamBytes());
-  int size = std::min(stream.streamLength, stream.StreamSize());
+  int size = std::min(stream.streamLength(), stream.StreamSize());
   if (size < 0 || !raw) size = 0;
   if (size < kSpillableRaw) return PieceResult::kNotPieced;
 
