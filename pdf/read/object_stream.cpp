@@ -121,10 +121,15 @@ ObjectStream::PieceResult ObjectStream::DecodeInPieces() {
   return PieceResult::kDone;
 }
 
-// The decoded bytes become the holder's data as they are: a copy would
-// hold a large stream twice while it is made. The decoder's room to grow
-// goes back, since the stream may stay cached while the input is read.
+// A large stream's decoded bytes become the holder's data as they are: a
+// copy would hold them twice while it is made. The decoder's room to grow
+// goes back, since the stream may stay cached while the input is read. A
+// small one is copied to its exact size, which leaves the heap as it was.
 void ObjectStream::TakeDecoded(DynString decoded) {
+  if (decoded.length() < kAdoptedDecoded) {
+    value->ZRStreamValueAllocate(decoded.data(), decoded.length(), nullptr);
+    return;
+  }
   decoded.ShrinkToFit();
   value->AdoptStream(std::make_unique<DynString>(std::move(decoded)));
   value->dict->RemoveEntry(kFilter);

@@ -18,6 +18,8 @@ class ObjectStream : public PdfObject {
   static constexpr int kKeptDecoded = 1024 * 1024;
   // Compressed data below this decodes in memory, whatever it holds.
   static constexpr int kSpillableRaw = 64 * 1024;
+  // Decoded data from this size on is kept as the decoder made it.
+  static constexpr int kAdoptedDecoded = 128 * 1024;
 
   explicit ObjectStream(PdfFile* file);
   ~ObjectStream() override;
