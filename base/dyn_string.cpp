@@ -168,6 +168,19 @@ char* DynString::ResizeForOverwrite(int n) {
   return m_buffer.get();
 }
 
+void DynString::ShrinkToFit() {
+  if (!m_buffer || m_buffer.get_deleter().pooled) return;
+  const int wanted = m_length + 1;
+  if (m_capacity - wanted <= m_capacity / 4) return;
+  // Shrinking keeps the bytes where they are; a failure keeps the buffer.
+  if (char* fitted =
+          static_cast<char*>(std::realloc(m_buffer.get(), static_cast<size_t>(wanted)))) {
+    (void)m_buffer.release();
+    m_buffer.reset(fitted);
+    m_capacity = wanted;
+  }
+}
+
 char* DynString::Resize(int n) {
   if (n < 0) n = 0;
   bool fresh = !m_buffer;

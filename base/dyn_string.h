@@ -81,6 +81,10 @@ class DynString {
   // Resize for a caller that overwrites the bytes at once: bytes allocated
   // for the first time are not zero-filled.
   char* ResizeForOverwrite(int n);
+  // Gives back the room beyond the length (and its NUL) when it is more
+  // than a quarter of the buffer: a buffer grown by doubling and kept for
+  // long would hold up to twice its bytes.
+  void ShrinkToFit();
   void ToUpper();
   int Compare(const char* text) const;
   bool operator==(std::string_view text) const { return view() == text; }

@@ -44,7 +44,7 @@ bool Decode(const PdfValue& stream, ObjectResolver* document, DynString& out, in
   if (!stream.IsDictionary() || !stream.dict->Get(kLength)) return false;
 
   const unsigned char* data = reinterpret_cast<const unsigned char*>(stream.StreamBytes());
-  int size = stream.streamLength;
+  int size = stream.streamLength();
   if (size > stream.StreamSize()) size = stream.StreamSize();
   if (size < 0 || !data) size = 0;
 

@@ -80,7 +80,7 @@ ObjectStream::PieceResult ObjectStream::DecodeInPieces() {
       PredictorParamsOf(stream).Predicted())
     return PieceResult::kNotPieced;
   const auto* raw = reinterpret_cast<const unsigned char*>(stream.StreamBytes());
-  int size = std::min(stream.streamLength, stream.StreamSize());
+  int size = std::min(stream.streamLength(), stream.StreamSize());
   if (size < 0 || !raw) size = 0;
   if (size < kSpillableRaw) return PieceResult::kNotPieced;
 
@@ -112,13 +112,27 @@ ObjectStream::PieceResult ObjectStream::DecodeInPieces() {
     spilling = false;
   }
   if (!spilling) {
-    value->ZRStreamValueAllocate(kept.data(), kept.length(), nullptr);
+    TakeDecoded(std::move(kept));
     return PieceResult::kDone;
   }
   value->ZRStreamValueAllocate(nullptr, 0, nullptr);
   m_spill = std::move(spill);
   m_spillSize = static_cast<int>(total);
   return PieceResult::kDone;
+}
+
+// A large stream's decoded bytes become the holder's data as they are: a
+// copy would hold them twice while it is made. The decoder's room to grow
+// goes back, since the stream may stay cached while the input is read. A
+// small one is copied to its exact size, which leaves the heap as it was.
+void ObjectStream::TakeDecoded(DynString decoded) {
+  if (decoded.length() < kAdoptedDecoded) {
+    value->ZRStreamValueAllocate(decoded.data(), decoded.length(), nullptr);
+    return;
+  }
+  decoded.ShrinkToFit();
+  value->AdoptStream(std::make_unique<DynString>(std::move(decoded)));
+  value->dict->RemoveEntry(kFilter);
 }
 
 int ObjectStream::MemberNumber(int index) const {
@@ -151,8 +165,7 @@ ReadResult ObjectStream::Read(PdfFile* document, int number) {
     DynString decoded;
     if (!Decode(*value, document, decoded)) return kNotRead;
     if (!Unpredict(PredictorParamsOf(*value), decoded)) return kNotRead;
-    value->ZRStreamValueAllocate(decoded.data(), decoded.length(), nullptr);
-    decoded.Clear();
+    TakeDecoded(std::move(decoded));
   }
 
   const int length = m_spill ? m_spillSize : value->StreamSize();

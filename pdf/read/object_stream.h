@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/dyn_string.h"
 #include "base/spill_file.h"
 
 #include "pdf/read/pdf_object.h"
@@ -17,6 +18,8 @@ class ObjectStream : public PdfObject {
   static constexpr int kKeptDecoded = 1024 * 1024;
   // Compressed data below this decodes in memory, whatever it holds.
   static constexpr int kSpillableRaw = 64 * 1024;
+  // Decoded data from this size on is kept as the decoder made it.
+  static constexpr int kAdoptedDecoded = 128 * 1024;
 
   explicit ObjectStream(PdfFile* file);
   ~ObjectStream() override;
@@ -49,6 +52,7 @@ class ObjectStream : public PdfObject {
   // that kind (it is decoded the usual way) or too large to decode.
   enum class PieceResult { kNotPieced, kDone, kFailed };
   PieceResult DecodeInPieces();
+  void TakeDecoded(DynString decoded);
 
   int m_count = 0;
   int m_first = 0;

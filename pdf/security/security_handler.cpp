@@ -168,7 +168,7 @@ void SecurityHandler::DecryptStream(PdfValue& value, ObjectKeys& keys) {
     const unsigned char* data = reinterpret_cast<const unsigned char*>(value.StreamBytes());
     // Data still in the input is decrypted into a buffer of the value's
     // own, data of its own in place: either way the bytes are written once.
-    const bool borrowed = !value.streamData;
+    const bool borrowed = !value.ownedStream();
     if (method == CryptMethod::kRc4) {
       Rc4 rc4(key, keyLength);
       if (borrowed) {
@@ -178,7 +178,7 @@ void SecurityHandler::DecryptStream(PdfValue& value, ObjectKeys& keys) {
         rc4.Apply(data, reinterpret_cast<unsigned char*>(out), n);
         value.AdoptStream(std::move(bytes));
       } else {
-        rc4.Apply(Bytes(*value.streamData), n);
+        rc4.Apply(Bytes(*value.ownedStream()), n);
       }
     } else if (!DecryptAesStream(value, key, keyLength, keys.objNum())) {
       return;
@@ -217,7 +217,7 @@ bool SecurityHandler::DecryptAesStream(PdfValue& value, const unsigned char* key
   const int n = value.StreamSize();
   std::unique_ptr<DynString> bytes;
   int plain = -1;
-  if (!value.streamData) {
+  if (!value.ownedStream()) {
     bytes = std::make_unique<DynString>();
     if (n >= AesCipher::kBlockLength && !bytes->ResizeForOverwrite(n - AesCipher::kBlockLength))
       return false;
@@ -225,7 +225,7 @@ bool SecurityHandler::DecryptAesStream(PdfValue& value, const unsigned char* key
   } else if (AesPlainLength(m_aes, key, keyLength, data, n) >= 0) {
     // Data of the value's own is decrypted in place, so it is checked
     // first: what cannot be decrypted stays as it was read.
-    bytes = std::move(value.streamData);
+    bytes = value.TakeOwnedStream();
     plain = AesDecryptData(m_aes, key, keyLength, data, n, Bytes(*bytes));
     if (plain < 0) {
       // The library failed halfway: the data is dropped rather than

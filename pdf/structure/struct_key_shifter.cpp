@@ -19,12 +19,7 @@ void StructKeyShifter::Shift(PdfValue& dict, int slot) {
   const int original = value->number;
   if (original > std::numeric_limits<int>::max() - 1 - m_offset) return;
   const int moved = original + m_offset;
-  if (m_written.empty() || moved > m_written.back()) {
-    m_written.push_back(moved);
-  } else if (moved != m_written.back()) {
-    m_written.push_back(moved);
-    m_writtenSorted = false;
-  }
+  m_written.Add(moved);
   m_keyEnd = std::max(m_keyEnd, moved + 1);
   if (m_offset == 0 || m_shiftedCount == kMaxShifted) return;
   value->number = moved;
@@ -64,12 +59,7 @@ bool StructKeyShifter::MayEnter(const PdfObject& holder) const {
 }
 
 bool StructKeyShifter::Written(int key) const {
-  if (!m_writtenSorted) {
-    std::sort(m_written.begin(), m_written.end());
-    m_written.erase(std::unique(m_written.begin(), m_written.end()), m_written.end());
-    m_writtenSorted = true;
-  }
-  return std::binary_search(m_written.begin(), m_written.end(), key);
+  return m_written.Contains(key);
 }
 
 int StructKeyShifter::OutputPage(int number) const {

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "pdf/structure/key_runs.h"
 #include "pdf/write/copy_hook.h"
 
 class PdfValue;
@@ -46,10 +47,7 @@ class StructKeyShifter : public CopyHook {
   int m_offset;
   bool m_guardTree;
   int m_keyEnd = 0;
-  // The keys written, a few bytes each: in rising order as pages usually
-  // carry them, sorted on the first look when they were not.
-  mutable std::vector<int> m_written;
-  mutable bool m_writtenSorted = true;
+  KeyRuns m_written;
   std::unordered_map<int, int> m_pages;
   // The entries raised on the object being written, restored after it.
   Shifted m_shifted[kMaxShifted] = {};

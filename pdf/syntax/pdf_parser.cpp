@@ -511,8 +511,9 @@ bool PdfParser::ReadStreamData() {
   // that the scan overruled, would otherwise be written back wrong.
   if (m_lengthVal->kind != ValueKind::Integer || m_lengthVal->number != dataLength)
     SetLength(dataLength);
-  root->streamData = buffer.Finish(dataLength);
-  root->streamLength = root->streamData->length();
+  std::unique_ptr<DynString> data = buffer.Finish(dataLength);
+  const int kept = data->length();
+  root->SetOwnedStream(std::move(data), kept);
   return true;
 }
 

@@ -21,6 +21,40 @@ void PdfValue::operator delete(void* pointer, size_t size) {
   NodePool<sizeof(PdfValue)>::Release(pointer);
 }
 
+void* PdfValue::StreamBody::operator new(size_t size) {
+  if (size != sizeof(StreamBody)) return ::operator new(size);
+  return NodePool<sizeof(StreamBody), alignof(StreamBody)>::Allocate();
+}
+
+void PdfValue::StreamBody::operator delete(void* pointer, size_t size) {
+  if (size != sizeof(StreamBody)) {
+    ::operator delete(pointer);
+    return;
+  }
+  NodePool<sizeof(StreamBody), alignof(StreamBody)>::Release(pointer);
+}
+
+PdfValue::StreamBody& PdfValue::Body() {
+  if (!m_stream) m_stream = std::make_unique<StreamBody>();
+  return *m_stream;
+}
+
+void PdfValue::SetStreamLength(int length) {
+  if (length == 0 && !m_stream) return;
+  Body().length = length;
+}
+
+std::unique_ptr<DynString> PdfValue::TakeOwnedStream() {
+  return m_stream ? std::move(m_stream->owned) : nullptr;
+}
+
+void PdfValue::SetOwnedStream(std::unique_ptr<DynString> bytes, int length) {
+  StreamBody& body = Body();
+  body.owned = std::move(bytes);
+  body.borrowed = nullptr;
+  body.length = length;
+}
+
 namespace {
 
 bool OwnsValues(const PdfValue& v) {
@@ -148,8 +182,11 @@ std::unique_ptr<PdfValue> PdfValue::Clone() const {
   copy->kind = kind;
   copy->number = number;
   copy->text = text;
-  copy->streamLength = streamLength;
-  if (HasStream()) copy->streamData = std::make_unique<DynString>(StreamBytes(), StreamSize());
+  if (m_stream) {
+    StreamBody& body = copy->Body();
+    body.length = m_stream->length;
+    if (HasStream()) body.owned = std::make_unique<DynString>(StreamBytes(), StreamSize());
+  }
   std::unique_ptr<PdfValue>* tail = &copy->first;
   for (const PdfValue* element = first.get(); element; element = element->m_nextEl.get()) {
     *tail = element->Clone();
@@ -241,8 +278,7 @@ void PdfValue::ZRStreamValueAllocate(const char* data, int length, const char* f
     DiagPrintf("new returns NULL\n");
     return;
   }
-  streamData = std::move(bytes);
-  m_borrowedStream = nullptr;
+  SetOwnedStream(std::move(bytes), length);
   StateLength(length);
   if (filterName)
     dict->SaveAttrVal(kFilter, std::make_unique<PdfValue>(filterName));
@@ -252,13 +288,13 @@ void PdfValue::ZRStreamValueAllocate(const char* data, int length, const char* f
 
 void PdfValue::AdoptStream(std::unique_ptr<DynString> bytes) {
   if (kind != ValueKind::Dictionary || !dict || !bytes) return;
-  streamData = std::move(bytes);
-  m_borrowedStream = nullptr;
-  StateLength(streamData->length());
+  const int length = bytes->length();
+  SetOwnedStream(std::move(bytes), length);
+  StateLength(length);
 }
 
 void PdfValue::StateLength(int length) {
-  streamLength = length;
+  SetStreamLength(length);
   if (PdfValue* held = dict->Get(kLength)) {
     held->kind = ValueKind::Integer;
     held->number = length;
@@ -277,20 +313,22 @@ bool PdfValue::WriteStreamData(ByteSink& file) const {
 }
 
 void PdfValue::BorrowStream(const char* data, int size) {
-  streamData.reset();
-  m_borrowedStream = data;
-  streamLength = size;
+  StreamBody& body = Body();
+  body.owned.reset();
+  body.borrowed = data;
+  body.length = size;
 }
 
 void PdfValue::OwnStream() {
-  if (!m_borrowedStream) return;
-  streamData = std::make_unique<DynString>(m_borrowedStream, streamLength);
-  m_borrowedStream = nullptr;
+  if (!m_stream || !m_stream->borrowed) return;
+  m_stream->owned = std::make_unique<DynString>(m_stream->borrowed, m_stream->length);
+  m_stream->borrowed = nullptr;
 }
 
 void PdfValue::DropStream() {
-  streamData.reset();
-  m_borrowedStream = nullptr;
+  if (!m_stream) return;
+  m_stream->owned.reset();
+  m_stream->borrowed = nullptr;
 }
 
 void PdfValue::TranslateReferences(ReferenceTranslator& file, int mapIndex) {

@@ -89,12 +89,26 @@ class PdfValue {
   // Turns a dictionary node into a stream holding a copy of data, with
   // /Length set and /Filter set (or removed for a null filterName).
   void ZRStreamValueAllocate(const char* data, int length, const char* filterName);
-  bool HasStream() const { return streamData != nullptr || m_borrowedStream != nullptr; }
+  bool HasStream() const { return m_stream && (m_stream->owned || m_stream->borrowed); }
   int streamLast() const { return StreamSize() - 1; }
-  const char* StreamBytes() const { return streamData ? streamData->data() : m_borrowedStream; }
-  int StreamSize() const {
-    return streamData ? streamData->length() : m_borrowedStream ? streamLength : 0;
+  const char* StreamBytes() const {
+    if (!m_stream) return nullptr;
+    return m_stream->owned ? m_stream->owned->data() : m_stream->borrowed;
   }
+  int StreamSize() const {
+    if (!m_stream) return 0;
+    return m_stream->owned ? m_stream->owned->length() : m_stream->borrowed ? m_stream->length : 0;
+  }
+  // The length the data was read or made with; the data of a stream read
+  // from a file may run past it.
+  int streamLength() const { return m_stream ? m_stream->length : 0; }
+  void SetStreamLength(int length);
+  // The data when it is the value's own (not borrowed), else null.
+  DynString* ownedStream() const { return m_stream ? m_stream->owned.get() : nullptr; }
+  std::unique_ptr<DynString> TakeOwnedStream();
+  // bytes become the value's own data and length its stream length; the
+  // dictionary is left as it is.
+  void SetOwnedStream(std::unique_ptr<DynString> bytes, int length);
   bool WriteStreamData(ByteSink& file) const;
   // Stream data that stays in the input it was read from (the parser's
   // choice for objects that are copied and dropped while the input is
@@ -130,13 +144,24 @@ class PdfValue {
   std::unique_ptr<PdfDict> dict;
   std::unique_ptr<PdfValue> first;     // first element of an array
   std::unique_ptr<PdfValue> m_nextEl;  // next element of the containing array
-  std::unique_ptr<DynString> streamData;
-  int32_t streamLength = 0;
 
  private:
+  // What a stream has beside its dictionary. Few values are streams, and
+  // a value tree may hold hundreds of thousands of nodes at once: the
+  // node carries one pointer for it instead of the fields themselves.
+  struct StreamBody {
+    static void* operator new(size_t size);
+    static void operator delete(void* pointer, size_t size);
+
+    std::unique_ptr<DynString> owned;
+    const char* borrowed = nullptr;
+    int32_t length = 0;
+  };
+
+  StreamBody& Body();
   void StateLength(int length);
 
-  const char* m_borrowedStream = nullptr;
+  std::unique_ptr<StreamBody> m_stream;
 };
 
 template <typename Predicate>

@@ -9,6 +9,7 @@
 // value tree as usual. The elements taken and those left make the array.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,51 @@ class StreamedArray {
     bool reference = false;
   };
 
+  // The elements in blocks of a fixed size: a vector that doubles would
+  // hold its old and its new room at once while it moves, half a megabyte
+  // more for the /Nums of 32,768 marked elements.
+  class Elements {
+   public:
+    static constexpr size_t kBlock = 4096;
+
+    void push_back(const Element& e) {
+      if (m_size % kBlock == 0) {
+        m_blocks.emplace_back();
+        m_blocks.back().reserve(kBlock);
+      }
+      m_blocks.back().push_back(e);
+      ++m_size;
+    }
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    const Element& operator[](size_t i) const { return m_blocks[i / kBlock][i % kBlock]; }
+    void clear() {
+      m_blocks.clear();
+      m_size = 0;
+    }
+
+    class Iterator {
+     public:
+      Iterator(const Elements& owner, size_t at) : m_owner(&owner), m_at(at) {}
+      const Element& operator*() const { return (*m_owner)[m_at]; }
+      Iterator& operator++() {
+        ++m_at;
+        return *this;
+      }
+      bool operator==(const Iterator& other) const { return m_at == other.m_at; }
+
+     private:
+      const Elements* m_owner;
+      size_t m_at;
+    };
+    Iterator begin() const { return Iterator(*this, 0); }
+    Iterator end() const { return Iterator(*this, m_size); }
+
+   private:
+    std::vector<std::vector<Element>> m_blocks;
+    size_t m_size = 0;
+  };
+
   // Installed for the parses of this thread until destroyed; key is the
   // name with its leading "/".
   explicit StreamedArray(std::string_view key);
@@ -28,8 +74,8 @@ class StreamedArray {
   StreamedArray& operator=(const StreamedArray&) = delete;
 
   // The elements taken from the last object parsed.
-  const std::vector<Element>& elements() const { return m_elements; }
-  std::vector<Element> TakeElements() { return std::move(m_elements); }
+  const Elements& elements() const { return m_elements; }
+  Elements TakeElements() { return std::move(m_elements); }
   // The last object named the key twice in its dictionary: what was taken
   // may not be the array the dictionary kept, and the object must be read
   // again without the sink.
@@ -51,7 +97,7 @@ class StreamedArray {
 
   std::string_view m_key;
   StreamedArray* m_previous;
-  std::vector<Element> m_elements;
+  Elements m_elements;
   bool m_claimed = false;
   bool m_spoiled = false;
 };

@@ -186,7 +186,7 @@ bool PDFInput::WriteCopied(PdfObject& holder) {
   // written: the pages it filled need not stay with the process while the
   // rest of the input is copied.
   const PdfValue* value = holder.value.get();
-  if (value && !value->streamData && value->StreamSize() >= kLetGoStreamBytes)
+  if (value && !value->ownedStream() && value->StreamSize() >= kLetGoStreamBytes)
     LetGoOfView(reinterpret_cast<const unsigned char*>(value->StreamBytes()),
                 static_cast<size_t>(value->StreamSize()));
   return written;

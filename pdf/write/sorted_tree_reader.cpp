@@ -76,7 +76,7 @@ bool SortedTreeReader::Walk(const PdfValue* given, int depth, const Target& targ
   // A node met twice means the tree loops or shares a subtree; neither can
   // hold a pair not already visited.
   if (given->kind == ValueKind::Reference && !m_seen.insert(given->number).second) return true;
-  std::vector<StreamedArray::Element> streamed;
+  StreamedArray::Elements streamed;
   ValueHandle node = ReadNode(given, target, streamed);
   if (!node.IsDictionary()) return true;
   if (!target.all && Excluded(*node, target)) return true;
@@ -112,7 +112,7 @@ bool SortedTreeReader::Walk(const PdfValue* given, int depth, const Target& targ
 }
 
 ValueHandle SortedTreeReader::ReadNode(const PdfValue* given, const Target& target,
-                                       std::vector<StreamedArray::Element>& streamed) {
+                                       StreamedArray::Elements& streamed) {
   if (!target.all || m_kind != Kind::Numbers || m_mode != Hold::Fresh ||
       given->kind != ValueKind::Reference)
     return m_source.Get(given, m_mode);

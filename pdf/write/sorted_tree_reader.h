@@ -61,7 +61,7 @@ class SortedTreeReader {
   // every pair leaves the integers and references that lead its /Nums in
   // `streamed` instead of in the array.
   ValueHandle ReadNode(const PdfValue* given, const Target& target,
-                       std::vector<StreamedArray::Element>& streamed);
+                       StreamedArray::Elements& streamed);
   bool Excluded(PdfValue& node, const Target& target);
 
   ObjectCache& m_source;

@@ -56,7 +56,7 @@ class FilterResolver : public ObjectResolver {
 
 TEST(Decode, WithoutFilterGivesExactlyLengthBytes) {
   auto stream = MakeStream("0123456789", nullptr);
-  stream->streamLength = 4;  // the data read may run past /Length
+  stream->SetStreamLength(4);  // the data read may run past /Length
   DynString out("stale");
   EXPECT_TRUE(Decode(*stream, nullptr, out));
   EXPECT_EQ(Text(out), "0123");

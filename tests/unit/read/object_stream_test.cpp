@@ -285,9 +285,9 @@ class CountingDecryptor : public ObjectDecryptor {
   explicit CountingDecryptor(std::map<int, int>& calls) : m_calls(calls) {}
   void DecryptObject(PdfObject& holder) override {
     ++m_calls[holder.objNum];
-    if (holder.objNum < 20 || holder.objNum > 29 || !holder.value || !holder.value->streamData)
+    if (holder.objNum < 20 || holder.objNum > 29 || !holder.value || !holder.value->ownedStream())
       return;
-    DynString& data = *holder.value->streamData;
+    DynString& data = *holder.value->ownedStream();
     for (int i = 0; i < data.length(); ++i) data.data()[i] = static_cast<char>(data[i] ^ 0x5a);
   }
 

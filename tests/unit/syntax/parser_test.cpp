@@ -184,7 +184,7 @@ TEST_P(StreamData, FindsTheData) {
     FakeDocument doc(c.file, chunk);
     EXPECT_EQ(doc.Parse(), 7) << "chunk " << chunk;
     EXPECT_EQ(doc.Data(), c.data) << "chunk " << chunk;
-    EXPECT_EQ(doc.root()->streamLength, static_cast<int>(c.data.size()));
+    EXPECT_EQ(doc.root()->streamLength(), static_cast<int>(c.data.size()));
     PdfValue* length = doc.root()->Get(kLength);
     ASSERT_NE(length, nullptr);
     EXPECT_EQ(length->kind, ValueKind::Integer);
@@ -199,7 +199,7 @@ TEST_P(StreamData, FindsTheData) {
   PdfValue* length = doc.root()->Get(kLength);
   ASSERT_NE(length, nullptr);
   EXPECT_EQ(length->number, c.lengthAfter);
-  if (!doc.root()->streamData) {
+  if (!doc.root()->ownedStream()) {
     EXPECT_EQ(c.lengthAfter, static_cast<int>(c.data.size()));
   }
 }
@@ -207,13 +207,13 @@ TEST_P(StreamData, FindsTheData) {
 TEST(Parser, ACorrectStreamIsLeftInTheSourceWhenAllowed) {
   FakeDocument doc(StreamObject(7, "300", Bytes(300)));
   EXPECT_EQ(doc.Parse(-1, true), 7);
-  EXPECT_EQ(doc.root()->streamData, nullptr);
+  EXPECT_EQ(doc.root()->ownedStream(), nullptr);
   EXPECT_EQ(doc.Data(), Bytes(300));
   std::unique_ptr<PdfValue> copy = doc.root()->Clone();
-  ASSERT_NE(copy->streamData, nullptr);  // a clone owns its bytes
+  ASSERT_NE(copy->ownedStream(), nullptr);  // a clone owns its bytes
   EXPECT_EQ(std::string(copy->StreamBytes(), 300), Bytes(300));
   doc.root()->OwnStream();
-  ASSERT_NE(doc.root()->streamData, nullptr);
+  ASSERT_NE(doc.root()->ownedStream(), nullptr);
   EXPECT_EQ(doc.Data(), Bytes(300));
 }
 

@@ -21,7 +21,7 @@ std::string Written(const PdfValue* value) {
   return out.text;
 }
 
-std::string ElementsText(const std::vector<StreamedArray::Element>& elements) {
+std::string ElementsText(const StreamedArray::Elements& elements) {
   std::string text;
   for (const StreamedArray::Element& e : elements)
     text += std::to_string(e.number) + (e.reference ? "R " : " ");
@@ -30,7 +30,7 @@ std::string ElementsText(const std::vector<StreamedArray::Element>& elements) {
 
 // The object as a plain parse gives it, with the streamed elements put back
 // in front of the array's own, written out.
-std::string Rejoined(PdfValue* root, const std::vector<StreamedArray::Element>& taken) {
+std::string Rejoined(PdfValue* root, const StreamedArray::Elements& taken) {
   PdfValue* nums = root && root->IsDictionary() ? root->Get("/Nums") : nullptr;
   if (nums && nums->IsArray() && !taken.empty()) {
     std::unique_ptr<PdfValue> rest = std::move(nums->first);

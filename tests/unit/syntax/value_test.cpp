@@ -176,7 +176,7 @@ TEST(PdfValue, StreamAllocation) {
   stream->ZRStreamValueAllocate(data, 5, "/FlateDecode");
   ASSERT_TRUE(stream->HasStream());
   EXPECT_EQ(stream->streamLast(), 4);
-  EXPECT_EQ(stream->streamLength, 5);
+  EXPECT_EQ(stream->streamLength(), 5);
   EXPECT_EQ(std::string(stream->StreamBytes(), 5), std::string(data, 5));
   // An indirect length becomes the direct one, in place.
   EXPECT_EQ(stream->Get(kLength), length);
@@ -306,7 +306,7 @@ TEST(PdfValue, CloneIsDeepAndKeepsEntryOrder) {
   EXPECT_EQ(copy->Get("/Title")->text, "(t)");
   EXPECT_EQ(copy->Get("/Title")->kind, ValueKind::String);
   EXPECT_EQ(std::string(copy->StreamBytes(), 4), "data");
-  EXPECT_EQ(copy->streamLength, 4);
+  EXPECT_EQ(copy->streamLength(), 4);
 
   // The clone of an element does not take its siblings along.
   auto element = copy->Get(kKids)->FirstElement()->Clone();
