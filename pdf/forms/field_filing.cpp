@@ -270,12 +270,15 @@ void FieldFiling::MergeTopLevel(size_t slot, PdfObject& holder, PDFInput& source
     // is not kept; where the one kept gives others, they take their own.
     FormDefaults defaults = DefaultsLost(field, *holder.value);
     if (defaults.da || defaults.q) m_kidDefaults[number] = std::move(defaults);
+    // Only kids that take defaults ask where they lie.
+    const bool inherit = m_kidDefaults.count(number) > 0;
     if (sourceKids && sourceKids->IsArray()) {
       for (const PdfValue* kid = sourceKids->FirstElement(); kid; kid = kid->NextSibling()) {
         if (kid->kind != ValueKind::Reference || source.CanCopy(kid->number)) continue;
         const int kidNumber = m_output.RefNum(kid->number, row);
         AddKid(field, kidNumber);
-        if (const size_t filed = m_lists.childSlot.Find(kidNumber); filed != SlotIndex::kNone)
+        if (!inherit) continue;
+        if (const size_t filed = m_lists.ChildSlot(kidNumber); filed != SlotIndex::kNone)
           InheritDefaults(*m_lists.children[filed], number);
       }
     }

@@ -28,6 +28,7 @@ SameNameMerge::SameNameMerge(PdfOutput& output, FieldLists& lists)
 
 void SameNameMerge::Run(int source) {
   m_source = source;
+  m_lists.IndexChildSlots();
   PruneTree();
   // Every changed pass leaves fewer named entries, so the passes end; the
   // bound only guards against a mistake turning into a hang.
