@@ -159,6 +159,8 @@ void FieldHolder::SettleKids() {
 
 DynString FieldHolder::Name() const {
   if (!setAside()) return NameOf(m_body.held());
+  // A name not pooled is read back with its dictionary.
+  if (facts.hasName && !facts.namePooled) return NameOf(Dict());
   DynString name;
   if (facts.nameIsString) {
     const std::string_view raw = RawName();
@@ -168,9 +170,9 @@ DynString FieldHolder::Name() const {
 }
 
 std::string_view FieldHolder::RawName() const {
-  if (setAside())
+  // A name not pooled is read back with its dictionary.
+  if (setAside() && facts.namePooled)
     if (FieldStore* home = facts.hasName ? store() : nullptr) return home->NameText(facts.name);
-  return std::string_view();
   const PdfValue* dict = Dict();
   const PdfValue* t = dict ? dict->Get("/T") : nullptr;
   return t ? t->text.view() : std::string_view();

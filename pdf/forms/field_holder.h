@@ -101,6 +101,11 @@ class FieldHolder {
     uint8_t store : kStoreBits = 0;
     bool parentRef : 1 = false;
     bool hasDigest : 1 = false;
+    // Whether name is the raw /T in the pool. Only the names of entries
+    // with a parent are pooled: the merge compares those without reading
+    // them back, and under --forms=rename every copy's top-level fields
+    // have names of their own, hundreds of thousands of them.
+    bool namePooled : 1 = false;
   };
   Facts facts;
   // Which input the field came from (see FieldFiling::BeginSource).

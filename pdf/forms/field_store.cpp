@@ -96,7 +96,8 @@ bool FieldStore::SetAside(FieldHolder& entry) {
   const PdfValue* t = dict->Get("/T");
   facts.hasName = t != nullptr;
   facts.nameIsString = t && t->kind == ValueKind::String;
-  facts.name = t ? m_names.Intern(t->text.view()) : 0;
+  facts.namePooled = t && parent;
+  facts.name = facts.namePooled ? m_names.Intern(t->text.view()) : 0;
   facts.hasKids = dict->Get(kKids) != nullptr;
   facts.hasValue = dict->Get("/V") != nullptr;
   const auto offset = static_cast<uint64_t>(m_file.size());
