@@ -170,9 +170,14 @@ DynString FieldHolder::Name() const {
 }
 
 std::string_view FieldHolder::RawName() const {
-  // A name not pooled is read back with its dictionary.
-  if (setAside() && facts.namePooled)
-    if (FieldStore* home = facts.hasName ? store() : nullptr) return home->NameText(facts.name);
+  if (setAside()) {
+    if (!facts.hasName) return std::string_view();
+    if (facts.namePooled) {
+      FieldStore* home = store();
+      return home ? home->NameText(facts.name) : std::string_view();
+    }
+    // A name not pooled is read back with its dictionary.
+  }
   const PdfValue* dict = Dict();
   const PdfValue* t = dict ? dict->Get("/T") : nullptr;
   return t ? t->text.view() : std::string_view();

@@ -57,7 +57,11 @@ int SameNameMerge::CompareFields(const FieldHolder* a, const FieldHolder* b) {
     std::string_view name;
   };
   auto key = [](const FieldHolder& h) {
-    if (h.setAside()) return Key{h.facts.hasParent, h.facts.parent, h.facts.hasName, h.RawName()};
+    // Entries without a parent sort by nothing else: their names, which
+    // the pool does not keep, are not read back.
+    if (h.setAside())
+      return Key{h.facts.hasParent, h.facts.parent, h.facts.hasName,
+                 h.facts.hasParent ? h.RawName() : std::string_view()};
     const PdfValue* dict = h.Dict();
     const PdfValue* p = dict ? dict->Get(kParent) : nullptr;
     const PdfValue* t = dict ? dict->Get("/T") : nullptr;

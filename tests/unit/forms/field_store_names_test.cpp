@@ -28,6 +28,8 @@ TEST(FieldStoreNames, EachEntryAnswersWithItsOwnNamePooledOrNot) {
   };
   const Case cases[] = {
       {"a kid", "<< /Parent " + Ref(7) + " /T (k%d) >>", true, "(k%d)", "k%d", false},
+      {"a widget of a kid", "<< /Parent " + Ref(7) + " /Subtype /Widget /F 4 >>", true, "", "",
+       false},
       {"a top-level field", "<< /T (top%d) /Kids [] >>", false, "(top%d)", "top%d", false},
       {"a top-level field named in UTF-16", "<< /T <feff0041> /FT /Tx >>", false, "<feff0041>", "A",
        false},
@@ -53,11 +55,11 @@ TEST(FieldStoreNames, EachEntryAnswersWithItsOwnNamePooledOrNot) {
     for (int i = 299; i >= 0; --i) {
       FieldHolder& entry = *entries[static_cast<size_t>(i)];
       for (int pass = 0; pass < 1 + i % 2; ++pass) {
-        EXPECT_EQ(entry.facts.namePooled, c.parent && entry.setAside()) << c.what;
+        EXPECT_EQ(entry.facts.namePooled, c.parent && !c.raw.empty() && entry.setAside()) << c.what;
         EXPECT_EQ(std::string(entry.Name().view()), fill(c.name, i)) << c.what << " " << i;
         EXPECT_EQ(std::string(entry.RawName()), fill(c.raw, i)) << c.what << " " << i;
         EXPECT_EQ(entry.HasEmptyName(), c.emptyName) << c.what << " " << i;
-        // A kid's name needs no read back.
+        // A kid's name needs no read back, nor the lack of one.
         if (c.parent) {
           EXPECT_TRUE(entry.setAside()) << c.what;
         }
