@@ -38,6 +38,9 @@ void FieldFiling::BeginSource() {
 // top-level fields wait for close in the store like the rest, and what
 // told them apart for joins within their input goes.
 void FieldFiling::SetAsideClosedFields() {
+  // Nor do their parents change again: the children filed so far take
+  // theirs now, and their cells go.
+  SettleParents();
   for (; m_closedFields < m_lists.fields.size(); ++m_closedFields) {
     FieldHolder& field = *m_lists.fields[m_closedFields];
     field.SettleKids();
@@ -121,9 +124,23 @@ void FieldFiling::InheritDefaults(FieldHolder& kid, int parent) {
 
 void FieldFiling::AddChild(std::unique_ptr<FieldHolder> child) {
   const auto cell = static_cast<uint32_t>(m_cells.CellFor(child->ParentNumber()));
-  const size_t slot = m_lists.AddChild(std::move(child));
-  if (m_childCells.size() <= slot) m_childCells.resize(slot + 1, kNoCell);
-  m_childCells[slot] = cell;
+  const size_t at = m_lists.AddChild(std::move(child)) - m_cellsBase;
+  if (m_childCells.size() <= at) m_childCells.resize(at + 1, kNoCell);
+  m_childCells[at] = cell;
+}
+
+void FieldFiling::SettleParents() {
+  for (size_t at = 0; at < m_childCells.size(); ++at) {
+    const size_t slot = m_cellsBase + at;
+    if (slot >= m_lists.children.size()) break;
+    FieldHolder* child = m_lists.children[slot].get();
+    if (!child || m_childCells[at] == kNoCell) continue;
+    int parent = m_cells.NumberOf(m_childCells[at]);
+    if (parent != child->ParentNumber()) child->SetParentEntry(parent);
+  }
+  std::vector<uint32_t>().swap(m_childCells);
+  m_cellsBase = m_lists.children.size();
+  m_cells.Clear();
 }
 
 // Appends a reference unless the field lists number already.
@@ -132,13 +149,7 @@ void FieldFiling::AddKid(FieldHolder& field, int number) {
 }
 
 void FieldFiling::Settle() {
-  for (size_t slot = 0; slot < m_childCells.size() && slot < m_lists.children.size(); ++slot) {
-    FieldHolder* child = m_lists.children[slot].get();
-    if (!child || m_childCells[slot] == kNoCell) continue;
-    int parent = m_cells.NumberOf(m_childCells[slot]);
-    if (parent != child->ParentNumber()) child->SetParentEntry(parent);
-  }
-  std::vector<uint32_t>().swap(m_childCells);
+  SettleParents();
   // The top-level fields wait for close in the store like the rest: their
   // kids, now values of their arrays, are most of what the form holds.
   for (const auto& field : m_lists.fields) {
@@ -400,6 +411,7 @@ void FieldFiling::FinishSource(PDFInput& source, const PdfValue& form) {
 void FieldFiling::Clear() {
   m_cells.Clear();
   std::vector<uint32_t>().swap(m_childCells);
+  m_cellsBase = 0;
   m_alias.clear();
   m_kidDefaults.clear();
   m_tree.Clear();
