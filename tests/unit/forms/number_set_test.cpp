@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <random>
 #include <set>
 #include <vector>
@@ -50,9 +51,10 @@ TEST(NumberSet, HoldsWhatWasInsertedAsASetWould) {
     for (int number : c.numbers) ASSERT_TRUE(set.Contains(number)) << c.what << " " << number;
     // Neighbours of what is in the set are not in it unless inserted.
     for (int number : c.numbers) {
-      for (int near : {number - 1, number + 1}) {
-        if (near == INT_MIN || (number == INT_MAX && near < number)) continue;
-        ASSERT_EQ(set.Contains(near), expected.count(near) > 0) << c.what << " " << near;
+      for (int64_t near : {int64_t{number} - 1, int64_t{number} + 1}) {
+        if (near <= INT_MIN || near > INT_MAX) continue;
+        const int n = static_cast<int>(near);
+        ASSERT_EQ(set.Contains(n), expected.count(n) > 0) << c.what << " " << n;
       }
     }
     set.Clear();
