@@ -15,7 +15,9 @@ one file is the floor: no merge can be faster than reading and writing the
 bytes once. Peers that are not installed are left out. Every workload also
 runs `mergepdf --compact` beside `qpdf --object-streams=generate`, and the
 table gives each output's size; the lines after it set the compact output
-of ten copies of one file against that of one copy.
+of ten copies of one file against that of one copy, and a last table holds
+each compact row against its goals of size, time and memory. Each run writes
+its outputs into a directory of its own under the workload directory.
 """
 
 import argparse
@@ -25,6 +27,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -164,6 +167,12 @@ def bench_merge(workloads, mergepdf, runs, out):
         for tool, argv, stdout_path in cmds:
             written = output_of(argv, stdout_path)
             sizes[tool] = os.path.getsize(written) if os.path.exists(written) else None
+        # A peer that wrote fewer pages, or none, is no measure of size.
+        w["pages_written"] = {tool: page_count(output_of(argv, stdout_path))
+                              for tool, argv, stdout_path in cmds
+                              if tool in ("mergepdf --compact", "qpdf --object-streams=generate",
+                                          "mutool merge")
+                              and os.path.exists(output_of(argv, stdout_path))}
         pages = page_count(out + "/mergepdf.pdf")
         if pages is not None and w["pages"] is not None and pages != w["pages"]:
             sys.stderr.write("%s: mergepdf wrote %d pages, %d expected\n" % (w["name"], pages,
@@ -208,6 +217,52 @@ def print_copies(rows):
                   (ten, compact[ten] / float(compact[one])))
 
 
+def print_goals(rows, workloads):
+    """Each --compact row against the goals it is held to: no larger than the
+    smaller of the two compacting peers, four times faster than qpdf's
+    object-stream run, and at most 16 MB at the peak in both modes. For one
+    input, the size is also given against qpdf's rewrite of the whole file,
+    which keeps the outline, metadata and structure tree that --pages drops."""
+    by = {(name, tool): (median, rss, size) for name, tool, median, _, rss, size in rows}
+    print()
+    print("--compact goals (size <= the smaller of qpdf --object-streams=generate and mutool "
+          "merge where they wrote every page; time <= 1/4 of qpdf's; peak <= 16 MB):")
+    print()
+    print("| workload | size / smallest peer | size / qpdf of the whole file | qpdf time / ours | "
+          "peak default / compact | missed |")
+    print("|---|---:|---:|---:|---:|---|")
+    limit = 16 * 1024
+    for w in workloads:
+        name = w["name"]
+        ours = by.get((name, "mergepdf --compact"))
+        plain = by.get((name, "mergepdf"))
+        if not ours or ours[0] is None:
+            continue
+        written = w.get("pages_written", {})
+        peers = []
+        for tool in ("qpdf --object-streams=generate", "mutool merge"):
+            got = by.get((name, tool))
+            if got and got[0] is not None and got[2] and \
+                    written.get(tool) == written.get("mergepdf --compact"):
+                peers.append(got[2])
+        missed = []
+        size = "%.3f" % (ours[2] / float(min(peers))) if peers and ours[2] else "no peer"
+        if peers and ours[2] and ours[2] > min(peers):
+            missed.append("size")
+        whole = by.get((name, "qpdf --object-streams=generate, whole file"))
+        kept = "%.3f" % (ours[2] / float(whole[2])) if whole and whole[2] and ours[2] else "-"
+        qpdf = by.get((name, "qpdf --object-streams=generate"))
+        speed = "%.1f" % (qpdf[0] / ours[0]) if qpdf and qpdf[0] and ours[0] else "-"
+        if qpdf and qpdf[0] and ours[0] and qpdf[0] < 4 * ours[0]:
+            missed.append("time")
+        peak = "%s / %s" % (human_kib(plain[1]) if plain and plain[1] else "-", human_kib(ours[1]))
+        if ours[1] > limit or (plain and plain[1] and plain[1] > limit):
+            missed.append("memory")
+        print("| %s | %s | %s | %s | %s | %s |" % (name, size, kept, speed, peak,
+                                                 ", ".join(missed)))
+    sys.stdout.flush()
+
+
 def print_scaling(workloads):
     print()
     print("mergepdf time per 1000 pages copied:")
@@ -237,8 +292,9 @@ def main():
     made = subprocess.run([sys.executable, os.path.join(HERE, "workloads.py"), "--dir", args.dir,
                            "--corpus", args.corpus], check=True, capture_output=True, text=True)
     plan = json.loads(made.stdout)
-    out = os.path.join(plan["dir"], "out")
-    os.makedirs(out, exist_ok=True)
+    # A directory of this run's own, so that two runs at once never write
+    # over each other's outputs.
+    out = tempfile.mkdtemp(prefix="out-", dir=plan["dir"])
     mergepdf = os.path.abspath(args.mergepdf)
     workloads = [w for w in plan["workloads"] if args.only in w["name"]]
     missing = [t for t in ("qpdf", "pdfunite", "mutool") if not shutil.which(t)]
@@ -246,9 +302,13 @@ def main():
         print("not installed, left out: %s (apt-get install qpdf poppler-utils mupdf-tools)" %
               ", ".join(missing))
 
-    rows = bench_merge(workloads, mergepdf, args.runs, out)
+    try:
+        rows = bench_merge(workloads, mergepdf, args.runs, out)
+    finally:
+        shutil.rmtree(out, ignore_errors=True)
     print_table(rows, args.runs)
     print_copies(rows)
+    print_goals(rows, workloads)
     print_scaling(workloads)
 
     if args.read_bench and os.path.exists(args.read_bench):

@@ -10,6 +10,7 @@ DocumentSource::DocumentSource(RawInput* input, int64_t startOffset)
   m_buffer[0] = 0;
   data = m_buffer.data();
   base = startOffset;
+  if (input) endstreamScans = &input->endstreamScans;
   int64_t available = 0;
   const unsigned char* view = input ? input->InputView(&available) : nullptr;
   if (view && available > 0) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class RawInput;
+struct EndstreamScans;
 
 class CharSource {
  public:
@@ -36,6 +37,9 @@ class CharSource {
   // soon (a long string that was copied out).
   virtual void LetGo(const unsigned char* /*from*/, size_t /*n*/) {}
 
+  // The input's record of its scans for "endstream", for sources over a
+  // document's input; null for blocks in memory.
+  EndstreamScans* endstreamScans = nullptr;
   const unsigned char* data = nullptr;
   int32_t pos = 0;
   int32_t fill = 0;

@@ -516,12 +516,31 @@ bool PdfParser::ReadStreamData() {
   return true;
 }
 
-// Byte by byte up to "endstream" and the character after it.
+// Byte by byte up to "endstream" and the character after it. A stream of
+// unknown length is followed as far as its "endstream", however long, within
+// the input's allowance: the other readers recover such a stream, and giving
+// up after a few kilobytes lost the images of files whose /Length object is
+// missing. Blocks in memory, which hold no streams of their own, keep the
+// old bound.
 bool PdfParser::ScanStreamData(DataBuffer& buffer, int length, int& dataLength) {
   int64_t found = -1;
+  const int64_t start = m_source->Position();
+  EndstreamScans* scans = length == -1 ? m_source->endstreamScans : nullptr;
+  // Past this input offset no "endstream" can begin: an earlier scan from
+  // there found none.
+  const int64_t hopeless = scans && scans->noEndstreamFrom < INT64_MAX - kEndstreamLength
+                               ? scans->noEndstreamFrom + kEndstreamLength
+                               : INT64_MAX;
   for (;;) {
     if (length == -1 && buffer.used > kScanLimit) {
-      DiagPrintf("stream buffer too small (indirect length)\n");
+      if (!scans || scans->bytesPastFree >= EndstreamScans::kAllowance) {
+        DiagPrintf("stream buffer too small (indirect length)\n");
+        return false;
+      }
+      ++scans->bytesPastFree;
+    }
+    if (m_source->Position() > hopeless) {
+      DiagPrintf("stream data ends without endstream\n");
       return false;
     }
     int c = m_source->GetChar();
@@ -533,6 +552,7 @@ bool PdfParser::ScanStreamData(DataBuffer& buffer, int length, int& dataLength) 
         break;
       }
       if (length == -1) {
+        if (scans && start < scans->noEndstreamFrom) scans->noEndstreamFrom = start;
         DiagPrintf("stream data ends without endstream\n");
         return false;
       }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "pdf/syntax/pdf_lexer.h"
+#include "pdf/syntax/raw_input.h"
 
 class CharSource;
 class ObjectResolver;
@@ -20,8 +21,9 @@ class PdfParser {
   // Arrays and dictionaries nested deeper than this end the parse; the
   // innermost value becomes None.
   static constexpr int kMaxDepth = 500;
-  // Data read for a stream whose length is unknown, before giving up.
-  static constexpr int kScanLimit = 32000;
+  // Data read for a stream whose length is unknown before it draws on the
+  // input's allowance (EndstreamScans).
+  static constexpr int kScanLimit = EndstreamScans::kFreeBytes;
   static constexpr int kTypeNameSize = 24;
   // A string token whose buffer grew past this is taken, not copied.
   static constexpr int kTakenStringBytes = 64 << 10;

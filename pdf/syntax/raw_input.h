@@ -5,6 +5,24 @@
 #include <cstddef>
 #include <cstdint>
 
+// What the scans for the end of streams of unknown length have learnt about
+// one input, so that a damaged file with many such streams costs one pass
+// over it, not one pass per stream.
+struct EndstreamScans {
+  // Scanning further than this for one stream draws on the allowance.
+  static constexpr int kFreeBytes = 32000;
+  // Bytes past the first kFreeBytes that all the scans of an input may take
+  // together; beyond it a stream of unknown length ends the read of its
+  // object, as every one did past kFreeBytes before.
+  static constexpr int64_t kAllowance = int64_t{256} << 20;
+
+  // The input offset from which no "endstream" follows, once a scan from
+  // there reached the end in vain: a later stream that starts there or
+  // beyond cannot end either.
+  int64_t noEndstreamFrom = INT64_MAX;
+  int64_t bytesPastFree = 0;
+};
+
 class RawInput {
  public:
   virtual ~RawInput() = default;
@@ -20,4 +38,6 @@ class RawInput {
   }
   // n bytes of the view at from were read and are not needed again soon.
   virtual void LetGoOfView(const unsigned char* /*from*/, size_t /*n*/) {}
+
+  EndstreamScans endstreamScans;
 };

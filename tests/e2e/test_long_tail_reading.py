@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Damaged inputs that qpdf opens and that were refused or lost pages: a
 table shifted onto the wrong numbers, RC4 without a key length, AES-256
-with indirect crypt filters, files without a header, and a rebuilt trailer
-whose /Encrypt leads to no encryption dictionary. Each damage is made here
+with indirect crypt filters, files without a header, a rebuilt trailer
+whose /Encrypt leads to no encryption dictionary, and a large image whose
+/Length object is missing. Each damage is made here
 from a fixture; the output must be sound and its first page must render as
 qpdf's own reading of the damaged input renders."""
 
@@ -67,6 +68,19 @@ def header_end(data):
     return at
 
 
+def image_page(pixels, side, colour_space):
+    """A one-page document whose page shows one square image, object 1."""
+    w = pdfgen.PdfWriter()
+    image = w.add(w.stream(pixels, "/Type /XObject /Subtype /Image /Width %d /Height %d "
+                           "/ColorSpace %s /BitsPerComponent 8" % (side, side, colour_space)))
+    content = w.add(w.stream("q 400 0 0 400 100 200 cm /Im Do Q"))
+    w.add("<< /Type /Catalog /Pages 4 0 R >>")
+    w.add("<< /Type /Pages /Kids [5 0 R] /Count 1 >>")
+    w.add("<< /Type /Page /Parent 4 0 R /MediaBox [0 0 612 792] /Contents %d 0 R "
+          "/Resources << /XObject << /Im %d 0 R >> >> >>" % (content, image))
+    return w.build(root=3)
+
+
 class LongTailReadingTests(E2ETestCase):
 
     def check_like_qpdf(self, damaged, pages):
@@ -87,16 +101,8 @@ class LongTailReadingTests(E2ETestCase):
         # Object 1 is the page's image, as in scanned documents; the shift
         # marks it free. qpdf gives up on such a file, so the undamaged
         # document is the judge.
-        w = pdfgen.PdfWriter()
-        image = w.add(w.stream(bytes((x * 4) & 0xFF for y in range(64) for x in range(64)),
-                               "/Type /XObject /Subtype /Image /Width 64 /Height 64 "
-                               "/ColorSpace /DeviceGray /BitsPerComponent 8"))
-        content = w.add(w.stream("q 400 0 0 400 100 200 cm /Im Do Q"))
-        w.add("<< /Type /Catalog /Pages 4 0 R >>")
-        w.add("<< /Type /Pages /Kids [5 0 R] /Count 1 >>")
-        w.add("<< /Type /Page /Parent 4 0 R /MediaBox [0 0 612 792] /Contents %d 0 R "
-              "/Resources << /XObject << /Im %d 0 R >> >> >>" % (content, image))
-        source = self.write("source.pdf", w.build(root=3))
+        pixels = bytes((x * 4) & 0xFF for y in range(64) for x in range(64))
+        source = self.write("source.pdf", image_page(pixels, 64, "/DeviceGray"))
         name = self.write("d.pdf", shifted_subsection(self.path(source).read_bytes()))
         res = self.merge("-o", name, "out.pdf")
         self.assertRun(res, 0, stdout=progress(name), stderr=b"")
@@ -141,6 +147,18 @@ class LongTailReadingTests(E2ETestCase):
         name = self.write("t.pdf", b"1 0 obj is no object, and trailer no trailer\n" * 50)
         res = self.merge("-o", name, "out.pdf")
         self.assertRun(res, 1001 & 0xFF, stdout=b"", stderr=b"t.pdf not found, skipped\n")
+
+    def test_a_large_image_whose_length_object_is_missing(self):
+        # An image of 120 KB, far longer than a scan for "endstream" used to
+        # follow: it was dropped and the page came out without it, exit 0.
+        pixels = bytes(((x * 3) ^ (y * 5)) & 0xFF for y in range(200) for x in range(600))
+        source = self.write("source.pdf", image_page(pixels, 200, "/DeviceRGB"))
+        data = self.path(source).read_bytes()
+        length = b"/Length %d" % len(pixels)
+        # Padded to the same width, so that the table's offsets stay right.
+        damaged = overwrite(data, length, b"/Length 99 0 R")
+        self.check_like_qpdf(damaged, 1)
+        self.assertPages("out.pdf", [(self.path(source), 1)])
 
     def test_a_rebuilt_trailer_whose_encrypt_leads_to_a_page(self):
         data = fixtures.get("numbered3").read_bytes()

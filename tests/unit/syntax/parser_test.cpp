@@ -290,14 +290,56 @@ TEST(Parser, IndirectLengthWithoutResolver) {
   EXPECT_EQ(parser.root->Get(kLength)->number, 7);
 }
 
-TEST(Parser, UnknownLengthGivesUpAfter32000Bytes) {
+// An image whose /Length object is missing is still an image: the data runs
+// to its "endstream" however long it is, as other readers take it.
+TEST(Parser, UnknownLengthRunsToEndstreamAtAnySize) {
+  for (int size : {31000, 40000, 500000}) {
+    SCOPED_TRACE(size);
+    FakeDocument doc(StreamObject(7, "9 0 R", Bytes(size)), 1024);
+    DiagCapture capture;
+    EXPECT_EQ(doc.Parse(), 7);
+    EXPECT_EQ(doc.Data(), Bytes(size) + "\r\n");
+    EXPECT_EQ(doc.root()->Get(kLength)->number, size + 2);
+  }
+}
+
+// All the scans of one input share an allowance: once it is spent, a stream
+// of unknown length ends its object's read after 32,000 bytes, as before, so
+// that a hostile file of many long ones stays one pass over the input.
+TEST(Parser, UnknownLengthPastTheInputsAllowanceFails) {
   FakeDocument doc(StreamObject(7, "9 0 R", Bytes(40000)));
+  doc.input.endstreamScans.bytesPastFree = EndstreamScans::kAllowance - 1000;
   DiagCapture capture;
   EXPECT_EQ(doc.Parse(), 0);
   EXPECT_TRUE(capture.Contains("stream buffer too small (indirect length)\n"));
   FakeDocument fits(StreamObject(7, "9 0 R", Bytes(31000)));
+  fits.input.endstreamScans.bytesPastFree = EndstreamScans::kAllowance;
   EXPECT_EQ(fits.Parse(), 7);
   EXPECT_EQ(fits.Data(), Bytes(31000) + "\r\n");
+}
+
+// Once a stream of unknown length was followed to the end of the input in
+// vain, a later one that starts beyond it fails at once instead of reading
+// the rest of the input again; one that starts before it still finds an
+// "endstream" ahead of that point.
+TEST(Parser, UnknownLengthWithoutEndstreamIsScannedOnce) {
+  std::string text = "5 0 obj << /Length 9 0 R >> stream\r\nhello\r\nendstream\r\nendobj\r\n" +
+                     std::string("7 0 obj << /Length 9 0 R >> stream\r\n") + Bytes(200000) +
+                     "\r\n8 0 obj << /Length 9 0 R >> stream\r\n" + Bytes(200000);
+  FakeDocument doc(text, 1024);
+  DiagCapture capture;
+  EXPECT_EQ(doc.Parse(8), 0);
+  int readsFirst = doc.input.reads;
+  EXPECT_GT(readsFirst, 150);
+  EXPECT_EQ(doc.Parse(7), 0);
+  int readsSecond = doc.input.reads - readsFirst;
+  // Up to where the first scan began, and no further.
+  EXPECT_LT(readsSecond, readsFirst + 5);
+  int before = doc.input.reads;
+  EXPECT_EQ(doc.Parse(8), 0);
+  EXPECT_LT(doc.input.reads - before, 3);
+  EXPECT_EQ(doc.Parse(5), 5);
+  EXPECT_EQ(doc.Data(), "hello\r\n");
 }
 
 TEST(Parser, UnknownLengthUpToEndstreamAtTheInputEnd) {
