@@ -38,6 +38,9 @@ void FieldFiling::BeginSource() {
 // top-level fields wait for close in the store like the rest, and what
 // told them apart for joins within their input goes.
 void FieldFiling::SetAsideClosedFields() {
+  // Nor do their parents change again: the children filed so far take
+  // theirs now, and their cells go.
+  SettleParents();
   for (; m_closedFields < m_lists.fields.size(); ++m_closedFields) {
     FieldHolder& field = *m_lists.fields[m_closedFields];
     field.SettleKids();
@@ -121,9 +124,23 @@ void FieldFiling::InheritDefaults(FieldHolder& kid, int parent) {
 
 void FieldFiling::AddChild(std::unique_ptr<FieldHolder> child) {
   const auto cell = static_cast<uint32_t>(m_cells.CellFor(child->ParentNumber()));
-  const size_t slot = m_lists.AddChild(std::move(child));
-  if (m_childCells.size() <= slot) m_childCells.resize(slot + 1, kNoCell);
-  m_childCells[slot] = cell;
+  const size_t at = m_lists.AddChild(std::move(child)) - m_cellsBase;
+  if (m_childCells.size() <= at) m_childCells.resize(at + 1, kNoCell);
+  m_childCells[at] = cell;
+}
+
+void FieldFiling::SettleParents() {
+  for (size_t at = 0; at < m_childCells.size(); ++at) {
+    const size_t slot = m_cellsBase + at;
+    if (slot >= m_lists.children.size()) break;
+    FieldHolder* child = m_lists.children[slot].get();
+    if (!child || m_childCells[at] == kNoCell) continue;
+    int parent = m_cells.NumberOf(m_childCells[at]);
+    if (parent != child->ParentNumber()) child->SetParentEntry(parent);
+  }
+  std::vector<uint32_t>().swap(m_childCells);
+  m_cellsBase = m_lists.children.size();
+  m_cells.Clear();
 }
 
 // Appends a reference unless the field lists number already.
@@ -132,13 +149,7 @@ void FieldFiling::AddKid(FieldHolder& field, int number) {
 }
 
 void FieldFiling::Settle() {
-  for (size_t slot = 0; slot < m_childCells.size() && slot < m_lists.children.size(); ++slot) {
-    FieldHolder* child = m_lists.children[slot].get();
-    if (!child || m_childCells[slot] == kNoCell) continue;
-    int parent = m_cells.NumberOf(m_childCells[slot]);
-    if (parent != child->ParentNumber()) child->SetParentEntry(parent);
-  }
-  std::vector<uint32_t>().swap(m_childCells);
+  SettleParents();
   // The top-level fields wait for close in the store like the rest: their
   // kids, now values of their arrays, are most of what the form holds.
   for (const auto& field : m_lists.fields) {
@@ -270,12 +281,15 @@ void FieldFiling::MergeTopLevel(size_t slot, PdfObject& holder, PDFInput& source
     // is not kept; where the one kept gives others, they take their own.
     FormDefaults defaults = DefaultsLost(field, *holder.value);
     if (defaults.da || defaults.q) m_kidDefaults[number] = std::move(defaults);
+    // Only kids that take defaults ask where they lie.
+    const bool inherit = m_kidDefaults.count(number) > 0;
     if (sourceKids && sourceKids->IsArray()) {
       for (const PdfValue* kid = sourceKids->FirstElement(); kid; kid = kid->NextSibling()) {
         if (kid->kind != ValueKind::Reference || source.CanCopy(kid->number)) continue;
         const int kidNumber = m_output.RefNum(kid->number, row);
         AddKid(field, kidNumber);
-        if (const size_t filed = m_lists.childSlot.Find(kidNumber); filed != SlotIndex::kNone)
+        if (!inherit) continue;
+        if (const size_t filed = m_lists.ChildSlot(kidNumber); filed != SlotIndex::kNone)
           InheritDefaults(*m_lists.children[filed], number);
       }
     }
@@ -397,6 +411,7 @@ void FieldFiling::FinishSource(PDFInput& source, const PdfValue& form) {
 void FieldFiling::Clear() {
   m_cells.Clear();
   std::vector<uint32_t>().swap(m_childCells);
+  m_cellsBase = 0;
   m_alias.clear();
   m_kidDefaults.clear();
   m_tree.Clear();

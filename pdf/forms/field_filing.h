@@ -70,6 +70,9 @@ class FieldFiling {
                     const std::string& name);
   void MergeTopLevel(size_t slot, PdfObject& holder, PDFInput& source, int row, int number);
   void AddChild(std::unique_ptr<FieldHolder> child);
+  // Each child filed since the last time takes the parent its cell names
+  // now; the cells go.
+  void SettleParents();
   // The /DA and /Q that the kids of a field merged away took from it (or
   // from its form) and that the field kept does not give: null for each
   // one the same.
@@ -86,9 +89,11 @@ class FieldFiling {
   PdfOutput& m_output;
   FieldLists& m_lists;
   ParentCells m_cells;
-  // The parent cell of each child by its slot, while inputs are copied.
+  // The parent cell of each child from m_cellsBase on by its slot, while
+  // inputs are copied.
   static constexpr uint32_t kNoCell = UINT32_MAX;
   std::vector<uint32_t> m_childCells;
+  size_t m_cellsBase = 0;
   // Numbers of merged-away top-level fields whose input is still being
   // copied: its later references to them lead to the field that took over.
   std::unordered_map<int, int> m_alias;

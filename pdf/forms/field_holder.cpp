@@ -11,8 +11,8 @@
 #include "pdf/syntax/pdf_value.h"
 #include "pdf/write/pdf_output.h"
 
-FieldHolder::FieldHolder(std::unique_ptr<PdfValue> value_, int number, int source_)
-    : value(std::move(value_)), objNum(number), source(source_) {}
+FieldHolder::FieldHolder(std::unique_ptr<PdfValue> value, int number, int source_)
+    : objNum(number), source(source_), m_body(std::move(value)) {}
 
 namespace {
 using Pool = NodePool<sizeof(FieldHolder), alignof(FieldHolder)>;
@@ -36,19 +36,19 @@ FieldHolder::~FieldHolder() {
 }
 
 FieldStore* FieldHolder::store() const {
-  return m_store != 0 ? FieldStore::ById(static_cast<uint32_t>(m_store)) : nullptr;
+  return facts.store != 0 ? FieldStore::ById(facts.store) : nullptr;
 }
 
 PdfValue* FieldHolder::Dict() const {
-  if (m_setAside)
+  if (setAside())
     if (FieldStore* home = store()) home->Load(const_cast<FieldHolder&>(*this));
-  return value.get();
+  return m_body.held();
 }
 
 bool FieldHolder::Write(PdfOutput* target, int mapIndex) {
   // Set-aside text holds its strings plain: an encrypted output reads it
   // back and writes it as a value.
-  FieldStore* home = m_setAside ? store() : nullptr;
+  FieldStore* home = setAside() ? store() : nullptr;
   if (home && target && mapIndex == 0 && !target->stringCipher() && home->CanWrite(*this)) {
     if (!target->BeginObject(objNum, mapIndex)) return false;
     if (home->WriteText(*this, *target)) return target->EndObj();
@@ -60,11 +60,11 @@ bool FieldHolder::Write(PdfOutput* target, int mapIndex) {
   }
   if (!Dict() || !target) return false;
   AppendAddedKids();
-  PdfObject object(kKindOther, std::move(value), nullptr);
+  PdfObject object(kKindOther, m_body.Take(), nullptr);
   object.objNum = objNum;
   const bool written = target->WriteObject(object, mapIndex);
   objNum = object.objNum;
-  value = object.TakeValue();
+  m_body.Hold(object.TakeValue());
   return written;
 }
 
@@ -126,7 +126,7 @@ bool FieldHolder::AddKid(int number, FieldStore& store) {
   if (!kids) return false;
   // An entry stays in the care of one store; one past the stores that can
   // take entries keeps its kids in the array.
-  if (m_store == 0) m_store = store.id();
+  if (facts.store == 0) facts.store = static_cast<uint8_t>(store.id());
   FieldStore* home = this->store();
   if (!home) {
     for (const PdfValue* e = kids->FirstElement(); e; e = e->NextSibling())
@@ -158,7 +158,9 @@ void FieldHolder::SettleKids() {
 }
 
 DynString FieldHolder::Name() const {
-  if (!setAside()) return NameOf(value.get());
+  if (!setAside()) return NameOf(m_body.held());
+  // A name not pooled is read back with its dictionary.
+  if (facts.hasName && !facts.namePooled) return NameOf(Dict());
   DynString name;
   if (facts.nameIsString) {
     const std::string_view raw = RawName();
@@ -168,9 +170,14 @@ DynString FieldHolder::Name() const {
 }
 
 std::string_view FieldHolder::RawName() const {
-  if (setAside())
-    if (FieldStore* home = facts.hasName ? store() : nullptr) return home->NameText(facts.name);
-  return std::string_view();
+  if (setAside()) {
+    if (!facts.hasName) return std::string_view();
+    if (facts.namePooled) {
+      FieldStore* home = store();
+      return home ? home->NameText(facts.name) : std::string_view();
+    }
+    // A name not pooled is read back with its dictionary.
+  }
   const PdfValue* dict = Dict();
   const PdfValue* t = dict ? dict->Get("/T") : nullptr;
   return t ? t->text.view() : std::string_view();
@@ -213,4 +220,4 @@ DynString FieldHolder::NameOf(const PdfValue* dict) {
 }
 
 // A form of many copies holds hundreds of thousands of entries.
-static_assert(sizeof(FieldHolder) <= 40, "a field entry grew");
+static_assert(sizeof(FieldHolder) <= 32, "a field entry grew");

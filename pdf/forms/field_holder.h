@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/dyn_string.h"
+#include "pdf/forms/entry_body.h"
 #include "pdf/forms/field_digest.h"
 
 class FieldStore;
@@ -36,8 +37,10 @@ class FieldHolder {
   // The dictionary, read back from the store when it was set aside; null
   // only when it cannot be had.
   PdfValue* Dict() const;
+  // The dictionary while it is not set aside, else null: nothing is read.
+  PdfValue* held() const { return m_body.held(); }
   bool Write(PdfOutput* target, int mapIndex);
-  bool setAside() const { return m_setAside; }
+  bool setAside() const { return m_body.placed(); }
 
   // What the merge asks of the entry, from its facts while it is set aside
   // (the dictionary is not read back for them), else from its dictionary.
@@ -65,8 +68,7 @@ class FieldHolder {
   static DynString NameOf(const PdfObject& field);
   static DynString NameOf(const PdfValue* dict);
 
-  // The dictionary while it is not set aside, and the output number.
-  std::unique_ptr<PdfValue> value;
+  // The output number.
   int objNum = 0;
   // For a top-level field while inputs are copied: the kids added since
   // the array was last read wait as numbers in the store's KidListing, so
@@ -83,6 +85,7 @@ class FieldHolder {
   // What the merge asks of every entry, kept while the dictionary is set
   // aside. The parent number is the entry's own while it is set aside:
   // /Parent takes it when the dictionary is read back.
+  static constexpr int kStoreBits = 5;
   struct Facts {
     int parent = 0;
     uint32_t name = 0;  // the raw text of /T, in the store's name pool
@@ -91,6 +94,18 @@ class FieldHolder {
     bool nameIsString : 1 = false;
     bool hasKids : 1 = false;
     bool hasValue : 1 = false;
+    // The entry's own bookkeeping, in the room the facts leave: the store
+    // that has it in its care (FieldStore::ById), whether its text names
+    // its parent by a reference, which a parent changed meanwhile replaces
+    // in place, and whether it has a digest.
+    uint8_t store : kStoreBits = 0;
+    bool parentRef : 1 = false;
+    bool hasDigest : 1 = false;
+    // Whether name is the raw /T in the pool. Only the names of entries
+    // with a parent are pooled: the merge compares those without reading
+    // them back, and under --forms=rename every copy's top-level fields
+    // have names of their own, hundreds of thousands of them.
+    bool namePooled : 1 = false;
   };
   Facts facts;
   // Which input the field came from (see FieldFiling::BeginSource).
@@ -98,7 +113,7 @@ class FieldHolder {
 
   // What a named field holds itself (FieldDigest), for the merge of fields
   // of one name, kept by the store; none for the fields the merge makes.
-  bool hasDigest() const { return m_hasDigest; }
+  bool hasDigest() const { return facts.hasDigest; }
 
  private:
   friend class FieldStore;
@@ -110,18 +125,8 @@ class FieldHolder {
   FieldStore* store() const;
   // The digest's number in the store.
   uint32_t m_digest = 0;
-  // Where the text lies in the store's file and how long it is, packed
-  // with the store's number and the flags into one word: the store keeps
-  // an entry in memory whose text would not fit.
-  static constexpr int kStoreBits = 5;
-  static constexpr int kOffsetBits = 33;
-  static constexpr int kLengthBits = 23;
-  uint64_t m_store : kStoreBits = 0;
-  uint64_t m_offset : kOffsetBits = 0;
-  uint64_t m_length : kLengthBits = 0;
-  uint64_t m_setAside : 1 = 0;
-  // Whether the text names its parent by a reference, which a parent
-  // changed meanwhile replaces in place.
-  uint64_t m_parentRef : 1 = 0;
-  uint64_t m_hasDigest : 1 = 0;
+  // The dictionary, or where its text lies in the store's file and how
+  // long it is: the store keeps an entry in memory whose text would not
+  // fit.
+  EntryBody m_body;
 };

@@ -2,17 +2,27 @@
 
 #include "pdf/write/pdf_output.h"
 
-FieldHolder* FieldLists::Lookup(int number) const {
+FieldHolder* FieldLists::Lookup(int number) {
   if (const size_t slot = fieldSlot.Find(number); slot != SlotIndex::kNone)
     return fields[slot].get();
-  if (const size_t slot = childSlot.Find(number); slot != SlotIndex::kNone)
-    return children[slot].get();
+  if (const size_t slot = ChildSlot(number); slot != SlotIndex::kNone) return children[slot].get();
   return nullptr;
+}
+
+void FieldLists::IndexChildSlots() {
+  if (childSlotsIndexed) return;
+  childSlotsIndexed = true;
+  for (size_t slot = 0; slot < children.size(); ++slot)
+    if (children[slot]) childSlot.Set(children[slot]->objNum, slot);
+  childNumbers.Clear();
 }
 
 size_t FieldLists::AddChild(std::unique_ptr<FieldHolder> child) {
   const size_t slot = children.size();
-  childSlot.Set(child->objNum, slot);
+  if (childSlotsIndexed)
+    childSlot.Set(child->objNum, slot);
+  else
+    childNumbers.Insert(child->objNum);
   store.SetAside(*child);
   children.push_back(std::move(child));
   return slot;
@@ -32,6 +42,8 @@ void FieldLists::Clear() {
   store.Clear();
   fieldSlot.Clear();
   childSlot.Clear();
+  childNumbers.Clear();
+  childSlotsIndexed = false;
   takenNames.Clear();
   byContent.clear();
   lastSuffix.clear();

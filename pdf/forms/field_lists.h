@@ -15,6 +15,7 @@
 #include "pdf/forms/field_holder.h"
 #include "pdf/forms/field_name_pool.h"
 #include "pdf/forms/field_store.h"
+#include "pdf/forms/number_set.h"
 #include "pdf/forms/number_table.h"
 #include "pdf/forms/slot_index.h"
 
@@ -22,8 +23,18 @@ class PdfOutput;
 
 struct FieldLists {
   // The entry filed under number, in either list; null when there is none.
-  FieldHolder* Lookup(int number) const;
-  bool Holds(int number) const { return childSlot.Contains(number) || fieldSlot.Contains(number); }
+  FieldHolder* Lookup(int number);
+  bool Holds(int number) const {
+    return (childSlotsIndexed ? childSlot.Contains(number) : childNumbers.Contains(number)) ||
+           fieldSlot.Contains(number);
+  }
+  // The slot of the child filed under number, kNone when there is none.
+  size_t ChildSlot(int number) {
+    IndexChildSlots();
+    return childSlot.Find(number);
+  }
+  // Makes the table of child slots, once: from then on it is kept.
+  void IndexChildSlots();
   // Puts the child at the end of the child list, its dictionary set aside:
   // almost every entry below the top level waits for close untouched.
   // Returns its slot.
@@ -39,8 +50,13 @@ struct FieldLists {
   std::vector<std::unique_ptr<FieldHolder>> children;
   SlotIndex fieldSlot;
   // Children are most of the form's entries: their table is indexed by
-  // number.
+  // number. While the inputs are copied hardly anything asks where a child
+  // lies, only whether it was filed: a bit a number answers that, and the
+  // table is made when a slot is first asked for (the close's merge asks
+  // for every one).
+  NumberSet childNumbers;
   NumberTable childSlot;
+  bool childSlotsIndexed = false;
   // The decoded names the top-level fields have taken: in the rename mode
   // every copy of a form adds its own, hundreds of thousands of them.
   FieldNamePool takenNames;

@@ -51,10 +51,10 @@ FieldStore* FieldStore::ById(uint32_t id) {
 
 bool FieldStore::SetAside(FieldHolder& entry) {
   // The kids added as numbers go into the text.
-  if (!entry.m_setAside) entry.AppendAddedKids();
-  PdfValue* dict = entry.value.get();
-  if (m_id == 0 || (entry.m_store != 0 && entry.m_store != m_id) || entry.m_setAside || !dict ||
-      !dict->IsDictionary() || dict->HasStream())
+  if (!entry.setAside()) entry.AppendAddedKids();
+  PdfValue* dict = entry.held();
+  if (m_id == 0 || (entry.facts.store != 0 && entry.facts.store != m_id) || entry.setAside() ||
+      !dict || !dict->IsDictionary() || dict->HasStream())
     return false;
   m_scratch.clear();
   TaggedOnly translator;
@@ -81,41 +81,41 @@ bool FieldStore::SetAside(FieldHolder& entry) {
   ok = ok && writer.WriteToken(">>");
   // The entry keeps where its text lies in a few bits: one too long, or
   // past the end of the offsets it can hold, stays in memory.
-  constexpr uint64_t kMaxLength = (uint64_t{1} << FieldHolder::kLengthBits) - 1;
-  constexpr int64_t kMaxOffset = (int64_t{1} << FieldHolder::kOffsetBits) - 1;
+  constexpr uint64_t kMaxLength = EntryBody::kMaxLength;
+  constexpr auto kMaxOffset = static_cast<int64_t>(EntryBody::kMaxOffset);
   if (!ok || translator.untagged || m_scratch.size() + sizeof(TextLayout) > kMaxLength ||
       m_file.size() + static_cast<int64_t>(m_scratch.size() + sizeof(TextLayout)) > kMaxOffset)
     return false;
   const PdfValue* parent = dict->Get(kParent);
   const TextLayout layout{ReferenceNumber(parent), static_cast<int32_t>(parentAt),
                           static_cast<int32_t>(parentLength), static_cast<int32_t>(writer.column)};
-  entry.m_parentRef = parentAt >= 0;
   FieldHolder::Facts& facts = entry.facts;
+  facts.parentRef = parentAt >= 0;
   facts.hasParent = parent != nullptr;
   facts.parent = ReferenceNumber(parent);
   const PdfValue* t = dict->Get("/T");
   facts.hasName = t != nullptr;
   facts.nameIsString = t && t->kind == ValueKind::String;
-  facts.name = t ? m_names.Intern(t->text.view()) : 0;
+  facts.namePooled = t && parent;
+  facts.name = facts.namePooled ? m_names.Intern(t->text.view()) : 0;
   facts.hasKids = dict->Get(kKids) != nullptr;
   facts.hasValue = dict->Get("/V") != nullptr;
-  entry.m_offset = static_cast<uint64_t>(m_file.size());
-  entry.m_length = m_scratch.size() + sizeof(TextLayout);
+  const auto offset = static_cast<uint64_t>(m_file.size());
   char head[sizeof(TextLayout)];
   std::memcpy(head, &layout, sizeof layout);
   m_file.Append(head, sizeof head);
   m_file.Append(m_scratch.data(), m_scratch.size());
-  entry.m_store = m_id;
-  entry.m_setAside = true;
-  entry.value.reset();
+  facts.store = static_cast<uint8_t>(m_id);
+  entry.m_body.Place(offset, m_scratch.size() + sizeof(TextLayout));
   m_live.erase(&entry);
   return true;
 }
 
 bool FieldStore::Load(FieldHolder& entry) {
-  if (!entry.m_setAside) return entry.value != nullptr;
-  const char* text = m_file.Read(static_cast<int64_t>(entry.m_offset), entry.m_length);
-  const size_t length = entry.m_length - sizeof(TextLayout);
+  if (!entry.setAside()) return entry.held() != nullptr;
+  const char* text =
+      m_file.Read(static_cast<int64_t>(entry.m_body.offset()), entry.m_body.length());
+  const size_t length = entry.m_body.length() - sizeof(TextLayout);
   std::unique_ptr<PdfValue> dict =
       text ? ParseValueText(text + sizeof(TextLayout), length) : nullptr;
   if (!dict) {
@@ -126,8 +126,7 @@ bool FieldStore::Load(FieldHolder& entry) {
   }
   if (entry.facts.hasParent && ReferenceNumber(dict->Get(kParent)) != entry.facts.parent)
     dict->SetEntry(kParent, PdfValue::MakeReference(entry.facts.parent));
-  entry.value = std::move(dict);
-  entry.m_setAside = false;
+  entry.m_body.Hold(std::move(dict));
   m_live.insert(&entry);
   return true;
 }
@@ -135,26 +134,27 @@ bool FieldStore::Load(FieldHolder& entry) {
 bool FieldStore::CanWrite(const FieldHolder& entry) const {
   // Without a reference in the text its parent is 0, which the entry's
   // parent must still be.
-  return entry.m_setAside && (entry.m_parentRef || entry.facts.parent == 0);
+  return entry.setAside() && (entry.facts.parentRef || entry.facts.parent == 0);
 }
 
 void FieldStore::KeepDigest(FieldHolder& entry, const FieldDigest::Value& digest) {
   entry.m_digest = m_digests.Add(digest);
-  entry.m_hasDigest = true;
+  entry.facts.hasDigest = true;
 }
 
 const FieldDigest::Value* FieldStore::DigestOf(const FieldHolder& entry) const {
-  return entry.m_hasDigest ? &m_digests.At(entry.m_digest) : nullptr;
+  return entry.facts.hasDigest ? &m_digests.At(entry.m_digest) : nullptr;
 }
 
 bool FieldStore::WriteText(const FieldHolder& entry, TokenWriter& out) {
   if (!CanWrite(entry)) return false;
-  const char* stored = m_file.Read(static_cast<int64_t>(entry.m_offset), entry.m_length);
+  const char* stored =
+      m_file.Read(static_cast<int64_t>(entry.m_body.offset()), entry.m_body.length());
   if (!stored) return false;
   TextLayout layout;
   std::memcpy(&layout, stored, sizeof layout);
   const char* text = stored + sizeof layout;
-  const size_t length = entry.m_length - sizeof layout;
+  const size_t length = entry.m_body.length() - sizeof layout;
   if (entry.facts.parent == layout.parent) {
     out.WriteData(text, static_cast<int>(length));
   } else {

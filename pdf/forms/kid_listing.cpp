@@ -16,7 +16,7 @@ KidListing::Index& KidListing::Make(const FieldHolder* field) {
 bool KidListing::Mark(Index& index, int number) {
   const size_t owner = m_owner.Find(number);
   if (owner == index.id) return false;
-  if (owner == NumberTable::kNone) {
+  if (owner == SlotIndex::kNone) {
     m_owner.Set(number, index.id);
     return true;
   }

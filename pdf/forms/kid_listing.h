@@ -40,7 +40,9 @@ class KidListing {
   void Clear();
 
  private:
-  NumberTable m_owner;
+  // A form has far fewer field indexes than entries: two bytes a number,
+  // an index past them in the hash table beside.
+  BasicNumberTable<2> m_owner;
   uint32_t m_next = 0;
   std::unordered_map<const FieldHolder*, Index> m_indexes;
 };

@@ -1,6 +1,7 @@
 #include "pdf/forms/number_table.h"
 
-size_t NumberTable::Find(int number) const {
+template <size_t kCellBytes>
+size_t BasicNumberTable<kCellBytes>::Find(int number) const {
   if (!Direct(number)) return m_far.Find(number);
   const size_t at = static_cast<size_t>(number);
   const size_t block = at / kBlock;
@@ -10,7 +11,8 @@ size_t NumberTable::Find(int number) const {
   return cell == 0 ? kNone : static_cast<size_t>(cell - 1);
 }
 
-void NumberTable::Set(int number, size_t slot) {
+template <size_t kCellBytes>
+void BasicNumberTable<kCellBytes>::Set(int number, size_t slot) {
   if (!Direct(number)) {
     m_far.Set(number, slot);
     return;
@@ -32,7 +34,8 @@ void NumberTable::Set(int number, size_t slot) {
   m_far.Set(number, slot);
 }
 
-bool NumberTable::Erase(int number) {
+template <size_t kCellBytes>
+bool BasicNumberTable<kCellBytes>::Erase(int number) {
   if (!Direct(number)) return m_far.Erase(number);
   const size_t at = static_cast<size_t>(number);
   const size_t block = at / kBlock;
@@ -46,8 +49,12 @@ bool NumberTable::Erase(int number) {
   return true;
 }
 
-void NumberTable::Clear() {
+template <size_t kCellBytes>
+void BasicNumberTable<kCellBytes>::Clear() {
   std::vector<std::unique_ptr<Block>>().swap(m_blocks);
   m_count = 0;
   m_far.Clear();
 }
+
+template class BasicNumberTable<2>;
+template class BasicNumberTable<3>;

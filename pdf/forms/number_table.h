@@ -4,7 +4,9 @@
 // and new array alive at once while it grows, where a hash table of a
 // hundred thousand numbers doubles through megabytes. Numbers far outside
 // the output's range, and slots too large for a cell, go to a small hash
-// table beside it.
+// table beside it. The width of a cell is the table's: two bytes where
+// the slots are few (the kid listing's field indexes), three where they
+// are the form's entries.
 #pragma once
 
 #include <array>
@@ -15,7 +17,8 @@
 
 #include "pdf/forms/slot_index.h"
 
-class NumberTable {
+template <size_t kCellBytes>
+class BasicNumberTable {
  public:
   static constexpr size_t kNone = SlotIndex::kNone;
   static constexpr size_t kBlock = 4096;
@@ -34,23 +37,25 @@ class NumberTable {
   void Clear();
 
  private:
-  // A cell holds the slot plus one in three bytes, low byte first; zero is
-  // none, and kFar sends the number to the hash table. A form's slots stay
-  // far below that, and a fourth byte for each of the output's numbers
-  // would be a quarter of the table.
-  static constexpr size_t kCellBytes = 3;
+  // A cell holds the slot plus one in kCellBytes bytes, low byte first;
+  // zero is none, and kFar sends the number to the hash table. A form's
+  // slots stay far below that, and a fourth byte for each of the output's
+  // numbers would be a quarter of the table.
+  static_assert(kCellBytes == 2 || kCellBytes == 3, "a cell is two or three bytes");
   static constexpr uint32_t kFar = (uint32_t{1} << (8 * kCellBytes)) - 1;
   using Block = std::array<uint8_t, kBlock * kCellBytes>;
   static bool Direct(int number) { return number >= 0 && number < kDirectLimit; }
   static uint32_t CellAt(const Block& block, size_t at) {
     const uint8_t* cell = block.data() + at * kCellBytes;
-    return uint32_t{cell[0]} | uint32_t{cell[1]} << 8 | uint32_t{cell[2]} << 16;
+    uint32_t value = uint32_t{cell[0]} | uint32_t{cell[1]} << 8;
+    if constexpr (kCellBytes == 3) value |= uint32_t{cell[2]} << 16;
+    return value;
   }
   static void SetCell(Block& block, size_t at, uint32_t value) {
     uint8_t* cell = block.data() + at * kCellBytes;
     cell[0] = static_cast<uint8_t>(value);
     cell[1] = static_cast<uint8_t>(value >> 8);
-    cell[2] = static_cast<uint8_t>(value >> 16);
+    if constexpr (kCellBytes == 3) cell[2] = static_cast<uint8_t>(value >> 16);
   }
 
   std::vector<std::unique_ptr<Block>> m_blocks;
@@ -58,3 +63,7 @@ class NumberTable {
   size_t m_count = 0;
   SlotIndex m_far;
 };
+
+using NumberTable = BasicNumberTable<3>;
+extern template class BasicNumberTable<2>;
+extern template class BasicNumberTable<3>;

@@ -28,6 +28,7 @@ SameNameMerge::SameNameMerge(PdfOutput& output, FieldLists& lists)
 
 void SameNameMerge::Run(int source) {
   m_source = source;
+  m_lists.IndexChildSlots();
   PruneTree();
   // Every changed pass leaves fewer named entries, so the passes end; the
   // bound only guards against a mistake turning into a hang.
@@ -37,12 +38,12 @@ void SameNameMerge::Run(int source) {
 }
 
 void SameNameMerge::Clear() {
-  m_childrenOf.clear();
+  m_childrenOf.Clear();
   m_pending.clear();
 }
 
 void SameNameMerge::AddChild(std::unique_ptr<FieldHolder> child) {
-  m_childrenOf[child->ParentNumber()].push_back(static_cast<uint32_t>(m_lists.children.size()));
+  m_childrenOf.Add(child->ParentNumber(), static_cast<uint32_t>(m_lists.children.size()));
   m_lists.AddChild(std::move(child));
 }
 
@@ -56,7 +57,11 @@ int SameNameMerge::CompareFields(const FieldHolder* a, const FieldHolder* b) {
     std::string_view name;
   };
   auto key = [](const FieldHolder& h) {
-    if (h.setAside()) return Key{h.facts.hasParent, h.facts.parent, h.facts.hasName, h.RawName()};
+    // Entries without a parent sort by nothing else: their names, which
+    // the pool does not keep, are not read back.
+    if (h.setAside())
+      return Key{h.facts.hasParent, h.facts.parent, h.facts.hasName,
+                 h.facts.hasParent ? h.RawName() : std::string_view()};
     const PdfValue* dict = h.Dict();
     const PdfValue* p = dict ? dict->Get(kParent) : nullptr;
     const PdfValue* t = dict ? dict->Get("/T") : nullptr;
@@ -81,33 +86,33 @@ int SameNameMerge::CompareFields(const FieldHolder* a, const FieldHolder* b) {
 // The index by parent may hold stale slots (entries that moved on); each use
 // checks the entry's current /Parent.
 void SameNameMerge::Reparent(int from, int to) {
-  auto it = m_childrenOf.find(from);
-  if (it == m_childrenOf.end() || from == to) return;
-  std::vector<uint32_t> slots = std::move(it->second);
-  m_childrenOf.erase(it);
-  std::vector<uint32_t>& target = m_childrenOf[to];
+  if (from == to) return;
+  std::vector<uint32_t> slots;
+  if (!m_childrenOf.Take(from, slots)) return;
   for (uint32_t slot : slots) {
     FieldHolder* entry = m_lists.children[slot].get();
     if (!entry || entry->ParentNumber() != from) continue;
     entry->SetParentEntry(to);
-    target.push_back(slot);
+    m_childrenOf.Add(to, slot);
   }
 }
 
 void SameNameMerge::SetParent(FieldHolder& entry, int parent) {
   entry.SetParentEntry(parent);
   if (const size_t slot = m_lists.childSlot.Find(entry.objNum); slot != SlotIndex::kNone)
-    m_childrenOf[parent].push_back(static_cast<uint32_t>(slot));
+    m_childrenOf.Add(parent, static_cast<uint32_t>(slot));
 }
 
 void SameNameMerge::IndexChildren() {
   m_lists.childSlot.Clear();
-  m_childrenOf.clear();
-  for (size_t i = 0; i < m_lists.children.size(); ++i) {
-    if (!m_lists.children[i]) continue;
-    m_lists.childSlot.Set(m_lists.children[i]->objNum, i);
-    m_childrenOf[m_lists.children[i]->ParentNumber()].push_back(static_cast<uint32_t>(i));
-  }
+  for (size_t i = 0; i < m_lists.children.size(); ++i)
+    if (m_lists.children[i]) m_lists.childSlot.Set(m_lists.children[i]->objNum, i);
+  m_childrenOf.Index(m_lists.children.size(), [&](size_t slot, int& parent) {
+    const FieldHolder* entry = m_lists.children[slot].get();
+    if (!entry) return false;
+    parent = entry->ParentNumber();
+    return true;
+  });
 }
 
 void SameNameMerge::Drop(FieldHolder& entry) {
@@ -150,6 +155,10 @@ void SameNameMerge::FlushAll() {
 }
 
 bool SameNameMerge::MergePass() {
+  // The indexes of the last pass are made again after the sort: gone
+  // first, they do not stand beside the sort's buffer.
+  m_lists.childSlot.Clear();
+  m_childrenOf.Clear();
   std::stable_sort(
       m_lists.children.begin(), m_lists.children.end(),
       [](const std::unique_ptr<FieldHolder>& a, const std::unique_ptr<FieldHolder>& b) {
@@ -333,14 +342,12 @@ bool SameNameMerge::RenameDiffering(std::vector<FieldHolder*>& run, int parent) 
   run = std::move(stay);
   // The names the parent's kids have, to find free ones.
   std::unordered_set<std::string> taken;
-  if (auto it = m_childrenOf.find(parent); it != m_childrenOf.end()) {
-    for (size_t slot : it->second) {
-      const FieldHolder* sibling =
-          slot < m_lists.children.size() ? m_lists.children[slot].get() : nullptr;
-      if (sibling && sibling->ParentNumber() == parent && sibling->HasName())
-        taken.insert(std::string(sibling->Name().view()));
-    }
-  }
+  m_childrenOf.ForEach(parent, [&](size_t slot) {
+    const FieldHolder* sibling =
+        slot < m_lists.children.size() ? m_lists.children[slot].get() : nullptr;
+    if (sibling && sibling->ParentNumber() == parent && sibling->HasName())
+      taken.insert(std::string(sibling->Name().view()));
+  });
   const std::string name(run.front()->Name().view());
   int suffix = 1;
   for (const std::vector<FieldHolder*>& group : groups) {

@@ -12,6 +12,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "pdf/forms/children_by_parent.h"
+
 class FieldHolder;
 struct FieldLists;
 class PdfOutput;
@@ -50,9 +52,9 @@ class SameNameMerge {
   PdfOutput& m_output;
   FieldLists& m_lists;
   int m_source = 0;
-  // The child slots by parent number (may hold stale slots), in 32 bits:
-  // there is one for every entry of the form.
-  std::unordered_map<int, std::vector<uint32_t>> m_childrenOf;
+  // The child slots by parent number (may hold stale slots): there is one
+  // for every entry of the form.
+  ChildrenByParent m_childrenOf;
   struct PendingKids {
     // As they came, sorted when flushed: a parent of a hundred copies'
     // kids waits with hundreds of them.

@@ -86,7 +86,7 @@ TEST(FieldEntryRecord, EntriesSetAsideKeepTheirTextFactsAndDigests) {
     for (const Case& c : cases) {
       const int number = TokenWriter::kTagged + 100 + static_cast<int>(entries.size());
       entries.push_back(std::make_unique<FieldHolder>(test_support::ParseValue(c.text), number, 1));
-      texts.push_back(TextOf(entries.back()->value.get()));
+      texts.push_back(TextOf(entries.back()->held()));
       if (c.named) store.KeepDigest(*entries.back(), DigestFor(static_cast<uint32_t>(number)));
       ASSERT_TRUE(store.SetAside(*entries.back())) << c.what;
     }
@@ -121,9 +121,9 @@ TEST(FieldEntryRecord, ATextTooLongForTheRecordStaysInMemory) {
       TokenWriter::kTagged + 51, 1);
   EXPECT_FALSE(store.SetAside(*entry));
   EXPECT_FALSE(entry->setAside());
-  ASSERT_NE(entry->value, nullptr);
+  ASSERT_NE(entry->held(), nullptr);
   // The raw text, with its parentheses.
-  EXPECT_EQ(entry->value->Get("/V")->text.length(), static_cast<int>(value.size() + 2));
+  EXPECT_EQ(entry->held()->Get("/V")->text.length(), static_cast<int>(value.size() + 2));
   // The next entry is set aside as usual.
   ASSERT_TRUE(store.SetAside(*small));
   EXPECT_EQ(small->RawName(), "(small)");

@@ -95,7 +95,7 @@ TEST(FieldStoreNumbers, AStorePastTheNumbersKeepsEntriesAsTheyAre) {
   auto entry = Entry(0, 5);
   EXPECT_FALSE(past.SetAside(*entry));
   EXPECT_FALSE(entry->setAside());
-  ASSERT_NE(entry->value, nullptr);
+  ASSERT_NE(entry->held(), nullptr);
   // Its kids go into the array at once, each once.
   for (int n : {6, 5, 7, 6}) EXPECT_TRUE(entry->AddKid(Tagged(n), past));
   EXPECT_FALSE(entry->hasKidIndex());

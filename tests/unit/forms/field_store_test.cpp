@@ -38,10 +38,10 @@ TEST(FieldStore, ReadsBackTheSameTreeAndKeepsItsFactsMeanwhile) {
   auto entry = Entry("<< /FT /Btn /Parent " + Tagged(12) + " /T <feff0041> /Kids [" + Tagged(3) +
                          " " + Tagged(4) + "] /V /Off /Opt [(a) (b)] /MK << /CA (4) >> >>",
                      TokenWriter::kTagged + 20);
-  const std::string before = TextOf(entry->value.get());
+  const std::string before = TextOf(entry->held());
   ASSERT_TRUE(store.SetAside(*entry));
   EXPECT_TRUE(entry->setAside());
-  EXPECT_EQ(entry->value, nullptr);
+  EXPECT_EQ(entry->held(), nullptr);
   EXPECT_TRUE(entry->facts.hasParent);
   EXPECT_EQ(entry->facts.parent, TokenWriter::kTagged + 12);
   EXPECT_TRUE(entry->facts.hasName);
@@ -59,10 +59,10 @@ TEST(FieldStore, AParentChangedMeanwhileTakesTheSamePlace) {
   FieldStore store;
   auto entry = Entry(Widget(1), TokenWriter::kTagged + 30);
   auto expected = Entry(Widget(1), TokenWriter::kTagged + 30);
-  expected->value->SetEntry(kParent, PdfValue::MakeReference(TokenWriter::kTagged + 99));
+  expected->held()->SetEntry(kParent, PdfValue::MakeReference(TokenWriter::kTagged + 99));
   ASSERT_TRUE(store.SetAside(*entry));
   entry->facts.parent = TokenWriter::kTagged + 99;
-  EXPECT_EQ(TextOf(entry->Dict()), TextOf(expected->value.get()));
+  EXPECT_EQ(TextOf(entry->Dict()), TextOf(expected->held()));
 }
 
 // Written from its text, without being read back: the bytes of its
@@ -80,7 +80,7 @@ TEST(FieldStore, WritesAnEntrySetAsideAsItsDictionaryWouldBeWritten) {
       ASSERT_TRUE(store.SetAside(*entry));
       if (entry->facts.hasParent) {
         entry->facts.parent = TokenWriter::kTagged + parent;
-        expected->value->SetEntry(kParent, PdfValue::MakeReference(TokenWriter::kTagged + parent));
+        expected->held()->SetEntry(kParent, PdfValue::MakeReference(TokenWriter::kTagged + parent));
       }
       ASSERT_TRUE(store.CanWrite(*entry));
       std::string written;
@@ -90,7 +90,7 @@ TEST(FieldStore, WritesAnEntrySetAsideAsItsDictionaryWouldBeWritten) {
       EXPECT_TRUE(entry->setAside());
       std::string want;
       TextWriter reference(want, identity);
-      reference.WriteValue(expected->value.get(), 0);
+      reference.WriteValue(expected->held(), 0);
       EXPECT_EQ(written, want) << text;
       EXPECT_EQ(out.column, reference.column);
     }
@@ -104,8 +104,8 @@ TEST(FieldStore, KeepsInMemoryWhatWouldReadBackOtherwise) {
   auto entry = std::make_unique<FieldHolder>(ParseValue("<< /Parent 5 0 R /T (a) >>"), 1, 1);
   EXPECT_FALSE(store.SetAside(*entry));
   EXPECT_FALSE(entry->setAside());
-  ASSERT_NE(entry->value, nullptr);
-  EXPECT_EQ(entry->value->Get(kParent)->number, 5);
+  ASSERT_NE(entry->held(), nullptr);
+  EXPECT_EQ(entry->held()->Get(kParent)->number, 5);
 }
 
 // Many entries: the file is written in blocks, entries read back are set
@@ -115,7 +115,7 @@ void CheckMany(FieldStore& store, int count) {
   std::vector<std::string> texts;
   for (int i = 0; i < count; ++i) {
     entries.push_back(Entry(Widget(i), TokenWriter::kTagged + 1000 + i));
-    texts.push_back(TextOf(entries.back()->value.get()));
+    texts.push_back(TextOf(entries.back()->held()));
     ASSERT_TRUE(store.SetAside(*entries.back()));
   }
   EXPECT_GT(store.size(), 64 * 1024);

@@ -423,8 +423,8 @@ TEST_F(FormMergeTest, TopLevelFieldsKeepTheirFormsDefaults) {
     Merge(form(c.defaults));
     const FormMerge& forms = output->Forms();
     ASSERT_EQ(forms.fieldList().size(), 2u);
-    const PdfValue& plain = *forms.fieldList()[0]->value;
-    const PdfValue& own = *forms.fieldList()[1]->value;
+    const PdfValue& plain = *forms.fieldList()[0]->held();
+    const PdfValue& own = *forms.fieldList()[1]->held();
     EXPECT_EQ(plain.Get("/DA") ? std::string(plain.Get("/DA")->text.view()) : "", c.da);
     EXPECT_EQ(plain.Get("/Q") ? plain.Get("/Q")->number : -1, c.q);
     EXPECT_EQ(std::string(own.Get("/DA")->text.view()), "(/Cour 8 Tf 0 g)");
