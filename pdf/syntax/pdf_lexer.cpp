@@ -167,16 +167,6 @@ void PdfLexer::ScanToken() {
     if (c < 0) return EndOfInput();
     ch = static_cast<unsigned char>(c);
   }
-  // A number may carry a plus sign (+7, +.5), which says nothing: it is
-  // read as the number without it. Taken for a stray character, it ended
-  // the value and lost the rest of an array such as a media box.
-  if (ch == '+' && (source->pos < source->fill || source->FillBuffer())) {
-    const unsigned char next = source->data[source->pos];
-    if (IsDigit(next) || next == '.') {
-      ch = next;
-      ++source->pos;
-    }
-  }
 
   if (ScanInWindow()) return;
   text.Clear();
@@ -215,6 +205,13 @@ void PdfLexer::ScanToken() {
     ch = source->Next();
   } else if (IsDigit(first)) {
     ScanNumber();
+  } else if (first == '+' && (source->pos < source->fill || source->FillBuffer()) &&
+             (IsDigit(source->data[source->pos]) || source->data[source->pos] == '.')) {
+    // A number may carry a plus sign (+7, +.5), which says nothing: it is
+    // read as the number without it. Taken for a stray character, it ended
+    // the value and lost the rest of an array such as a media box.
+    ch = source->data[source->pos++];
+    ScanToken();
   } else {
     // A stray character ends the parse; it stays in ch.
     type = TokEnd;
