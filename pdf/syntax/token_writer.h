@@ -82,7 +82,11 @@ class TokenWriter : public ReferenceTranslator, public ByteSink, public virtual 
   bool tight() const { return m_tight; }
   // Whether a blank must stand between a token ending in `last` and one
   // beginning with `first` for a reader to see two tokens.
-  static bool NeedsBlank(char last, char first) { return IsRegular(last) && IsRegular(first); }
+  // A name of no characters, "/", ends in a delimiter yet takes in the
+  // regular characters that follow it.
+  static bool NeedsBlank(char last, char first) {
+    return (IsRegular(last) || last == '/') && IsRegular(first);
+  }
   // Not white space and not a delimiter.
   static bool IsRegular(char c);
 

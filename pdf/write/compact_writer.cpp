@@ -281,9 +281,10 @@ bool CompactWriter::EndObject() {
   ResumeStrings();
   const size_t start = m_group.lastStart();
   // Objects are reordered before the stream is built: one that ends in a
-  // number or a keyword must not run into whatever follows it.
+  // number, a keyword or the empty name must not run into whatever follows.
   std::string& body = m_group.body();
-  if (body.size() > start && TokenWriter::IsRegular(body.back())) body.push_back('\n');
+  if (body.size() > start && (TokenWriter::IsRegular(body.back()) || body.back() == '/'))
+    body.push_back('\n');
   if (m_currentShareable && m_currentSource > 0 && m_pendingInCurrent == 0 && !Exposed(m_current)) {
     // Every reference in it names an object written already: its bytes are
     // final.
