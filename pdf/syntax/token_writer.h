@@ -82,11 +82,11 @@ class TokenWriter : public ReferenceTranslator, public ByteSink, public virtual 
   bool tight() const { return m_tight; }
   // Whether a blank must stand between a token ending in `last` and one
   // beginning with `first` for a reader to see two tokens.
-  // A name of no characters, "/", ends in a delimiter yet takes in the
-  // regular characters that follow it.
-  static bool NeedsBlank(char last, char first) {
-    return (IsRegular(last) || last == '/') && IsRegular(first);
-  }
+  static bool NeedsBlank(char last, char first) { return TakesIn(last) && IsRegular(first); }
+  // Whether a token ending in `last` takes in the regular characters that
+  // follow it: a regular character, or the name of no characters, "/",
+  // which ends in a delimiter.
+  static bool TakesIn(char last) { return IsRegular(last) || last == '/'; }
   // Not white space and not a delimiter.
   static bool IsRegular(char c);
 

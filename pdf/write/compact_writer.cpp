@@ -64,6 +64,54 @@ bool HoldsString(std::string_view text) {
   return false;
 }
 
+// A "%" outside a string begins a comment for other readers, up to the next
+// line end. The program's own reader keeps it within the name or keyword it
+// found it in, so that the tight layout, which has no line ends, would give
+// other readers a comment over the rest of the object stream: a line feed
+// ends each token that holds one. Looked for once an object is gathered, not
+// token by token, as hardly any object holds one outside its strings.
+void EndCommentsWithTheirTokens(std::string& text, size_t from) {
+  size_t i = text.find('%', from);
+  if (i == std::string::npos) return;
+  for (i = from; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '(') {
+      // A literal string: nested parentheses and escapes stay inside it.
+      int depth = 1;
+      while (++i < text.size() && depth > 0) {
+        if (text[i] == '\\') {
+          ++i;
+        } else if (text[i] == '(') {
+          ++depth;
+        } else if (text[i] == ')') {
+          --depth;
+        }
+      }
+      --i;
+    } else if (c == '<') {
+      // A dictionary's "<<", or a hexadecimal string.
+      if (i + 1 < text.size() && text[i + 1] == '<') {
+        ++i;
+        continue;
+      }
+      const size_t end = text.find('>', i);
+      if (end == std::string::npos) return;
+      i = end;
+    } else if (c == '%') {
+      size_t end = i + 1;
+      while (end < text.size() && (TokenWriter::IsRegular(text[end]) || text[end] == '%')) ++end;
+      if (end == text.size()) {
+        text.push_back('\n');
+      } else if (text[end] == ' ') {
+        text[end] = '\n';
+      } else if (text[end] != '\n') {
+        text.insert(end, 1, '\n');
+      }
+      i = end;
+    }
+  }
+}
+
 // The data as an encrypted output stores it, in sealed; false when the
 // library failed or the length is not the one announced.
 bool Seal(OutputCipher& cipher, const char* data, int size, DynString& sealed) {
@@ -178,6 +226,7 @@ bool CompactWriter::SpillToFile() {
     }
   }
   m_scratch.assign(m_group.body(), start);
+  EndCommentsWithTheirTokens(m_scratch, 0);
   m_group.DropLast();
   m_capturing = false;
   SetSink(nullptr);
@@ -283,8 +332,8 @@ bool CompactWriter::EndObject() {
   // Objects are reordered before the stream is built: one that ends in a
   // number, a keyword or the empty name must not run into whatever follows.
   std::string& body = m_group.body();
-  if (body.size() > start && (TokenWriter::IsRegular(body.back()) || body.back() == '/'))
-    body.push_back('\n');
+  EndCommentsWithTheirTokens(body, start);
+  if (body.size() > start && TokenWriter::TakesIn(body.back())) body.push_back('\n');
   if (m_currentShareable && m_currentSource > 0 && m_pendingInCurrent == 0 && !Exposed(m_current)) {
     // Every reference in it names an object written already: its bytes are
     // final.

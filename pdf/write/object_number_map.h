@@ -28,9 +28,9 @@ class ObjectNumberMap {
   // A fresh tagged number not tied to any source: the most recently released
   // one, else the next never-used one.
   int NewObjectNumber();
-  // From now on fresh numbers come from two kinds of blocks of `size`
-  // numbers each, taken from the counter in turn as they run out: one for
-  // NewObjectNumber, one for NewFileObjectNumber. A compact output keeps the
+  // From now on fresh numbers come from three kinds of blocks of at most
+  // `size` numbers each, taken from the counter in turn as they run out: one
+  // for NewObjectNumber, one for NewFileObjectNumber, one for NewItemNumber. A compact output keeps the
   // objects inside object streams apart from those in the file that way, so
   // that its cross-reference rows come in runs of one type; numbers a block
   // leaves unused are free. 0 turns it off (the default).

@@ -286,12 +286,6 @@ __attribute__((noinline)) bool PdfOutput::WriteSeparatedCompact(bool blank, std:
         (!tight() || (!sink->empty() && !text.empty() && NeedsBlank(sink->back(), text.front()))))
       sink->push_back(' ');
     AppendCaptured(*sink, text.data(), text.size());
-    // A "%" in a name or keyword begins a comment for other readers, which
-    // runs to the next line end: in a layout without line ends it would take
-    // the rest of the object stream.
-    if (tight() && !text.empty() && text.front() != '(' && text.front() != '<' &&
-        text.find('%') != std::string_view::npos)
-      sink->push_back('\n');
     return true;
   }
   return WriteSeparatedToFile(blank, text);

@@ -31,7 +31,8 @@ std::string TokenZoo() {
              "3.5 -.5 7 /N (s\\)t) <4142> true false null [] << >> [[1 2][3]] /A /B 10 0 R 11 "
              "0 R (x)(y) <41><42> /C 12 0 R 13 0 R 14 0 R 15 0 R] /Widths [0 1 2 3 4 5 6 7 8 9 "
              "10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32 33 34 35 36 "
-             "37 38 39 /Name 40 41] /Empty << >> /Odd [/ to / 5 / /N / 17 0 R a%x 2] /Deep << /K "
+             "37 38 39 /Name 40 41] /Empty << >> /Odd [/ to / 5 / /N / 17 0 R a%x 2] /Odd2 << /K "
+             "a%y >> /Deep << /K "
              "<< /L [/M << /N 16 0 R >>] >> >> "
              ">> >> >>");
   pdf.Stream(4, "", "0 0 m 100 100 l S");
@@ -124,7 +125,8 @@ TEST(CompactLayout, EveryValueReadsBackAsTheDefaultOutputHasIt) {
   EXPECT_NE(plain.find("{42},{43},(x),(y),<41>,<42>,/C,{/Bare},{true},{-3.25},"), std::string::npos)
       << plain;
   // The empty name keeps what follows it apart.
-  EXPECT_NE(plain.find("/Odd=[/,to,/,5,/,/N,/,{/},a%x,2,]"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("/Odd=[/,to,/,5,/,/N,/,{/},a%x,2,],/Odd2=<</K=a%y,>>"), std::string::npos)
+      << plain;
   EXPECT_EQ(compact, plain);
 }
 
@@ -152,6 +154,7 @@ TEST(CompactLayout, ObjectStreamsHoldNoLineEndsAndNoNeedlessBlanks) {
   // A "%" in a keyword would begin a comment for other readers: a line end
   // follows it, so that such a comment ends with the token.
   EXPECT_NE(objects.find("a%x\n2]"), std::string::npos) << objects;
+  EXPECT_NE(objects.find("/K a%y\n>>"), std::string::npos) << objects;
   // The stream dictionaries in the file are tight as well.
   EXPECT_TRUE(std::regex_search(bytes, std::regex("\n<</Length \\d+>>\nstream\n"))) << bytes;
 }
